@@ -1,0 +1,32 @@
+// The eclipse light-curve model: two uniformly bright disks seen in projection, the unit disk
+// (radius 1, flux Fs) in front and a body of radius Rp and flux Fp passing behind it on a straight
+// path, plus a linear and a quadratic trend in time. Everything is computed in long double.
+#pragma once
+
+#include <array>
+
+// Parameter indices, 1-based, in the fixed order of the parameter vector.
+enum ParameterIndex : int { kT0 = 1, kV = 2, kP = 3, kRp = 4, kFs = 5, kFp = 6, kM = 7, kA = 8 };
+constexpr int kParameterCount = 8;
+
+// Eight parameters addressed by index 1..8 (element 0 is unused); a plain value, copied whole.
+struct ParameterVector {
+  std::array<long double, kParameterCount + 1> value{};
+  long double& operator[](int i) { return value[i]; }
+  const long double& operator[](int i) const { return value[i]; }
+};
+
+// Derivatives of the model with respect to parameters 1..8 (element 0 unused).
+using DerivativeVector = std::array<long double, kParameterCount + 1>;
+
+ParameterVector MakeParameterVector(long double t0, long double v, long double p, long double rp,
+                                    long double fs, long double fp, long double m, long double a);
+
+// Model flux at one time.
+long double ModelFlux(const ParameterVector& parameters, long double time);
+
+// Model flux at one time, and forward-difference derivatives (absolute step 1e-8) for parameters
+// 1..count in derivatives[1..count]. count <= 0 computes the value only. The caller's vector is
+// never changed.
+long double ModelDerivatives(const ParameterVector& parameters, long double time, int count,
+                             DerivativeVector& derivatives);

@@ -1,0 +1,52 @@
+// Levenberg-Marquardt fitter for the eclipse model: MRQMIN performs one damped step per call,
+// driven by its caller; ComputeCurvature builds the curvature matrix, gradient and chi²; GAUSSJ is a
+// Gauss-Jordan solver with full pivoting; SortCovariance spreads the free parameters' covariance over
+// the full parameter order. All arrays are 1-based; element 0 is unused.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+
+#include "eclipse_model.h"
+
+constexpr int kMatrixSize = 8;
+
+// 8 x 8 matrix, element [row][column] with rows and columns 1..8.
+using Matrix = std::array<std::array<long double, kMatrixSize + 1>, kMatrixSize + 1>;
+// Right-hand sides of GAUSSJ: 8 x 1, element [row][1].
+using RhsMatrix = std::array<std::array<long double, 2>, kMatrixSize + 1>;
+// LISTA: parameter indices 1..8 in entries 1..8, the free ones first.
+using ParameterList = std::array<int, kMatrixSize + 1>;
+
+// Where a fitter message line goes.
+enum class MessageDestination { kConsoleOnly, kConsoleAndResultFile };
+using MessageSink = std::function<void(const std::string& line, MessageDestination destination)>;
+
+// State the fitter keeps from one MRQMIN call of a fit to the next. The caller owns it (one per fit in
+// progress) and passes it unchanged between the calls of one fit. Messages go to `messages` when set.
+struct FitterState {
+  std::array<long double, kMatrixSize + 1> gradient{};
+  long double bestChi2 = 0;
+  MessageSink messages;
+};
+
+// One call of the fitter. lambda < 0 starts a fit (completes LISTA, initialises) and makes one step;
+// lambda > 0 makes one step; lambda == 0 leaves the sorted covariance matrix and changes nothing else.
+// times, values and errors are 1-based arrays holding pointCount entries from index 1.
+void MRQMIN(const long double* times, const long double* values, const long double* errors,
+            int pointCount, ParameterVector& parameters, int np, ParameterList& lista, int nf,
+            Matrix& covariance, Matrix& curvature, long double& chi2, long double& lambda, bool& ok,
+            FitterState& state);
+
+// Curvature matrix, gradient and chi² of `parameters` over all points (used by MRQMIN).
+void ComputeCurvature(const long double* times, const long double* values, const long double* errors,
+                      int pointCount, const ParameterVector& parameters, int np,
+                      const ParameterList& lista, int nf, Matrix& curvature,
+                      std::array<long double, kMatrixSize + 1>& gradient, long double& chi2);
+
+// Solves a·x = b in place for m right-hand-side columns: a becomes the inverse of its leading n x n
+// block, b the solutions. A zero (or NaN) pivot reports the singular-matrix message and sets ok false.
+void GAUSSJ(Matrix& a, int n, RhsMatrix& b, int m, bool& ok, const MessageSink& messages);
+
+void SortCovariance(Matrix& covariance, int np, const ParameterList& lista, int nf);

@@ -1,0 +1,98 @@
+// Locale-independent number parsing and fixed-point formatting.
+#include "number_text.h"
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <locale.h>
+
+namespace {
+
+locale_t CLocale() {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return c;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+int ParseReal(const std::string& text, long double& value) {
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n && text[i] == ' ') ++i;
+  const std::size_t start = i;
+  if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+  std::size_t digits = 0;
+  while (i < n && IsDigit(text[i])) ++i, ++digits;
+  if (i < n && text[i] == '.') {
+    ++i;
+    while (i < n && IsDigit(text[i])) ++i, ++digits;
+  }
+  if (digits == 0) return static_cast<int>(i) + 1;
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t expDigits = 0;
+    while (i < n && IsDigit(text[i])) ++i, ++expDigits;
+    if (expDigits == 0) return static_cast<int>(i) + 1;
+  }
+  if (i < n) return static_cast<int>(i) + 1;
+  value = strtold_l(text.c_str() + start, nullptr, CLocale());
+  return 0;
+}
+
+int ParseInteger(const std::string& text, std::int32_t& value) {
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  const bool hex = i < n && text[i] == '$';
+  if (hex) ++i;
+  const long long limit = negative ? 2147483648LL : 2147483647LL;
+  long long magnitude = 0;
+  std::size_t digits = 0;
+  for (; i < n; ++i, ++digits) {
+    const int d = hex ? HexValue(text[i]) : (IsDigit(text[i]) ? text[i] - '0' : -1);
+    if (d < 0) break;
+    magnitude = magnitude * (hex ? 16 : 10) + d;
+    if (magnitude > limit) return static_cast<int>(i) + 1;
+  }
+  if (digits == 0 || i < n) return static_cast<int>(i) + 1;
+  value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+  return 0;
+}
+
+std::string FixedText(long double x, int width, int decimals) {
+  char buffer[128];
+  const locale_t previous = uselocale(CLocale());
+  const int length = std::snprintf(buffer, sizeof buffer, "%*.*Lf", width, decimals, x);
+  uselocale(previous);
+  if (length < static_cast<int>(sizeof buffer)) return std::string(buffer, length);
+  std::string big(static_cast<std::size_t>(length) + 1, '\0');
+  const locale_t again = uselocale(CLocale());
+  std::snprintf(big.data(), big.size(), "%*.*Lf", width, decimals, x);
+  uselocale(again);
+  big.resize(static_cast<std::size_t>(length));
+  return big;
+}
+
+std::string IntegerText(long long k, int width) {
+  char buffer[32];
+  const int length = std::snprintf(buffer, sizeof buffer, "%*lld", width, k);
+  return std::string(buffer, length);
+}
+
+long double RoundHalfEven(long double x) {
+  // nearbyint follows the current rounding mode, which is round-to-nearest-even throughout.
+  return std::nearbyintl(x);
+}
