@@ -1,0 +1,15 @@
+// Windows-1252 <-> UTF-8. Inside the program text is UTF-8; the files users keep (measurement
+// files, title text, result file, chi² log) and the key codes are Windows-1252 bytes.
+#pragma once
+
+#include <string>
+
+// Each byte of a Windows-1252 text as UTF-8 (the five bytes that code page leaves undefined are
+// taken as the C1 control characters of the same value).
+std::string Windows1252ToUtf8(const std::string& bytes);
+
+// UTF-8 text as Windows-1252 bytes; a character the code page lacks becomes "?".
+std::string Utf8ToWindows1252(const std::string& utf8);
+
+// The Windows-1252 byte of one Unicode code point, or -1 when the code page lacks it.
+int Windows1252Byte(char32_t codePoint);
