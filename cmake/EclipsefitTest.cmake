@@ -1,9 +1,16 @@
-# eclipsefit_add_test(<name> SOURCES ... LIBS ...): one GoogleTest program, registered with CTest.
-# GUI tests run on Qt's offscreen platform; every test runs in its own scratch directory.
+# eclipsefit_add_test(<name> [QT] SOURCES ... LIBS ...): one GoogleTest program, registered with CTest.
+# GUI tests run on Qt's offscreen platform. CTest runs every test case as its own process, in
+# parallel: a test that writes files works in a temporary directory of its own.
+# With QT, the program's main creates a QApplication (offscreen) before running the tests.
 function(eclipsefit_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS" ${ARGN})
+  if(ARG_QT)
+    add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/qt_test_main.cpp)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Widgets GTest::gtest GTest::gmock)
+  else()
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
