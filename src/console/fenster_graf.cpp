@@ -95,6 +95,7 @@ TGrundfenster::TGrundfenster() {
   OnCreate();
   Timer = new QTimer(this);
   Timer->setInterval(1);
+  Timer->setTimerType(Qt::PreciseTimer);
   connect(Timer, &QTimer::timeout, this, &TGrundfenster::OnTimer);
   Timer->start();
 }

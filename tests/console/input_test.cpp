@@ -1,0 +1,221 @@
+// Line input: dialog layout, number syntax, prompts that repeat until a number is typed, and
+// one-character answers.
+#include <QFontMetrics>
+
+#include "console_fixture.h"
+#include "number_text.h"
+
+namespace {
+
+using InputTest = ConsoleFixture;
+
+struct Layout {
+  int dialogWidth, editLeft, editWidth, okLeft, escLeft;
+};
+
+Layout LayoutOf(const TEingabeDialog& d) {
+  return {d.DialogWidth(), d.Edit->x(), d.Edit->width(), d.OKBtn->x(), d.EscBtn->x()};
+}
+
+// Shows the dialog with a default and accepts it unchanged; returns the layout it had while shown.
+Layout ShowWith(const std::string& prompt, std::string text) {
+  Layout seen{};
+  ConsoleFixture::AnswerDialogs({[&](TEingabeDialog& d) {
+    seen = LayoutOf(d);
+    QTest::keyClick(d.Edit, Qt::Key_Return);
+  }});
+  ReadLine(prompt, text);
+  return seen;
+}
+
+TEST_F(InputTest, DialogWidthFollowsTheDefaultAndTheRememberedEditWidth) {
+  // Default of 4 characters with the form's edit width 121.
+  Layout l = ShowWith("t0 = ", "2.75");
+  EXPECT_EQ(l.dialogWidth, 344);
+  EXPECT_EQ(l.editWidth, 150);
+  EXPECT_EQ(l.editLeft, 97);
+  EXPECT_EQ(l.okLeft, (344 - 81 - 89) / 3);
+  EXPECT_EQ(l.escLeft, 2 * l.okLeft + 81);
+
+  // 30 characters after an edit width of 150: the edit needs 520 + 70.
+  l = ShowWith("t0 = ", std::string(30, 'x'));
+  EXPECT_EQ(l.dialogWidth, 590);
+  EXPECT_EQ(l.editWidth, 450);
+  EXPECT_EQ(l.editLeft, 70);
+  EXPECT_EQ(l.okLeft, (590 - 81 - 89) / 3);
+
+  // 1 character after the edit width was left at 450: the dialog returns to 344.
+  l = ShowWith("t0 = ", "j");
+  EXPECT_EQ(l.dialogWidth, 344);
+  EXPECT_EQ(l.editWidth, 150);
+  EXPECT_EQ(l.editLeft, 97);
+}
+
+TEST_F(InputTest, LongPromptWidensTheDialogAndIsCentred) {
+  const std::string prompt = "Soll  auch diese variiert werden (j/n)? und noch ein sehr langer Zusatz";
+  const int l = QFontMetrics(dialog_->Label1->font()).horizontalAdvance(QString::fromStdString(prompt));
+  ASSERT_GT(l, 274);
+  std::string text = "j";
+  int labelLeft = -1, labelWidth = -1;
+  QString labelText;
+  AnswerDialogs({[&](TEingabeDialog& d) {
+    labelLeft = d.Label1->x();
+    labelWidth = d.Label1->width();
+    labelText = d.Label1->text();
+    QTest::keyClick(d.Edit, Qt::Key_Return);
+  }});
+  ReadLine(prompt, text);
+  EXPECT_EQ(dialog_->DialogWidth(), l + 70);
+  EXPECT_EQ(labelWidth, l);
+  EXPECT_EQ(labelLeft, 35);
+  EXPECT_EQ(labelText.toStdString(), prompt);
+  EXPECT_EQ(text, "j");
+}
+
+TEST_F(InputTest, DialogIsCentredOnTheConsoleWindowWithItsCaption) {
+  QRect geometry;
+  QString caption;
+  AnswerDialogs({[&](TEingabeDialog& d) {
+    geometry = d.frameGeometry();
+    caption = d.windowTitle();
+    QTest::keyClick(d.Edit, Qt::Key_Return);
+  }});
+  std::string text = "100";
+  ReadLine("Anzahl der zufälligen Variationen: ", text);
+  const QRect client = window_->geometry();
+  EXPECT_EQ(caption, "Eingabe");
+  // Placed by its outer corner, as the window system places windows.
+  EXPECT_EQ(geometry.left(), client.left() + (client.width() - dialog_->DialogWidth()) / 2);
+  EXPECT_EQ(geometry.top(), client.top() + (client.height() - dialog_->height()) / 2);
+}
+
+TEST_F(InputTest, TypedTextReplacesTheSelectedDefault) {
+  std::string text = "2.75";
+  AnswerDialogs({Type("3.1")});
+  ReadLine("t0 = ", text);
+  EXPECT_EQ(text, "3.1");
+}
+
+struct RealCase {
+  const char* text;
+  int errorPosition;
+  long double value;
+};
+
+TEST(NumberSyntaxTest, Reals) {
+  const RealCase cases[] = {
+      {"1e-3", 0, 1e-3L},  {" 7", 0, 7},     {"+12", 0, 12},   {"-0.5", 0, -0.5L},
+      {"2.", 0, 2},        {".5", 0, 0.5L},  {"1.25E1", 0, 12.5L}, {"", 1, 0},
+      {"7 ", 2, 0},        {"1.2.3", 4, 0},  {"-", 2, 0},      {"1e", 3, 0},
+      {"1,5", 2, 0},       {"abc", 1, 0},    {"  ", 3, 0},     {"3e+", 4, 0},
+  };
+  for (const RealCase& c : cases) {
+    long double value = -999;
+    EXPECT_EQ(ParseReal(c.text, value), c.errorPosition) << '"' << c.text << '"';
+    if (c.errorPosition == 0) { EXPECT_EQ(value, c.value) << '"' << c.text << '"'; }
+  }
+  long double tenth = 0;
+  ASSERT_EQ(ParseReal("0.1", tenth), 0);
+  EXPECT_EQ(tenth, 0.1L);  // read at full extended precision, not as a double
+}
+
+TEST(NumberSyntaxTest, Integers) {
+  struct Case {
+    const char* text;
+    int errorPosition;
+    std::int32_t value;
+  };
+  const Case cases[] = {
+      {"100", 0, 100},        {"+12", 0, 12},          {" -7", 0, -7},
+      {"$1F", 0, 31},         {"$ff", 0, 255},         {"2147483647", 0, 2147483647},
+      {"-2147483648", 0, -2147483647 - 1}, {"2147483648", 10, 0}, {"99999999999", 10, 0},
+      {"", 1, 0},             {"10,0", 3, 0},          {"12.0", 3, 0},
+      {"7 ", 2, 0},           {"$", 2, 0},             {"1e3", 2, 0},
+  };
+  for (const Case& c : cases) {
+    std::int32_t value = -999;
+    EXPECT_EQ(ParseInteger(c.text, value), c.errorPosition) << '"' << c.text << '"';
+    if (c.errorPosition == 0) { EXPECT_EQ(value, c.value) << '"' << c.text << '"'; }
+  }
+}
+
+TEST_F(InputTest, PromptRealRepeatsUntilANumberAndKeepsTheCommaInTheText) {
+  UseImageSurface();
+  InitPalette();
+  MoveTextCursor(Kern().charWidth, Kern().lineHeight);
+  const int bellWidth = TextWidth(std::string(1, '\a'));
+  const int startX = Kern().cursorX;
+  QStringList shown;
+  AnswerDialogs({Type("", &shown), Type("7 ", &shown), Type("1.2.3", &shown), Type("-0,5", &shown)});
+  std::string text = "";
+  long double value = 0;
+  PromptReal("t0 = ", text, value);
+  EXPECT_EQ(value, -0.5L);
+  EXPECT_EQ(text, "-0,5");
+  // Each rejected reply comes back as the next default.
+  EXPECT_EQ(shown, (QStringList{"", "", "7 ", "1.2.3"}));
+  // Three rejections, one character 7 each at the text cursor.
+  EXPECT_EQ(Kern().cursorX, startX + 3 * bellWidth);
+}
+
+TEST_F(InputTest, PromptIntegerRejectsCommaAndPoint) {
+  QStringList shown;
+  AnswerDialogs({Type("10,0", &shown), Type("12.0", &shown), Type("+12", &shown)});
+  std::string text = "100";
+  std::int32_t value = 0;
+  PromptInteger("Anzahl der zufälligen Variationen: ", text, value);
+  EXPECT_EQ(value, 12);
+  EXPECT_EQ(text, "+12");
+  EXPECT_EQ(shown, (QStringList{"100", "10,0", "12.0"}));
+}
+
+TEST_F(InputTest, ReadAnswerTakesTheLastCharacter) {
+  struct Case {
+    QString typed;
+    std::string expected;
+  };
+  const Case cases[] = {{"", "j"}, {"ja", "a"}, {"nj", "j"}, {"n", "n"}};
+  for (const Case& c : cases) {
+    std::string answer = "j";
+    if (c.typed.isEmpty()) {
+      AnswerDialogs({Type("")});  // Enter keeps the default
+    } else {
+      AnswerDialogs({Type(c.typed)});
+    }
+    ReadAnswer("Soll auch diese Steigung  variiert werden (j/n)? ", answer);
+    EXPECT_EQ(answer, c.expected) << c.typed.toStdString();
+  }
+}
+
+TEST_F(InputTest, EmptyReplyKeepsThePreviousAnswer) {
+  std::string answer = "n";
+  AnswerDialogs({[](TEingabeDialog& d) {
+    d.Edit->clear();
+    QTest::keyClick(d.Edit, Qt::Key_Return);
+  }});
+  ReadAnswer("Soll  auch diese variiert werden (j/n)? ", answer);
+  EXPECT_EQ(answer, "n");
+}
+
+TEST_F(InputTest, AbbruchAndEscEndTheProgram) {
+  EXPECT_EXIT(
+      {
+        AnswerDialogs({[](TEingabeDialog& d) { QTest::mouseClick(d.EscBtn, Qt::LeftButton); }});
+        std::string text = "1";
+        ReadLine("x", text);
+        std::exit(3);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        AnswerDialogs({[](TEingabeDialog& d) { QTest::keyClick(d.Edit, Qt::Key_Escape); }});
+        std::string text = "1";
+        ReadLine("x", text);
+        std::exit(3);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EQ(dialog_->EscBtn->toolTip(), "Abbruch des Programmes");
+  EXPECT_EQ(dialog_->EscBtn->text(), "Abbruch");
+}
+
+}  // namespace
