@@ -1,10 +1,13 @@
 // eclipsefit: fits an eclipse light-curve model to flux measurements. Start-up wires the graphics
-// kernel, the console window and the input dialog, then runs the message loop.
+// kernel, the console window, the input dialog and the application's two hooks, then runs the
+// message loop.
 #include <QApplication>
 
 #include "eingabe.h"
+#include "evaluation_setup.h"
 #include "fenster_graf.h"
 #include "kern_graf.h"
+#include "run_control.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
@@ -12,9 +15,12 @@ int main(int argc, char* argv[]) {
   StartKernel(executablePath);
   StartConsole(executablePath);
 
+  Setup().prepared = false;
   TGrundfenster window;
   TEingabeDialog dialog(&window);
   StartGraphics(false, false, "Courier", 10, 0);
+  Console().programBodyHook = ReadEvaluationInput;
+  Console().tickHook = RunControlTick;
 
   window.showFullScreen();
   window.activateWindow();

@@ -1,0 +1,49 @@
+#!/usr/bin/env python3
+"""Writes the shipped sample measurements data/messdaten_2014-04-21.csv.
+
+The fluxes come from the eclipse model with the program's default start values (the dimming of a
+small disk passing behind the unit disk, plus the linear trend) and Gaussian noise from a fixed
+seed, so that accepting every default fits the sample well. Lines are "time;flux;error" with CR LF.
+"""
+import math
+import pathlib
+import random
+
+T0, V, P, RP, FS, FP, M, A = 2.75, 11.24, 0.72, 0.0707, 0.0, 0.3926, 0.025, 0.0
+POINTS = 300
+START, END = 2.50, 3.00  # hours UT
+ERROR = 0.01
+
+
+def lens_area(d, r1, r2):
+    """Overlap area of two circles of radii r1, r2 whose centres are d apart."""
+    if d >= r1 + r2:
+        return 0.0
+    if d <= abs(r1 - r2):
+        return math.pi * min(r1, r2) ** 2
+    a1 = r1 * r1 * math.acos((d * d + r1 * r1 - r2 * r2) / (2 * d * r1))
+    a2 = r2 * r2 * math.acos((d * d + r2 * r2 - r1 * r1) / (2 * d * r2))
+    k = 0.5 * math.sqrt((-d + r1 + r2) * (d + r1 - r2) * (d - r1 + r2) * (d + r1 + r2))
+    return a1 + a2 - k
+
+
+def model_flux(t):
+    x = t - T0
+    d = math.hypot(P, x * V)
+    covered = lens_area(d, 1.0, RP) / (math.pi * RP * RP)
+    return FS + FP * (1.0 - covered) + x * x * A + x * M
+
+
+def main():
+    rng = random.Random(20140421)
+    out = pathlib.Path(__file__).resolve().parent.parent / "data" / "messdaten_2014-04-21.csv"
+    lines = []
+    for i in range(POINTS):
+        t = START + (END - START) * i / (POINTS - 1)
+        flux = model_flux(t) + rng.gauss(0.0, ERROR)
+        lines.append(f"{t:.5f};{flux:.5f};{ERROR:.3f}")
+    out.write_bytes(("\r\n".join(lines) + "\r\n").encode("ascii"))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,200 @@
+// Evaluation setup: title screen, file dialogs, prompts, and the start of an evaluation.
+#include "evaluation_setup.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "eingabe.h"
+#include "fenster_graf.h"
+#include "kern_graf.h"
+#include "measurement_reader.h"
+#include "run_control.h"
+#include "title_screen.h"
+
+namespace {
+
+// Marks the input as running while ReadEvaluationInput waits in its dialogs.
+class InputRunning {
+ public:
+  InputRunning() { RunControl().inputRunning = true; }
+  ~InputRunning() { RunControl().inputRunning = false; }
+};
+
+// Shows a modal file dialog; cancelling it ends the program. Returns the chosen path.
+std::string ChooseFile(QFileDialog& dialog) {
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) Halt();
+  return dialog.selectedFiles().front().toStdString();
+}
+
+void ShowMeasurementFileProblem(const std::exception& error) {
+  QMessageBox::warning(Grundfenster, QString::fromStdString(Kern().programName),
+                       QString::fromStdString(error.what()));
+}
+
+void ChooseMeasurementFile() {
+  EvaluationSetupState& s = Setup();
+  std::string& name = s.inputs.measurementFileName;
+  do {
+    s.measurementFileDialog->selectFile(QString::fromStdString(name));
+    name = ChooseFile(*s.measurementFileDialog);
+  } while (!FileExists(name) || !MeasurementFileAcceptable(name));
+}
+
+void ChooseResultFile() {
+  EvaluationSetupState& s = Setup();
+  const std::string& name = s.inputs.measurementFileName;
+  s.dataDirectory = name.substr(0, name.rfind('/') + 1);
+  s.resultFileDialog->setDirectory(QString::fromStdString(s.dataDirectory));
+  s.resultFileDialog->selectFile(QString::fromStdString(ProposedResultFileName(name)));
+  s.inputs.resultFileName = ChooseFile(*s.resultFileDialog);
+}
+
+void PromptSettings() {
+  EvaluationInputs& in = Setup().inputs;
+  // A count below 1 is asked for again like an unconvertible answer.
+  for (;;) {
+    PromptInteger("Anzahl der zufälligen Variationen: ", in.variationCountText, in.variationCount);
+    if (in.variationCount >= 1) break;
+    WriteText(std::string(1, '\a'));
+    QApplication::beep();
+  }
+  if (in.variationCount > 1000) in.variationCount = 1000;
+  PromptReal("Vergrößerung der Fehler um den Faktor", in.errorMagnificationText,
+             in.errorMagnificationFactor);
+  const char* prompts[] = {nullptr, "t0 = ", "v  = ", "p  = ", "Rp = ", "Fs = ", "Fp = ",
+                           "lineare Änderung außerhalb der Ecliptik = "};
+  for (int i = kT0; i <= kM; ++i) PromptReal(prompts[i], in.startValueTexts[i], in.startValues[i]);
+  ReadAnswer("Soll auch diese Steigung  variiert werden (j/n)? ", in.slopeAnswer);
+  in.varySlope = in.slopeAnswer == "j" || in.slopeAnswer == "J";
+  PromptReal("zusätzliche quadratische Änderung  = ", in.startValueTexts[kA], in.startValues[kA]);
+  ReadAnswer("Soll  auch diese variiert werden (j/n)? ", in.quadraticAnswer);
+  in.varyQuadratic = in.quadraticAnswer == "j" || in.quadraticAnswer == "J";
+}
+
+}  // namespace
+
+EvaluationSetupState& Setup() {
+  static EvaluationSetupState state;
+  return state;
+}
+
+std::string ProposedResultFileName(const std::string& measurementFileName) {
+  const std::string bare = measurementFileName.substr(measurementFileName.rfind('/') + 1);
+  const std::size_t csv = bare.find(".csv");
+  if (csv == std::string::npos) return "res.txt";
+  return bare.substr(0, csv) + "res.txt";
+}
+
+bool MeasurementFileAcceptable(const std::string& fileName) {
+  DataSet scratch;
+  try {
+    ReadMeasurements(fileName, 1, scratch);
+    return true;
+  } catch (const MeasurementFileError& error) {
+    ShowMeasurementFileProblem(error);
+    return false;
+  }
+}
+
+void ReadEvaluationInput() {
+  // Ticks keep arriving while this procedure's own dialogs are open; the window is then not active.
+  if (QApplication::activeWindow() != Grundfenster || RunControl().inputRunning) return;
+  InputRunning running;
+  EvaluationSetupState& s = Setup();
+  if (!s.prepared) PrepareFirstEvaluation();
+  ClearScreen();
+  ShowTitleScreen(s.programDirectory + Kern().programName + ".txt", "Courier", "19.5.2014",
+                  Colours().Black);
+  for (;;) {
+    ChooseMeasurementFile();
+    ChooseResultFile();
+    PromptSettings();
+    try {
+      StartEvaluation();
+      break;
+    } catch (const MeasurementFileError& error) {
+      // The file changed since it was chosen, or the error factor made its errors unusable.
+      ShowMeasurementFileProblem(error);
+    }
+  }
+  Console().inputComplete = true;
+  RunControl().aborted = false;
+  RunControl().paused = false;
+}
+
+void PrepareFirstEvaluation() {
+  EvaluationSetupState& s = Setup();
+  const std::string& path = Console().executablePath;
+  s.programDirectory = path.substr(0, path.rfind('/') + 1);
+  const std::string fileName = path.substr(path.rfind('/') + 1);
+  s.pictureBaseName = fileName.substr(0, fileName.size() >= 4 ? fileName.size() - 4 : 0);
+  UseImageSurface();
+  InitPalette();
+  s.prepared = true;
+  s.pictureCounter = 0;
+  s.inputs = EvaluationInputs{};
+
+  delete s.measurementFileDialog;
+  s.measurementFileDialog = new QFileDialog(Grundfenster, QStringLiteral("Öffne csv-Datei"),
+                                            QString::fromStdString(s.programDirectory),
+                                            QStringLiteral("*.csv"));
+  s.measurementFileDialog->setOption(QFileDialog::DontUseNativeDialog);
+  s.measurementFileDialog->setAcceptMode(QFileDialog::AcceptOpen);
+  s.measurementFileDialog->setFileMode(QFileDialog::ExistingFile);
+  s.measurementFileDialog->selectFile(QString::fromStdString(s.inputs.measurementFileName));
+
+  delete s.resultFileDialog;
+  s.resultFileDialog = new QFileDialog(Grundfenster, QStringLiteral("Name der Ergebnisdatei"),
+                                       QString(), QStringLiteral("*.txt"));
+  s.resultFileDialog->setOption(QFileDialog::DontUseNativeDialog);
+  // The result file is appended to, so choosing an existing one needs no confirmation.
+  s.resultFileDialog->setOption(QFileDialog::DontConfirmOverwrite);
+  s.resultFileDialog->setAcceptMode(QFileDialog::AcceptSave);
+  s.resultFileDialog->setFileMode(QFileDialog::AnyFile);
+  s.resultFileDialog->selectFile(QString::fromStdString(s.inputs.measurementFileName));
+}
+
+void StartEvaluation() {
+  EvaluationSetupState& s = Setup();
+  EvaluationInputs& in = s.inputs;
+  // Reading comes first, so that a file rejected here leaves the chi² log and result file alone.
+  ReadMeasurements(in.measurementFileName, in.errorMagnificationFactor, s.data);
+  TextFileWriter chi2Log;
+  chi2Log.Open(s.chi2LogFileName, TextFileWriter::Mode::kCreate);
+  chi2Log.WriteLine("chi^2");
+  chi2Log.Close();
+  s.resultFile.Open(in.resultFileName, FileExists(in.resultFileName) ? TextFileWriter::Mode::kAppend
+                                                                      : TextFileWriter::Mode::kCreate);
+  s.data.measuredFluxes = s.data.fluxes;
+  EchoInputs();
+  const ParameterVector& v = in.startValues;
+  in.startParameters = MakeParameterVector(v[kT0], v[kV], v[kP], v[kRp], v[kFs], v[kFp], v[kM], v[kA]);
+  SelectFont("Courier", 12, 0);
+  s.random.SeedFromClock();
+  RunControl().computationDone = false;
+}
+
+void EchoInputs() {
+  EvaluationSetupState& s = Setup();
+  const EvaluationInputs& in = s.inputs;
+  TextFileWriter& f = s.resultFile;
+  f.WriteLine("Datei mit den csv-Daten: " + in.measurementFileName);
+  f.WriteLine("Anzahl der zufälligen Variationen: " + in.variationCountText);
+  f.WriteLine("Eingabedaten:");
+  f.WriteLine("t0 = " + in.startValueTexts[kT0]);
+  f.WriteLine("v  = " + in.startValueTexts[kV]);
+  f.WriteLine("p  = " + in.startValueTexts[kP]);
+  f.WriteLine("Rp = " + in.startValueTexts[kRp]);
+  f.WriteLine("Fs = " + in.startValueTexts[kFs]);
+  f.WriteLine("Fp = " + in.startValueTexts[kFp]);
+  f.WriteLine("lineare Änderung außerhalb der Ekliptik = " + in.startValueTexts[kM]);
+  f.WriteLine("Soll auch diese Steigung  variiert werden (j/n)? " + in.slopeAnswer);
+  f.WriteLine("zusätzliche quadratische Änderung  = " + in.startValueTexts[kA]);
+  f.WriteLine("Soll  auch diese variiert werden (j/n)? " + in.quadraticAnswer);
+  if (in.varySlope) {
+    f.WriteLine("m  = " + in.startValueTexts[kM]);
+    f.WriteLine("Soll zusätzlich eine quadr. Änderung berücksichtigt werden (j/n)? " + in.quadraticAnswer);
+  }
+  if (in.varySlope && in.varyQuadratic) f.WriteLine("a  = " + in.startValueTexts[kA]);
+  f.WriteLine("");
+}

@@ -1,0 +1,44 @@
+// Evaluation setup: the program body hook that takes an evaluation's whole input (title screen,
+// measurement file and result file dialogs, the prompts), then starts the evaluation: chi² log,
+// result file with the echo of the inputs, measurements, start parameter vector.
+#pragma once
+
+#include <QFileDialog>
+
+#include <cstdint>
+#include <string>
+
+#include "evaluation.h"
+#include "fit_campaign.h"
+
+struct EvaluationSetupState {
+  bool prepared = false;
+  std::string programDirectory;  // with its trailing "/"
+  std::string dataDirectory;     // with its trailing "/"
+  std::string pictureBaseName;
+  std::int32_t pictureCounter = 0;
+  EvaluationInputs inputs;
+  DataSet data;
+  TextFileWriter resultFile;
+  std::string chi2LogFileName = "test.txt";
+  MersenneTwisterRandom random;
+  QFileDialog* measurementFileDialog = nullptr;
+  QFileDialog* resultFileDialog = nullptr;
+};
+
+// The module's one state instance.
+EvaluationSetupState& Setup();
+
+// Program body hook: returns at once unless the console window is the active window.
+void ReadEvaluationInput();
+void PrepareFirstEvaluation();
+void StartEvaluation();
+void EchoInputs();
+
+// The result file name proposed for a measurement file: its bare name up to the first ".csv"
+// followed by "res.txt" ("res.txt" when it has no ".csv").
+std::string ProposedResultFileName(const std::string& measurementFileName);
+
+// Checks that a measurement file can be read as measurements; on failure shows the reader's
+// message (file, line, problem) in a message box and returns false.
+bool MeasurementFileAcceptable(const std::string& fileName);
