@@ -11,9 +11,9 @@ constexpr long double kHalfPi = kPi / 2;
 constexpr long double kDerivativeStep = 1e-8L;
 
 // sqrt of a radicand that is zero in exact arithmetic at chord-through-centre points and tangencies
-// but can round slightly below zero there.
+// but can round slightly below zero there. A NaN still comes through.
 long double ClampedSqrt(long double radicand) {
-  return radicand > 0 ? std::sqrt(radicand) : 0.0L;
+  return radicand < 0 ? 0.0L : std::sqrt(radicand);
 }
 
 // arctan(numerator / denominator) for a non-negative denominator; its limit pi/2 when it is 0.

@@ -265,6 +265,15 @@ TEST(ModelFlux, FiniteAndBoundedEverywhere) {
   EXPECT_GT(checked, 100000);
 }
 
+TEST(ModelFlux, NotANumberInTheGeometryIsNotHidden) {
+  const long double nan = std::nanl("");
+  for (int index : {kT0, kV, kP, kRp}) {
+    ParameterVector p = MakeParameterVector(2.75L, 11.24L, 0.72L, 0.0707L, 0, 0.3926L, 0.025L, 0);
+    p[index] = nan;
+    EXPECT_TRUE(std::isnan(ModelFlux(p, 2.8L))) << "parameter " << index;
+  }
+}
+
 TEST(ModelDerivatives, LeavesTheCallersVectorUntouched) {
   const ParameterVector vectors[] = {
       MakeParameterVector(2.75L, 11.24L, 0.72L, 0.0707L, 0, 0.3926L, 0.025L, 0),
