@@ -1,0 +1,97 @@
+// The measurement file reader: splitting the lines, converting the fields, the file's faults.
+#include "measurement_reader.h"
+
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+#include "number_text.h"
+#include "text_file.h"
+#include "windows1252.h"
+
+namespace {
+
+std::string Describe(const std::string& fileName, int line, const std::string& problem) {
+  std::string text = "Datei \"" + fileName + "\"";
+  if (line > 0) text += ", Zeile " + IntegerText(line);
+  return text + ": " + problem;
+}
+
+// Cuts the text before the first ";" off `line` and returns it; the ";" goes too. Without a ";"
+// the result is empty and `line` stays as it is.
+std::string SplitField(std::string& line) {
+  const std::size_t k = line.find(';');
+  if (k == std::string::npos) return std::string();
+  std::string field = line.substr(0, k);
+  line.erase(0, k + 1);
+  return field;
+}
+
+struct Point {
+  long double time, flux, error;
+};
+
+}  // namespace
+
+MeasurementFileError::MeasurementFileError(const std::string& fileName, int line,
+                                           const std::string& problem)
+    : std::runtime_error(Describe(fileName, line, problem)),
+      fileName_(fileName),
+      line_(line),
+      problem_(problem) {}
+
+void ReadMeasurements(const std::string& fileName, long double errorMagnificationFactor,
+                      DataSet& data) {
+  std::error_code ignored;
+  if (!std::filesystem::exists(fileName, ignored))
+    throw MeasurementFileError(fileName, 0, "nicht vorhanden");
+  std::vector<std::string> lines;
+  try {
+    lines = ReadTextFileLines(fileName);
+  } catch (const std::runtime_error&) {
+    throw MeasurementFileError(fileName, 0, "kann nicht gelesen werden");
+  }
+
+  std::vector<Point> points;
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    const int lineNumber = static_cast<int>(index) + 1;
+    std::string rest = lines[index];
+    if (rest.empty()) continue;
+    auto fail = [&](const std::string& problem) {
+      throw MeasurementFileError(fileName, lineNumber, problem);
+    };
+    if (static_cast<int>(points.size()) == kDataCapacity)
+      fail("mehr als " + IntegerText(kDataCapacity) + " Messpunkte");
+
+    const bool hasSeparator = rest.find(';') != std::string::npos;
+    const std::string timeText = SplitField(rest);
+    if (!rest.empty() && rest[0] == ' ')
+      fail(hasSeparator ? "Fluss beginnt mit einem Leerzeichen"
+                        : "Zeile ohne \";\" beginnt mit einem Leerzeichen");
+    const std::string fluxText = SplitField(rest);
+    const std::string errorText = rest;
+
+    auto number = [&](const std::string& text, const char* what) {
+      long double value = 0;
+      if (!text.empty() && ParseReal(text, value) != 0)
+        fail(std::string(what) + " ist keine Zahl: \"" + Windows1252ToUtf8(text) + "\"");
+      return value;
+    };
+    Point point;
+    point.time = number(timeText, "Zeit");
+    point.flux = number(fluxText, "Fluss");
+    point.error = number(errorText, "Flussfehler") * errorMagnificationFactor;
+    if (!std::isfinite(point.error))
+      fail("Flussfehler ist nach der Vergrößerung nicht endlich");
+    if (point.error <= 0) fail("Flussfehler ist nach der Vergrößerung nicht positiv");
+    points.push_back(point);
+  }
+
+  const int n = static_cast<int>(points.size());
+  for (int i = 1; i <= n; ++i) {
+    data.times[i] = points[i - 1].time;
+    data.fluxes[i] = points[i - 1].flux;
+    data.fluxErrors[i] = points[i - 1].error;
+  }
+  data.pointCount = n;
+}

@@ -1,0 +1,31 @@
+// The measurement file reader: turns a file of "time;flux;error" lines into the data set.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "evaluation.h"
+
+// A measurement file that cannot be used. `Line()` is the 1-based line of the file the problem
+// is about (empty lines counted), 0 when it is about the file as a whole.
+class MeasurementFileError : public std::runtime_error {
+ public:
+  MeasurementFileError(const std::string& fileName, int line, const std::string& problem);
+  const std::string& FileName() const { return fileName_; }
+  int Line() const { return line_; }
+  const std::string& Problem() const { return problem_; }
+
+ private:
+  std::string fileName_;
+  int line_;
+  std::string problem_;
+};
+
+// Reads the measurement file into the point count and slots 1..n of times, fluxes and flux errors
+// (the errors multiplied by errorMagnificationFactor). Fields: the time before the first ";", the
+// flux up to the next ";", the error is all that is left; an empty field is 0. Empty lines are
+// skipped. Throws MeasurementFileError, leaving `data` untouched, for a missing or unreadable file,
+// a flux field that begins with a blank, a field that is not a number, a flux error that is not
+// positive and finite after magnification, and more points than the data set holds.
+void ReadMeasurements(const std::string& fileName, long double errorMagnificationFactor,
+                      DataSet& data);
