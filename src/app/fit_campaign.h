@@ -1,0 +1,98 @@
+// The fit campaign: N fits of the eclipse model to randomly varied copies of the measured fluxes,
+// the eclipse durations of every fit, and the means and spreads over the fits.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "eclipse_model.h"
+#include "evaluation.h"
+#include "levenberg_marquardt.h"
+
+// Uniform random numbers in [0, 1).
+class RandomSource {
+ public:
+  virtual ~RandomSource() = default;
+  virtual long double Uniform() = 0;
+};
+
+class MersenneTwisterRandom : public RandomSource {
+ public:
+  void SeedFromClock();
+  void Seed(std::uint64_t seed);
+  // 64 random bits scaled by 2^-64: never 1.
+  long double Uniform() override;
+
+ private:
+  std::mt19937_64 engine_;
+};
+
+// +1 when x >= 0, -1 otherwise.
+long double SignOf(long double x);
+
+// value plus a random deviation of up to 3 sigma: u1 picks one of six half-sigma bands with the
+// normal distribution's probabilities and also the position inside it, u2 the sign.
+long double VaryValue(long double value, long double sigma, RandomSource& random);
+
+// The fitter's state during one fit, reset by PrepareVariation before every fit.
+struct FitWork {
+  ParameterVector parameters;  // the vector being fitted
+  ParameterList lista{};
+  int freeCount = 0;  // 6, 7 or 8: the first ones in parameter order
+  Matrix covariance{};
+  Matrix curvature{};
+  FitterState fitter;
+};
+
+// Maximum number of iterating MRQMIN calls of one fit; a fit that has not stopped by then fails.
+constexpr int kMaxFitIterations = 1000;
+
+// Everything a campaign produces (about 200 KB: allocate it once and keep it). Per-fit arrays are
+// 1-based; slots above the completed fits keep what an earlier campaign left there. A duration
+// that is not defined for a fit (no eclipse, a negative root, v = 0) is NaN.
+struct CampaignResults {
+  std::array<ParameterVector, kDataCapacity + 1> fitted{};
+  DataArray tE{};    // first to last contact, hours
+  DataArray tD{};    // between the inner contacts, hours
+  DataArray fwhm{};  // (tE + tD) / 2
+  std::int32_t completedFits = 0;  // fits of this campaign that ran to their end
+  long double chi2 = 0;            // the fitter's chi² when the campaign ended
+  bool ok = false;                 // the ok flag of the last MRQMIN call
+  FitWork work;
+
+  // Set by ComputeStatistics. Means and spreads are NaN where there was nothing to average.
+  std::int32_t statisticsFitCount = 0;  // fits the statistics ran over
+  ParameterVector parameterMeans;
+  ParameterVector parameterSpreads;
+  long double tEMean = 0, tESpread = 0;
+  long double tDMean = 0, tDSpread = 0;
+  long double fwhmMean = 0, fwhmSpread = 0;
+};
+
+// The number of free parameters for the two vary flags: 6, 7 (m) or 8 (m and a).
+int FreeParameterCount(bool varySlope, bool varyQuadratic);
+
+// The next varied copy of the measured fluxes (into data.variedFluxes) and a fresh fit state:
+// parameters at the start values, LISTA 1..8, the free count from the flags.
+void PrepareVariation(const EvaluationInputs& inputs, DataSet& data, RandomSource& random,
+                      FitWork& work);
+
+// The durations of one fitted vector, NaN where not defined.
+void EclipseDurations(const ParameterVector& fitted, long double& tE, long double& tD,
+                      long double& fwhm);
+
+// Runs inputs.variationCount fits from inputs.startValues. The first fit's model replaces
+// data.fluxes[1..pointCount]. A fit fails when MRQMIN reports a failure, when chi² is not finite,
+// or when it has not stopped after kMaxFitIterations calls; then "fehlgeschlagen!" goes to the
+// console and the result file and no further fit runs. Afterwards the final chi² is appended to
+// chi2LogFileName. Returns (and stores in results.ok) the ok flag of the last MRQMIN call, which
+// for a completed last fit is that of its covariance call.
+bool RunFitCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource& random,
+                    const EvaluationOutput& output, const std::string& chi2LogFileName,
+                    CampaignResults& results);
+
+// Means and spreads over the first min(n, results.completedFits) fits; a duration's over its
+// defined values among them.
+void ComputeStatistics(std::int32_t n, CampaignResults& results);
