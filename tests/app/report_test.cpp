@@ -1,0 +1,360 @@
+// Tests of the results report: both tables against text written by hand from known means and
+// spreads, the day fraction, the reduced chi², the conditional lines, the "nicht definiert" cases,
+// and the output of ReportResults on the surface and in the result file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kern_graf.h"
+#include "results_report.h"
+#include "test_support.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+const long double kNaN = std::numeric_limits<long double>::quiet_NaN();
+
+// A finished evaluation with round numbers: 100 variations, factor typed as "1,5", both trends
+// varied, and 11 measurements lying one error above or below the mean model, so that the reduced
+// chi² is 11 / (11 - 9) = 5.5.
+struct Evaluation {
+  EvaluationInputs inputs;
+  std::unique_ptr<DataSet> data = std::make_unique<DataSet>();
+  std::unique_ptr<CampaignResults> results = std::make_unique<CampaignResults>();
+
+  Evaluation() {
+    inputs.measurementFileName = "/home/anna/Messungen/stern.csv";
+    inputs.variationCount = 100;
+    inputs.errorMagnificationText = "1,5";
+    inputs.varySlope = true;
+    inputs.varyQuadratic = true;
+    CampaignResults& r = *results;
+    r.statisticsFitCount = 100;
+    r.parameterMeans = MakeParameterVector(18.0L, 11.24L, 0.72L, 0.0707L, 0, 0.3926L, 0.025L, -0.5L);
+    r.parameterSpreads =
+        MakeParameterVector(0.0005L, 0.25L, 0.01L, 0.002L, 0.001L, 0.003L, 0.004L, 0.05L);
+    r.tEMean = 0.141L, r.tESpread = 0.0012L;
+    r.tDMean = 0.12L, r.tDSpread = 0.0024L;
+    r.fwhmMean = 0.1305L, r.fwhmSpread = 0.0018L;
+    SetMeasurements(11, 1);
+  }
+
+  // n points, each `sigmas` errors of 0.5 away from the mean model.
+  void SetMeasurements(int n, long double sigmas) {
+    data->pointCount = n;
+    for (int i = 1; i <= n; ++i) {
+      data->times[i] = 17.9L + 0.02L * i;
+      data->fluxErrors[i] = 0.5L;
+      const long double model = ModelFlux(results->parameterMeans, data->times[i]);
+      data->measuredFluxes[i] = model + (i % 2 == 0 ? 1 : -1) * sigmas * 0.5L;
+      data->fluxes[i] = -1;  // the report does not use these
+    }
+  }
+
+  Lines Screen() const { return ReportScreenLines(inputs, *data, *results); }
+  Lines File() const { return ReportFileLines(inputs, *data, *results); }
+};
+
+const Lines kScreen = {
+    " Ergebnisse für /home/anna/Messungen/stern.csv:",
+    "",
+    " Anzahl der Zufallsvariationen =  100",
+    " Vergrößerung der Fehler um den Faktor 1,5",
+    "",
+    "  t0 = 18.000000h±      1.80s",
+    "     = 0.2500000d± 0.0000208d",
+    "   v = 11.240000 ± 0.250000",
+    "   p =  0.720000 ± 0.010000",
+    "  Rp =  0.070700 ± 0.002000",
+    "  Fs =  0.000000 ± 0.001000",
+    "  Fp =  0.392600 ± 0.003000",
+    "  tE = 0.0058750d± 0.0000500d",
+    "     =     507.6s±       4.3s",
+    "  tD = 0.0050000d± 0.0001000d",
+    "  tD =     432.0s±       8.6s",
+    "FWHM = 0.0054375d± 0.0000750d",
+    "     =    469.80s±      6.48s",
+    "  m  = 0.025000 ± 0.004000",
+    "  a  =-0.500000 ± 0.050000",
+    "",
+    "chi²(reduziert) = 5.50",
+};
+
+const Lines kFile = {
+    "Fit-Ergebnisse:",
+    "Anzahl der Zufallsvariationen = 100",
+    "Vergrößerung der Fehler um den Faktor 1,5",
+    "",
+    "Modellparameter:",
+    "t0 = 18.000000h±      1.80s",
+    "   = 0.2500000d± 0.0000208d",
+    " v =11.240000± 0.250000",
+    " p = 0.720000± 0.010000",
+    "Rp = 0.070700± 0.002000",
+    "Fs = 0.000000± 0.001000",
+    "Fp = 0.392600± 0.003000",
+    "tE = 0.0058750d± 0.0000500d",
+    "   =     507.6s±       4.3s",
+    "tD = 0.0050000d± 0.0001000d",
+    "   =     432.0s±       8.6s",
+    "FWHM = 0.0054375d± 0.0000750d",
+    "     =    469.80s±      6.48s",
+    "m  = 0.025000± 0.004000",
+    "a  =-0.500000± 0.050000",
+    "chi²(reduziert) = 5.50",
+    "",
+};
+
+// The same block as it lands in the file: Windows-1252, CR LF.
+const std::string kFileBytes =
+    "Fit-Ergebnisse:\r\n"
+    "Anzahl der Zufallsvariationen = 100\r\n"
+    "Vergr\xF6\xDF" "erung der Fehler um den Faktor 1,5\r\n"
+    "\r\n"
+    "Modellparameter:\r\n"
+    "t0 = 18.000000h\xB1      1.80s\r\n"
+    "   = 0.2500000d\xB1 0.0000208d\r\n"
+    " v =11.240000\xB1 0.250000\r\n"
+    " p = 0.720000\xB1 0.010000\r\n"
+    "Rp = 0.070700\xB1 0.002000\r\n"
+    "Fs = 0.000000\xB1 0.001000\r\n"
+    "Fp = 0.392600\xB1 0.003000\r\n"
+    "tE = 0.0058750d\xB1 0.0000500d\r\n"
+    "   =     507.6s\xB1       4.3s\r\n"
+    "tD = 0.0050000d\xB1 0.0001000d\r\n"
+    "   =     432.0s\xB1       8.6s\r\n"
+    "FWHM = 0.0054375d\xB1 0.0000750d\r\n"
+    "     =    469.80s\xB1      6.48s\r\n"
+    "m  = 0.025000\xB1 0.004000\r\n"
+    "a  =-0.500000\xB1 0.050000\r\n"
+    "chi\xB2(reduziert) = 5.50\r\n"
+    "\r\n";
+
+TEST(ReportLines, MatchTheTablesByteForByte) {
+  const Evaluation e;
+  EXPECT_EQ(e.Screen(), kScreen);
+  EXPECT_EQ(e.File(), kFile);
+}
+
+TEST(ReportLines, DayFractionOfT0) {
+  const struct {
+    long double t0;
+    const char* fraction;
+  } cases[] = {{18, "0.2500000"}, {6, "0.7500000"}, {12, "1.0000000"}, {0, "0.5000000"},
+               {36, "1.0000000"}, {42, "1.2500000"}};  // 1 is taken off once only
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<double>(c.t0));
+    Evaluation e;
+    e.results->parameterMeans[kT0] = c.t0;
+    e.SetMeasurements(11, 1);
+    EXPECT_EQ(e.Screen()[6], std::string("     = ") + c.fraction + "d± 0.0000208d");
+    EXPECT_EQ(e.File()[6], std::string("   = ") + c.fraction + "d± 0.0000208d");
+  }
+}
+
+TEST(ReportLines, ReducedChi2) {
+  const struct {
+    int points;
+    long double sigmas;
+    const char* text;
+  } cases[] = {
+      {11, 1, "chi²(reduziert) = 5.50"},     // 11 / 2
+      {10, 1, "chi²(reduziert) =10.00"},     // 10 / 1
+      {11, 3, "chi²(reduziert) =49.50"},     // 99 / 2
+      {11, 5, "chi²(reduziert) =137.50"},    // 275 / 2: wider than its field
+      {29, 0, "chi²(reduziert) = 0.00"},
+      {9, 1, "chi²(reduziert) = nicht definiert"},  // divisor 0
+      {3, 1, "chi²(reduziert) = nicht definiert"},  // negative divisor
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Evaluation e;
+    e.SetMeasurements(c.points, c.sigmas);
+    EXPECT_EQ(e.Screen().back(), c.text);
+    EXPECT_EQ(e.File()[e.File().size() - 2], c.text);
+  }
+  Evaluation zeroError;
+  zeroError.data->fluxErrors[7] = 0;
+  EXPECT_EQ(zeroError.Screen().back(), "chi²(reduziert) = nicht definiert");
+  EXPECT_TRUE(std::isnan(ReducedChi2(*zeroError.data, zeroError.results->parameterMeans)));
+}
+
+TEST(ReportLines, CountAndFactorAsGiven) {
+  const struct {
+    int n;
+    const char* factor;
+    const char* screenCount;
+    const char* fileCount;
+  } cases[] = {
+      {100, "2", " Anzahl der Zufallsvariationen =  100", "Anzahl der Zufallsvariationen = 100"},
+      {7, "0.5", " Anzahl der Zufallsvariationen =    7", "Anzahl der Zufallsvariationen = 7"},
+      {1000, "1,25", " Anzahl der Zufallsvariationen = 1000", "Anzahl der Zufallsvariationen = 1000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.n);
+    Evaluation e;
+    e.inputs.variationCount = c.n;
+    e.inputs.errorMagnificationText = c.factor;
+    e.results->statisticsFitCount = c.n;
+    const Lines screen = e.Screen();
+    const Lines file = e.File();
+    EXPECT_EQ(screen[2], c.screenCount);
+    EXPECT_EQ(screen[3], std::string(" Vergrößerung der Fehler um den Faktor ") + c.factor);
+    EXPECT_EQ(file[1], c.fileCount);
+    EXPECT_EQ(file[2], std::string("Vergrößerung der Fehler um den Faktor ") + c.factor);
+    EXPECT_EQ(screen.size(), kScreen.size());
+    EXPECT_EQ(file.size(), kFile.size());
+  }
+}
+
+TEST(ReportLines, TrendLinesFollowTheFlags) {
+  const struct {
+    bool varySlope, varyQuadratic, m, a;
+  } cases[] = {
+      {false, false, false, false},
+      {false, true, false, false},
+      {true, false, true, false},
+      {true, true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.varySlope << c.varyQuadratic);
+    Evaluation e;
+    e.inputs.varySlope = c.varySlope;
+    e.inputs.varyQuadratic = c.varyQuadratic;
+    // Everything before the trends, then the trend lines, then the end.
+    Lines screen(kScreen.begin(), kScreen.begin() + 18);
+    Lines file(kFile.begin(), kFile.begin() + 18);
+    if (c.m) screen.push_back(kScreen[18]), file.push_back(kFile[18]);
+    if (c.a) screen.push_back(kScreen[19]), file.push_back(kFile[19]);
+    screen.insert(screen.end(), kScreen.begin() + 20, kScreen.end());
+    file.insert(file.end(), kFile.begin() + 20, kFile.end());
+    EXPECT_EQ(e.Screen(), screen);
+    EXPECT_EQ(e.File(), file);
+  }
+}
+
+TEST(ReportLines, OneVariationPrintsZeroSpreads) {
+  Evaluation e;
+  e.inputs.variationCount = 1;
+  e.results->statisticsFitCount = 1;
+  for (int j = 1; j <= kParameterCount; ++j) e.results->parameterSpreads[j] = 0;
+  e.results->tESpread = e.results->tDSpread = e.results->fwhmSpread = 0;
+  const Lines screen = e.Screen();
+  const Lines file = e.File();
+  EXPECT_EQ(screen[2], " Anzahl der Zufallsvariationen =    1");
+  EXPECT_EQ(screen[5], "  t0 = 18.000000h±      0.00s");
+  EXPECT_EQ(screen[7], "   v = 11.240000 ± 0.000000");
+  EXPECT_EQ(screen[17], "     =    469.80s±      0.00s");
+  EXPECT_EQ(file[7], " v =11.240000± 0.000000");
+  EXPECT_EQ(file[12], "tE = 0.0058750d± 0.0000000d");
+}
+
+TEST(ReportLines, UndefinedDurationsAreSaidSo) {
+  Evaluation e;
+  e.results->tDMean = kNaN;
+  e.results->tDSpread = kNaN;
+  Lines screen = kScreen;
+  screen[14] = "  tD = nicht definiert";
+  screen[15] = "  tD = nicht definiert";
+  Lines file = kFile;
+  file[14] = "tD = nicht definiert";
+  file[15] = "   = nicht definiert";
+  EXPECT_EQ(e.Screen(), screen);
+  EXPECT_EQ(e.File(), file);
+}
+
+TEST(ReportLines, FailedCampaigns) {
+  {
+    SCOPED_TRACE("no fit completed");
+    Evaluation e;
+    e.results->statisticsFitCount = 0;
+    for (int j = 1; j <= kParameterCount; ++j) e.results->parameterMeans[j] = kNaN;
+    const Lines screen = {
+        " Ergebnisse für /home/anna/Messungen/stern.csv:",
+        "",
+        " Anzahl der Zufallsvariationen =  100",
+        " Vergrößerung der Fehler um den Faktor 1,5",
+        "",
+        " Kein Fit wurde abgeschlossen, es gibt keine Ergebnisse.",
+    };
+    const Lines file = {
+        "Fit-Ergebnisse:",
+        "Anzahl der Zufallsvariationen = 100",
+        "Vergrößerung der Fehler um den Faktor 1,5",
+        "",
+        "Kein Fit wurde abgeschlossen, es gibt keine Ergebnisse.",
+        "",
+    };
+    EXPECT_EQ(e.Screen(), screen);
+    EXPECT_EQ(e.File(), file);
+  }
+  {
+    SCOPED_TRACE("two of 100 completed");
+    Evaluation e;
+    e.results->statisticsFitCount = 2;
+    Lines screen = kScreen;
+    screen.insert(screen.begin() + 3, " davon abgeschlossen und ausgewertet =    2");
+    Lines file = kFile;
+    file.insert(file.begin() + 2, "davon abgeschlossen und ausgewertet = 2");
+    EXPECT_EQ(e.Screen(), screen);
+    EXPECT_EQ(e.File(), file);
+  }
+}
+
+// The kernel as the program has it when the report runs: the image surface, the palette, the
+// 12-point Courier font, a cleared screen.
+class ReportResultsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    StartKernel("/opt/messung/fit.exe");
+    AttachWindowCanvas(1024, 768, 1024, 768);
+    UseImageSurface();
+    InitPalette();
+    SelectFont("Courier", 12, 0);
+    ClearScreen();
+  }
+
+  // Rows [top, bottom) of the left half hold a pixel of the colour.
+  static bool ColourInRows(int colour, int top, int bottom) {
+    for (int y = std::max(top, 0); y < bottom; ++y)
+      for (int x = 0; x < 512; ++x)
+        if (PixelColourIndex(x, y) == colour) return true;
+    return false;
+  }
+};
+
+TEST_F(ReportResultsTest, WritesScreenAndFileAndClosesIt) {
+  const TemporaryDirectory directory;
+  WriteBytes("ergebnis.txt", "Echo\r\n");
+  TextFileWriter resultFile;
+  resultFile.Open("ergebnis.txt", TextFileWriter::Mode::kAppend);
+  const Evaluation e;
+  const int lineHeight = Kern().lineHeight;
+  ASSERT_GT(lineHeight, 0);
+
+  ReportResults(e.inputs, *e.data, *e.results, resultFile);
+
+  EXPECT_FALSE(resultFile.IsOpen());
+  EXPECT_EQ(ReadBytes("ergebnis.txt"), "Echo\r\n" + kFileBytes);
+  // 22 lines from two line heights down, one line height each.
+  EXPECT_EQ(Kern().cursorY, (2 + 22) * lineHeight);
+  // The first line stands above y = 2 line heights, in black; nothing above it.
+  EXPECT_TRUE(ColourInRows(Colours().Black, lineHeight, 2 * lineHeight));
+  EXPECT_FALSE(ColourInRows(Colours().Black, 0, lineHeight / 2));
+  // The continue line in light red just above MaxY - 5, and nowhere higher up.
+  EXPECT_TRUE(ColourInRows(Colours().LightRed, MaxY() - 5 - lineHeight, MaxY() - 5));
+  EXPECT_FALSE(ColourInRows(Colours().LightRed, 0, MaxY() - 5 - 2 * lineHeight));
+  EXPECT_FALSE(ColourInRows(Colours().LightRed, MaxY() - 4, MaxY() + 1));
+}
+
+TEST(ContinueLine, IsTheKeyHint) {
+  EXPECT_STREQ(kContinueLine,
+               " weiter mit Tastendruck: \"s\": Abspeichern des Bildes, \"Esc\": erneute Eingabe, "
+               "\"Strg-C\": Programmabbruch");
+}
+
+}  // namespace
