@@ -1,0 +1,44 @@
+// Plot frames and axes: a world window (long double, y upwards) mapped linearly onto a screen
+// window of pixels, a pixel pen for connected curves, and axes with ticks at a fixed world step,
+// labels on every second tick and a title.
+#pragma once
+
+#include <string>
+
+struct AxesState {
+  int left = 0, right = 0, top = 0, bottom = 0;          // screen window, pixels
+  long double xMin = 0, xMax = 0, yMin = 0, yMax = 0;    // world window
+  long double xScale = 0, yScale = 0;                    // pixels per world unit
+  int penX = 0, penY = 0;                                // where the next LineTo starts
+};
+
+// The module's one state instance.
+AxesState& Axes();
+
+// Stores the screen window. Must precede SetWorldWindow, which derives the scales from it.
+void SetScreenWindow(int left, int right, int top, int bottom);
+// Stores the world window and computes the scales. xMin maps to left, xMax to right, yMax to top
+// and yMin to bottom; reversed limits give a negative scale. Equal limits on either axis have no
+// scale: the call then throws std::runtime_error and leaves the previous mapping untouched.
+void SetWorldWindow(long double xMin, long double xMax, long double yMin, long double yMax);
+// World to pixel, rounded to the nearest integer with halves to even. A pixel value of magnitude
+// 2147483647 or more (either sign), or one that is not a number, gives 2147483647.
+int ScreenX(long double x);
+int ScreenY(long double y);
+
+// Pixel pen: a curve is one MoveTo followed by one LineTo per further point.
+void MoveTo(int x, int y);
+void LineTo(int x, int y, int colour);
+
+// Axis through the world point (originX, originY), extending from `from` to `to` along its own
+// direction, with a tick every `step` (> 0) world units on the grid through the origin. Ticks lie
+// strictly before `to`; every second tick counted from the origin (not the origin itself) gets a
+// FormatReal label with labelFormat, 0 meaning no labels. The title may be empty. The text
+// justification in force on entry is in force again on return. A step that is not positive would
+// never end the tick walk and throws std::invalid_argument before anything is drawn.
+void DrawXAxis(const std::string& title, int lineColour, int textColour, long double originX,
+               long double originY, long double from, long double to, long double step,
+               long double labelFormat);
+void DrawYAxis(const std::string& title, int lineColour, int textColour, long double originX,
+               long double originY, long double from, long double to, long double step,
+               long double labelFormat);
