@@ -46,6 +46,21 @@ std::vector<std::string> ReadTextFileLines(const std::string& fileName) {
   return lines;
 }
 
+TextFileWriter::TextFileWriter(TextFileWriter&& other) noexcept
+    : file_(other.file_), fileName_(std::move(other.fileName_)) {
+  other.file_ = nullptr;
+}
+
+TextFileWriter& TextFileWriter::operator=(TextFileWriter&& other) noexcept {
+  if (this != &other) {
+    if (file_ != nullptr) std::fclose(file_);
+    file_ = other.file_;
+    fileName_ = std::move(other.fileName_);
+    other.file_ = nullptr;
+  }
+  return *this;
+}
+
 TextFileWriter::~TextFileWriter() {
   if (file_ != nullptr) std::fclose(file_);
 }

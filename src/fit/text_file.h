@@ -19,6 +19,8 @@ class TextFileWriter {
   TextFileWriter() = default;
   TextFileWriter(const TextFileWriter&) = delete;
   TextFileWriter& operator=(const TextFileWriter&) = delete;
+  TextFileWriter(TextFileWriter&& other) noexcept;
+  TextFileWriter& operator=(TextFileWriter&& other) noexcept;
   ~TextFileWriter();
 
   void Open(const std::string& fileName, Mode mode);

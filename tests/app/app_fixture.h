@@ -1,0 +1,173 @@
+// The whole program set up in-process as main does, in a temporary directory holding a copy of the
+// shipped title text and sample, and a dialog answerer that plays the user: it takes each modal
+// dialog as it appears (file dialogs, the input dialog, message boxes), records what it showed,
+// and answers it with the next scripted action or, by default, with Enter.
+#pragma once
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "eingabe.h"
+#include "evaluation_setup.h"
+#include "fenster_graf.h"
+#include "kern_graf.h"
+#include "run_control.h"
+#include "test_support.h"
+
+#ifndef ECLIPSEFIT_DATA_DIR
+#error "ECLIPSEFIT_DATA_DIR must name the shipped data folder"
+#endif
+
+// One dialog as the answerer met it.
+struct ShownDialog {
+  enum Kind { kOpen, kSave, kInput, kMessage } kind;
+  QString title;  // window title, or the prompt of the input dialog
+  QString value;  // the offered file name, the default answer, or the message text
+};
+
+class DialogAnswerer {
+ public:
+  // An action answers the dialog it is given; it must close it (or make it close).
+  using Action = std::function<void(QWidget& dialog)>;
+
+  DialogAnswerer() {
+    timer_.setInterval(2);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+    timer_.start();
+  }
+
+  // The next dialogs of a kind get these actions, in order; then Enter again.
+  void Script(ShownDialog::Kind kind, Action action) { scripts_[kind].push_back(std::move(action)); }
+
+  static Action TypeAndEnter(const QString& text) {
+    return [text](QWidget& dialog) {
+      auto* edit = static_cast<TEingabeDialog&>(dialog).Edit;
+      QTest::keyClicks(edit, text);
+      QTest::keyClick(edit, Qt::Key_Return);
+    };
+  }
+  static Action ChooseFile(const QString& path) {
+    return [path](QWidget& dialog) {
+      // Typed into the dialog's file name box, as a user would.
+      auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(edit, nullptr);
+      edit->setText(path);
+      QTest::keyClick(edit, Qt::Key_Return);
+    };
+  }
+  static void PressEnter(QWidget& dialog) {
+    QWidget* target = dialog.focusWidget() != nullptr ? dialog.focusWidget() : &dialog;
+    QTest::keyClick(target, Qt::Key_Return);
+  }
+
+  std::vector<ShownDialog> shown;
+  std::function<void()> onEveryAnswer;  // runs after each answer
+
+ private:
+  void Poll() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || !modal->isVisible() || modal == last_) return;
+    ShownDialog::Kind kind;
+    QString title, value;
+    if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+      kind = files->acceptMode() == QFileDialog::AcceptOpen ? ShownDialog::kOpen : ShownDialog::kSave;
+      title = files->windowTitle();
+      const QStringList selected = files->selectedFiles();
+      value = selected.isEmpty() ? QString() : selected.front();
+    } else if (auto* input = qobject_cast<TEingabeDialog*>(modal)) {
+      kind = ShownDialog::kInput;
+      title = input->Label1->text();
+      value = input->Edit->text();
+    } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      kind = ShownDialog::kMessage;
+      title = box->windowTitle();
+      value = box->text();
+    } else {
+      return;
+    }
+    shown.push_back({kind, title, value});
+    last_ = modal;
+    Action action = [kind](QWidget& d) {
+      if (kind == ShownDialog::kMessage) static_cast<QMessageBox&>(d).accept();
+      else PressEnter(d);
+    };
+    auto& queue = scripts_[kind];
+    if (!queue.empty()) {
+      action = queue.front();
+      queue.pop_front();
+    }
+    action(*modal);
+    if (onEveryAnswer) onEveryAnswer();
+    // The same dialog object shows again for the next prompt: forget it once it has closed, which
+    // an answer does at once.
+    if (!modal->isVisible()) last_ = nullptr;
+  }
+
+  QTimer timer_;
+  QWidget* last_ = nullptr;
+  std::map<ShownDialog::Kind, std::deque<Action>> scripts_;
+};
+
+class AppFixture : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"eclipsefit.txt", "messdaten_2014-04-21.csv"})
+      std::filesystem::copy_file(std::filesystem::path(ECLIPSEFIT_DATA_DIR) / name, dir_.File(name));
+    executable_ = dir_.File("eclipsefit.exe");
+    StartKernel(executable_);
+    StartConsole(executable_);
+    ::Setup() = EvaluationSetupState{};
+    RunControl().aborted = RunControl().paused = RunControl().computationDone = false;
+    RunControl().inputRunning = false;
+    window_ = std::make_unique<TGrundfenster>();
+    window_->Timer->stop();
+    dialog_ = new TEingabeDialog(window_.get());
+    StartGraphics(false, false, "Courier", 10, 0);
+    Console().programBodyHook = ReadEvaluationInput;
+    Console().tickHook = RunControlTick;
+    window_->show();
+    window_->activateWindow();
+    QApplication::processEvents();
+    answerer_ = std::make_unique<DialogAnswerer>();
+  }
+
+  void TearDown() override {
+    answerer_.reset();
+    ::Setup().measurementFileDialog = nullptr;  // owned by the window
+    ::Setup().resultFileDialog = nullptr;
+    ::Setup().resultFile.Close();
+    Grundfenster = nullptr;
+    EingabeDialog = nullptr;
+    window_.reset();
+  }
+
+  // Runs ticks until the condition holds (or the time is up).
+  bool TickUntil(const std::function<bool()>& condition, int milliseconds = 60000) {
+    window_->Timer->start();
+    const bool reached = QTest::qWaitFor(condition, milliseconds);
+    window_->Timer->stop();
+    return reached;
+  }
+
+  std::vector<QString> InputDefaults() const {
+    std::vector<QString> values;
+    for (const ShownDialog& d : answerer_->shown)
+      if (d.kind == ShownDialog::kInput) values.push_back(d.value);
+    return values;
+  }
+
+  TemporaryDirectory dir_;
+  std::string executable_;
+  std::unique_ptr<TGrundfenster> window_;
+  TEingabeDialog* dialog_ = nullptr;
+  std::unique_ptr<DialogAnswerer> answerer_;
+};

@@ -1,0 +1,167 @@
+// Evaluation setup driven through the real dialogs: the prompts and their defaults, the file
+// dialogs, the echo block, the chi² log, rejected measurement files, the active-window guard.
+#include "app_fixture.h"
+#include "windows1252.h"
+
+namespace {
+
+using EvaluationSetupTest = AppFixture;
+
+const DialogAnswerer::Action kEnter = [](QWidget& d) { DialogAnswerer::PressEnter(d); };
+
+// The echo block for the given answers, as Windows-1252 bytes with CR LF.
+std::string EchoBlock(const std::string& file, const std::string& t0, const std::string& slope,
+                      const std::string& quadratic) {
+  std::string text = "Datei mit den csv-Daten: " + file + "\r\n" +
+                     "Anzahl der zuf\xE4lligen Variationen: 100\r\n"
+                     "Eingabedaten:\r\n"
+                     "t0 = " + t0 + "\r\n"
+                     "v  = 11.24\r\n"
+                     "p  = 0.72\r\n"
+                     "Rp = 0.0707\r\n"
+                     "Fs = 0.0\r\n"
+                     "Fp = 0.3926\r\n"
+                     "lineare \xC4nderung au\xDF" "erhalb der Ekliptik = 0.025\r\n"
+                     "Soll auch diese Steigung  variiert werden (j/n)? " + slope + "\r\n"
+                     "zus\xE4tzliche quadratische \xC4nderung  = 0\r\n"
+                     "Soll  auch diese variiert werden (j/n)? " + quadratic + "\r\n";
+  if (slope == "j")
+    text += "m  = 0.025\r\n"
+            "Soll zus\xE4tzlich eine quadr. \xC4nderung ber\xFC" "cksichtigt werden (j/n)? " +
+            quadratic + "\r\n";
+  if (slope == "j" && quadratic == "j") text += "a  = 0\r\n";
+  return text + "\r\n";
+}
+
+TEST_F(EvaluationSetupTest, FirstEvaluationWithEnterOnly) {
+  const std::string resultFile = dir_.File("messdaten_2014-04-21res.txt");
+  WriteBytes(resultFile, "vorher\r\n");
+  ReadEvaluationInput();
+
+  ASSERT_TRUE(Console().inputComplete);
+  const std::vector<ShownDialog>& shown = answerer_->shown;
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(shown[0].kind, ShownDialog::kOpen);
+  EXPECT_EQ(shown[0].title, "Öffne csv-Datei");
+  EXPECT_EQ(shown[0].value.toStdString(), dir_.File("messdaten_2014-04-21.csv"));
+  EXPECT_EQ(shown[1].kind, ShownDialog::kSave);
+  EXPECT_EQ(shown[1].title, "Name der Ergebnisdatei");
+  EXPECT_EQ(shown[1].value.toStdString(), resultFile);
+
+  const std::vector<QString> expectedDefaults = {"100",    "1", "2.75",  "11.24", "0.72", "0.0707",
+                                                 "0.0",    "0.3926", "0.025", "j",   "0",  "j"};
+  EXPECT_EQ(InputDefaults(), expectedDefaults);
+  std::vector<QString> prompts;
+  for (const ShownDialog& d : shown)
+    if (d.kind == ShownDialog::kInput) prompts.push_back(d.title);
+  const std::vector<QString> expectedPrompts = {
+      "Anzahl der zufälligen Variationen: ", "Vergrößerung der Fehler um den Faktor", "t0 = ",
+      "v  = ", "p  = ", "Rp = ", "Fs = ", "Fp = ", "lineare Änderung außerhalb der Ecliptik = ",
+      "Soll auch diese Steigung  variiert werden (j/n)? ", "zusätzliche quadratische Änderung  = ",
+      "Soll  auch diese variiert werden (j/n)? "};
+  EXPECT_EQ(prompts, expectedPrompts);
+
+  // The existing result file was appended to.
+  EXPECT_EQ(ReadBytes(resultFile),
+            "vorher\r\n" + EchoBlock(dir_.File("messdaten_2014-04-21.csv"), "2.75", "j", "j"));
+  EXPECT_EQ(ReadBytes(dir_.File("test.txt")), "chi^2\r\n");
+
+  const EvaluationSetupState& s = ::Setup();
+  EXPECT_EQ(s.data.pointCount, 300);
+  EXPECT_EQ(s.data.measuredFluxes, s.data.fluxes);
+  EXPECT_EQ(s.inputs.variationCount, 100);
+  EXPECT_EQ(s.inputs.errorMagnificationFactor, 1.0L);
+  EXPECT_TRUE(s.inputs.varySlope);
+  EXPECT_TRUE(s.inputs.varyQuadratic);
+  EXPECT_EQ(s.inputs.startParameters[kT0], 2.75L);
+  EXPECT_EQ(s.inputs.startParameters[kRp], 0.0707L);
+  EXPECT_EQ(s.inputs.startParameters[kM], 0.025L);
+  EXPECT_EQ(s.dataDirectory, dir_.File(""));
+  EXPECT_EQ(s.pictureBaseName, "eclipsefit");
+  EXPECT_EQ(Kern().charWidth, TextWidth("T"));  // Courier 12 selected for the report
+}
+
+TEST_F(EvaluationSetupTest, CommaAnswerIsEchoedAsTypedAndOfferedNextTime) {
+  answerer_->Script(ShownDialog::kInput, kEnter);
+  answerer_->Script(ShownDialog::kInput, kEnter);
+  answerer_->Script(ShownDialog::kInput, DialogAnswerer::TypeAndEnter("2,75"));
+  // Only the slope is varied: the echo has the m lines but not the a line.
+  for (int i = 0; i < 8; ++i) answerer_->Script(ShownDialog::kInput, kEnter);
+  answerer_->Script(ShownDialog::kInput, DialogAnswerer::TypeAndEnter("n"));
+  ReadEvaluationInput();
+  const std::string resultFile = dir_.File("messdaten_2014-04-21res.txt");
+  EXPECT_EQ(::Setup().inputs.startValues[kT0], 2.75L);
+  EXPECT_EQ(::Setup().inputs.startValueTexts[kT0], "2,75");
+  const std::string expected = EchoBlock(dir_.File("messdaten_2014-04-21.csv"), "2,75", "j", "n");
+  EXPECT_EQ(ReadBytes(resultFile), expected);
+  EXPECT_FALSE(::Setup().inputs.varyQuadratic);
+
+  // The next evaluation offers the typed texts and appends to the same file.
+  answerer_->shown.clear();
+  ::Setup().resultFile.Close();
+  window_->activateWindow();
+  QApplication::processEvents();
+  ReadEvaluationInput();
+  const std::vector<QString> defaults = InputDefaults();
+  ASSERT_EQ(defaults.size(), 12u);
+  EXPECT_EQ(defaults[2], "2,75");
+  EXPECT_EQ(defaults[11], "n");
+  EXPECT_EQ(ReadBytes(resultFile), expected + expected);
+}
+
+TEST_F(EvaluationSetupTest, VariationCountIsCappedAndMustBePositive) {
+  answerer_->Script(ShownDialog::kInput, DialogAnswerer::TypeAndEnter("0"));
+  answerer_->Script(ShownDialog::kInput, DialogAnswerer::TypeAndEnter("5000"));
+  ReadEvaluationInput();
+  const std::vector<QString> defaults = InputDefaults();
+  ASSERT_GE(defaults.size(), 2u);
+  EXPECT_EQ(defaults[0], "100");
+  EXPECT_EQ(defaults[1], "0");  // the rejected count is asked for again
+  EXPECT_EQ(::Setup().inputs.variationCount, 1000);
+  const std::string echo = ReadBytes(dir_.File("messdaten_2014-04-21res.txt"));
+  EXPECT_NE(echo.find("Variationen: 5000\r\n"), std::string::npos);
+}
+
+TEST_F(EvaluationSetupTest, RejectedMeasurementFileBringsTheOpenDialogBack) {
+  const std::string bad = dir_.File("schlecht.csv");
+  WriteBytes(bad, "1.0;0.5;0.01\r\n1.1; 0.5;0.01\r\n");
+  answerer_->Script(ShownDialog::kOpen, DialogAnswerer::ChooseFile(QString::fromStdString(bad)));
+  answerer_->Script(ShownDialog::kOpen, DialogAnswerer::ChooseFile(QString::fromStdString(
+                                             dir_.File("messdaten_2014-04-21.csv"))));
+  ReadEvaluationInput();
+  const std::vector<ShownDialog>& shown = answerer_->shown;
+  ASSERT_GE(shown.size(), 3u);
+  EXPECT_EQ(shown[0].kind, ShownDialog::kOpen);
+  EXPECT_EQ(shown[1].kind, ShownDialog::kMessage);
+  EXPECT_TRUE(shown[1].value.contains("schlecht.csv")) << shown[1].value.toStdString();
+  EXPECT_TRUE(shown[1].value.contains("2")) << shown[1].value.toStdString();
+  EXPECT_EQ(shown[2].kind, ShownDialog::kOpen);
+  EXPECT_EQ(::Setup().data.pointCount, 300);
+  EXPECT_EQ(::Setup().inputs.measurementFileName, dir_.File("messdaten_2014-04-21.csv"));
+}
+
+TEST_F(EvaluationSetupTest, DoesNothingWhileAnotherWindowIsActive) {
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  QApplication::processEvents();
+  ASSERT_NE(QApplication::activeWindow(), Grundfenster);
+  ReadEvaluationInput();
+  EXPECT_TRUE(answerer_->shown.empty());
+  EXPECT_FALSE(Console().inputComplete);
+  EXPECT_FALSE(::Setup().prepared);
+}
+
+TEST(ResultFileNameTest, ProposalFromTheMeasurementFileName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/daten/stern.csv", "sternres.txt"},
+      {"messung.CSV", "res.txt"},
+      {"/x/a.csv.csv", "ares.txt"},
+      {"/x.csv/b.dat", "res.txt"},
+      {"messdaten_2014-04-21.csv", "messdaten_2014-04-21res.txt"},
+  };
+  for (const auto& [measurement, proposal] : cases)
+    EXPECT_EQ(ProposedResultFileName(measurement), proposal) << measurement;
+}
+
+}  // namespace
