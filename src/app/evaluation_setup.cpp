@@ -23,12 +23,14 @@ class InputRunning {
 // Shows a modal file dialog; cancelling it ends the program. Returns the chosen path.
 std::string ChooseFile(QFileDialog& dialog) {
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) Halt();
+  ReactivateConsoleWindow();
   return dialog.selectedFiles().front().toStdString();
 }
 
 void ShowMeasurementFileProblem(const std::exception& error) {
   QMessageBox::warning(Grundfenster, QString::fromStdString(Kern().programName),
                        QString::fromStdString(error.what()));
+  ReactivateConsoleWindow();
 }
 
 void ChooseMeasurementFile() {

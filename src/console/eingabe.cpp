@@ -125,6 +125,7 @@ void ReadLine(const std::string& prompt, std::string& text) {
   }
   dialog.setWindowTitle(QStringLiteral("Eingabe"));
   dialog.exec();
+  ReactivateConsoleWindow();
   text = dialog.Edit->text().toStdString();
 }
 

@@ -1,6 +1,7 @@
 // Console window: surface display, tick cycle, key codes, mouse, start-up items, halting.
 #include "fenster_graf.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -191,12 +192,19 @@ void TGrundfenster::mouseReleaseEvent(QMouseEvent* event) {
   ShowSurfaceChanges();
 }
 
+void ReactivateConsoleWindow() {
+  if (Grundfenster == nullptr) return;
+  Grundfenster->activateWindow();
+  QApplication::setActiveWindow(Grundfenster);
+}
+
 void RunGuarded(const std::function<void()>& work) {
   try {
     work();
   } catch (const std::exception& error) {
     QMessageBox::critical(Grundfenster, QString::fromStdString(Kern().programName),
                           QString::fromStdString(error.what()));
+    ReactivateConsoleWindow();
   }
 }
 

@@ -67,6 +67,11 @@ class TGrundfenster : public QWidget {
 
 extern TGrundfenster* Grundfenster;
 
+// Hands the activation back to the console window after a modal dialog has closed, as the owner of
+// a dialog gets it back on Windows (a bare X server or the offscreen platform would leave no window
+// active).
+void ReactivateConsoleWindow();
+
 // Runs an event's work; a C++ exception escaping it is shown in the standard error box.
 void RunGuarded(const std::function<void()>& work);
 

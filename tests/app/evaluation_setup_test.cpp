@@ -99,8 +99,6 @@ TEST_F(EvaluationSetupTest, CommaAnswerIsEchoedAsTypedAndOfferedNextTime) {
   // The next evaluation offers the typed texts and appends to the same file.
   answerer_->shown.clear();
   ::Setup().resultFile.Close();
-  window_->activateWindow();
-  QApplication::processEvents();
   ReadEvaluationInput();
   const std::vector<QString> defaults = InputDefaults();
   ASSERT_EQ(defaults.size(), 12u);
