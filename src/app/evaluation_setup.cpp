@@ -57,8 +57,7 @@ void PromptSettings() {
   for (;;) {
     PromptInteger("Anzahl der zufälligen Variationen: ", in.variationCountText, in.variationCount);
     if (in.variationCount >= 1) break;
-    WriteText(std::string(1, '\a'));
-    QApplication::beep();
+    RingBell();
   }
   if (in.variationCount > 1000) in.variationCount = 1000;
   PromptReal("Vergrößerung der Fehler um den Faktor", in.errorMagnificationText,

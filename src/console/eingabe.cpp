@@ -25,13 +25,12 @@ QFont DialogFont(int pixelSize) {
 
 int CharacterCount(const std::string& utf8) { return QString::fromStdString(utf8).size(); }
 
-// Character 7 at the text cursor: written like any text, and rung.
-void Bell() {
+}  // namespace
+
+void RingBell() {
   WriteText(std::string(1, '\a'));
   QApplication::beep();
 }
-
-}  // namespace
 
 TEingabeDialog::TEingabeDialog(QWidget* parent) : QDialog(parent) {
   EingabeDialog = this;
@@ -143,7 +142,7 @@ void PromptReal(const std::string& prompt, std::string& text, long double& value
     for (char& c : copy)
       if (c == ',') c = '.';
     if (ParseReal(copy, value) == 0) return;
-    Bell();
+    RingBell();
   }
 }
 
@@ -151,6 +150,6 @@ void PromptInteger(const std::string& prompt, std::string& text, std::int32_t& v
   for (;;) {
     ReadLine(prompt, text);
     if (ParseInteger(text, value) == 0) return;
-    Bell();
+    RingBell();
   }
 }

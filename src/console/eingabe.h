@@ -39,6 +39,9 @@ class TEingabeDialog : public QDialog {
 
 extern TEingabeDialog* EingabeDialog;
 
+// Answers a rejected reply: the character 7 at the text cursor, and the bell.
+void RingBell();
+
 // Shows the dialog with the prompt and `text` as the default; text := the edited text.
 void ReadLine(const std::string& prompt, std::string& text);
 // One-character answer: the last character of the reply; an empty reply keeps the previous answer.
