@@ -60,8 +60,13 @@ void PromptSettings() {
     RingBell();
   }
   if (in.variationCount > 1000) in.variationCount = 1000;
-  PromptReal("Vergrößerung der Fehler um den Faktor", in.errorMagnificationText,
-             in.errorMagnificationFactor);
+  // A factor of 0 or below would leave no usable flux error: asked for again as well.
+  for (;;) {
+    PromptReal("Vergrößerung der Fehler um den Faktor", in.errorMagnificationText,
+               in.errorMagnificationFactor);
+    if (in.errorMagnificationFactor > 0) break;
+    RingBell();
+  }
   const char* prompts[] = {nullptr, "t0 = ", "v  = ", "p  = ", "Rp = ", "Fs = ", "Fp = ",
                            "lineare Änderung außerhalb der Ecliptik = "};
   for (int i = kT0; i <= kM; ++i) PromptReal(prompts[i], in.startValueTexts[i], in.startValues[i]);

@@ -72,7 +72,7 @@ void ShowTitleScreen(const std::string& fileName, const std::string& fontName,
   OutTextAt(MaxX() / 2, y, lineAt(1), colour);
 
   SelectFont(fontName, 12, 0);
-  const int charactersPerLine = MaxX() / Kern().charWidth;
+  const int charactersPerLine = MaxX() / std::max(Kern().charWidth, 1);
   y += Kern().lineHeight;
   OutTextAt(MaxX() / 2, y, "(Version: " + versionText + ")", colour);
   SetTextJustify(0, 0);

@@ -47,6 +47,8 @@ int ParseReal(const std::string& text, long double& value) {
   }
   if (i < n) return static_cast<int>(i) + 1;
   value = strtold_l(text.c_str() + start, nullptr, CLocale());
+  // A number beyond the range of an extended real is no number either.
+  if (!std::isfinite(value)) return static_cast<int>(n) + 1;
   return 0;
 }
 

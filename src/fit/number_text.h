@@ -8,7 +8,8 @@
 // Parses a real: optional leading blanks, optional sign, digits with an optional "." and fraction,
 // an optional exponent "E"/"e" with optional sign. Nothing may follow, not even a blank.
 // Returns the error position: 0 on success, else the 1-based position of the first character that
-// breaks the syntax (length + 1 when the text ends too early, so 1 for an empty text).
+// breaks the syntax (length + 1 when the text ends too early, so 1 for an empty text, and when the
+// number overflows the extended range).
 // value is unspecified after a failure.
 int ParseReal(const std::string& text, long double& value);
 

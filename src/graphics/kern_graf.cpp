@@ -343,7 +343,8 @@ std::string FormatReal(long double value, long double format) {
   const int w = static_cast<int>(whole);
   const int d = static_cast<int>(RoundHalfEven((format - whole) * 10));
   if (d > 0) return FixedText(value, w + d + 2, d);
-  return FixedText(RoundHalfEven(value), w, 0);
+  // + 0 turns a rounded -0 into 0: an integer has no negative zero.
+  return FixedText(RoundHalfEven(value) + 0.0L, w, 0);
 }
 
 // ---------------------------------------------------------------- picture export

@@ -22,6 +22,17 @@ int TickLength() { return MaxX() > 799 ? 10 : 5; }
 
 // Calls tick(t, n) for every tick position t with its counter n (0 at the origin). t moves only by
 // repeated subtraction and addition of the step, as the grid through the origin is meant.
+// A walk of more than this many steps would freeze the window (an infinite or absurd range).
+constexpr long double kMaxTickSteps = 200000;
+
+// Rejects an axis before anything is drawn: a step that is not positive, or a walk that would not end.
+void CheckTickWalk(long double origin, long double from, long double to, long double step) {
+  if (!(step > 0)) throw std::invalid_argument("Achse: der Schritt muss positiv sein");
+  const long double steps = (std::fabs(to - from) + std::fabs(origin - from)) / step;
+  if (!std::isfinite(steps) || steps > kMaxTickSteps)
+    throw std::runtime_error("Achse: Bereich oder Ursprung passen nicht zum Teilstrichabstand");
+}
+
 template <typename Tick>
 void WalkTicks(long double origin, long double from, long double to, long double step, Tick tick) {
   const long double s = to > from ? 1 : -1;
@@ -105,7 +116,7 @@ void LineTo(int x, int y, int colour) {
 void DrawXAxis(const std::string& title, int lineColour, int textColour, long double originX,
                long double originY, long double from, long double to, long double step,
                long double labelFormat) {
-  if (!(step > 0)) throw std::invalid_argument("Achse: der Schritt muss positiv sein");
+  CheckTickWalk(originX, from, to, step);
   const SavedJustification saved;
   const int m = TickLength();
   const int y0 = ScreenY(originY);
@@ -124,7 +135,7 @@ void DrawXAxis(const std::string& title, int lineColour, int textColour, long do
 void DrawYAxis(const std::string& title, int lineColour, int textColour, long double originX,
                long double originY, long double from, long double to, long double step,
                long double labelFormat) {
-  if (!(step > 0)) throw std::invalid_argument("Achse: der Schritt muss positiv sein");
+  CheckTickWalk(originY, from, to, step);
   const SavedJustification saved;
   const int m = TickLength();
   const int x0 = ScreenX(originX);

@@ -120,6 +120,23 @@ TEST_F(EvaluationSetupTest, VariationCountIsCappedAndMustBePositive) {
   EXPECT_NE(echo.find("Variationen: 5000\r\n"), std::string::npos);
 }
 
+TEST_F(EvaluationSetupTest, ErrorFactorMustBePositive) {
+  answerer_->Script(ShownDialog::kInput, kEnter);
+  answerer_->Script(ShownDialog::kInput, DialogAnswerer::TypeAndEnter("0"));
+  answerer_->Script(ShownDialog::kInput, DialogAnswerer::TypeAndEnter("-1"));
+  answerer_->Script(ShownDialog::kInput, DialogAnswerer::TypeAndEnter("2,5"));
+  ReadEvaluationInput();
+  const std::vector<QString> defaults = InputDefaults();
+  ASSERT_GE(defaults.size(), 5u);
+  EXPECT_EQ(defaults[1], "1");
+  EXPECT_EQ(defaults[2], "0");
+  EXPECT_EQ(defaults[3], "-1");
+  EXPECT_EQ(defaults[4], "2.75");  // the next prompt: t0
+  EXPECT_EQ(::Setup().inputs.errorMagnificationFactor, 2.5L);
+  EXPECT_EQ(::Setup().inputs.errorMagnificationText, "2,5");
+  EXPECT_EQ(::Setup().data.fluxErrors[1], 0.010L * 2.5L);
+}
+
 TEST_F(EvaluationSetupTest, RejectedMeasurementFileBringsTheOpenDialogBack) {
   const std::string bad = dir_.File("schlecht.csv");
   WriteBytes(bad, "1.0;0.5;0.01\r\n1.1; 0.5;0.01\r\n");

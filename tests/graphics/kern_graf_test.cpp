@@ -371,6 +371,7 @@ TEST(FormatRealTest, FieldWidthAndDecimalsComeFromTheFormat) {
       {3.5L, 0, "4"},
       {-2.5L, 0, "-2"},
       {0.5L, 0, "0"},
+      {-0.4L, 3, "  0"},           // no negative zero
       {7, 5, "    7"},
       {1234567, 3, "1234567"},     // longer than the field, not cut
       {123.456L, 1.2L, "123.46"},

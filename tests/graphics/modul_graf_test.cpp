@@ -301,4 +301,16 @@ TEST_F(AxesTest, AStepThatIsNotPositiveIsRejectedBeforeDrawing) {
   EXPECT_EQ(Kern().verticalJustify, 1);
 }
 
+TEST_F(AxesTest, AWalkThatWouldNotEndIsRejectedBeforeDrawing) {
+  SetScreenWindow(100, 1100, 100, 900);
+  SetWorldWindow(0, 1, 0, 1);
+  const long double inf = std::numeric_limits<long double>::infinity();
+  EXPECT_THROW(DrawXAxis("x", c.Black, c.Black, 0, 0, 0, inf, 0.25L, 2.1L), std::runtime_error);
+  EXPECT_THROW(DrawYAxis("", c.Black, c.Black, 0, 0, 0, 1e20L, 0.01L, 1.2L), std::runtime_error);
+  EXPECT_THROW(DrawXAxis("x", c.Black, c.Black, -1e12L, 0, 0, 1, 0.25L, 2.1L), std::runtime_error);
+  EXPECT_TRUE(NonWhiteBox(kPicture).isNull());
+  // A long but sensible axis still draws: 0 to 24 h in quarter hours.
+  EXPECT_NO_THROW(DrawXAxis("x", c.Black, c.Black, 0, 0, 0, 24, 0.25L, 2.1L));
+}
+
 }  // namespace
