@@ -126,6 +126,8 @@ TEST(ReadMeasurements, RefusesFaultyFilesAndLeavesTheDataSet) {
       {"comma in the time, empty lines counted", "\r\n1;2;3\r\n\r\n1,5;2;3\r\n", 1, 4,
        "Zeit ist keine Zahl: \"1,5\""},
       {"text as flux", "1;abc;3", 1, 1, "Fluss ist keine Zahl: \"abc\""},
+      {"time beyond the extended range", "1;2;3\r\n1e99999;2;3\r\n", 1, 2,
+       "Zeit ist keine Zahl: \"1e99999\""},
       {"fourth field", "1;2;3;4\r\n", 1, 1, "Flussfehler ist keine Zahl: \"3;4\""},
       {"blank after the error", "1;2;0.03 \r\n", 1, 1, "Flussfehler ist keine Zahl: \"0.03 \""},
       {"Latin-1 byte in a field", "1;2;3\xB5\r\n", 1, 1, "Flussfehler ist keine Zahl: \"3\xC2\xB5\""},
