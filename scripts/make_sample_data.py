@@ -10,8 +10,8 @@ import pathlib
 import random
 
 T0, V, P, RP, FS, FP, M, A = 2.75, 11.24, 0.72, 0.0707, 0.0, 0.3926, 0.025, 0.0
-POINTS = 300
-START, END = 2.50, 3.00  # hours UT
+POINTS = 400
+START, END = 2.00, 3.50  # hours UT: the time axis labels every half hour
 ERROR = 0.01
 
 

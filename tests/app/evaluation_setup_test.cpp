@@ -67,7 +67,7 @@ TEST_F(EvaluationSetupTest, FirstEvaluationWithEnterOnly) {
   EXPECT_EQ(ReadBytes(dir_.File("test.txt")), "chi^2\r\n");
 
   const EvaluationSetupState& s = ::Setup();
-  EXPECT_EQ(s.data.pointCount, 300);
+  EXPECT_EQ(s.data.pointCount, 400);
   EXPECT_EQ(s.data.measuredFluxes, s.data.fluxes);
   EXPECT_EQ(s.inputs.variationCount, 100);
   EXPECT_EQ(s.inputs.errorMagnificationFactor, 1.0L);
@@ -151,7 +151,7 @@ TEST_F(EvaluationSetupTest, RejectedMeasurementFileBringsTheOpenDialogBack) {
   EXPECT_TRUE(shown[1].value.contains("schlecht.csv")) << shown[1].value.toStdString();
   EXPECT_TRUE(shown[1].value.contains("2")) << shown[1].value.toStdString();
   EXPECT_EQ(shown[2].kind, ShownDialog::kOpen);
-  EXPECT_EQ(::Setup().data.pointCount, 300);
+  EXPECT_EQ(::Setup().data.pointCount, 400);
   EXPECT_EQ(::Setup().inputs.measurementFileName, dir_.File("messdaten_2014-04-21.csv"));
 }
 

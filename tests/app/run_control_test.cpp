@@ -49,7 +49,7 @@ TEST_F(RunControlTest, WholeEvaluationWritesResultFileChi2LogAndScreen) {
   EXPECT_EQ(log.substr(0, 7), "chi^2\r\n");
   long double chi2 = 0;
   EXPECT_EQ(ParseReal(log.substr(7, 10), chi2), 0);
-  EXPECT_GT(chi2, 100);  // about one per point for 300 points
+  EXPECT_GT(chi2, 100);  // about one per point for 400 points
 
   // The fit found the sample's eclipse.
   const ParameterVector& means = RunControl().results.parameterMeans;
