@@ -2,7 +2,6 @@
 #include "evaluation_setup.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 #include "eingabe.h"
 #include "fenster_graf.h"
@@ -27,11 +26,6 @@ std::string ChooseFile(QFileDialog& dialog) {
   return dialog.selectedFiles().front().toStdString();
 }
 
-void ShowMeasurementFileProblem(const std::exception& error) {
-  QMessageBox::warning(Grundfenster, QString::fromStdString(Kern().programName),
-                       QString::fromStdString(error.what()));
-  ReactivateConsoleWindow();
-}
 
 void ChooseMeasurementFile() {
   EvaluationSetupState& s = Setup();
@@ -97,7 +91,7 @@ bool MeasurementFileAcceptable(const std::string& fileName) {
     ReadMeasurements(fileName, 1, scratch);
     return true;
   } catch (const MeasurementFileError& error) {
-    ShowMeasurementFileProblem(error);
+    ShowErrorBox(error.what());
     return false;
   }
 }
@@ -120,7 +114,7 @@ void ReadEvaluationInput() {
       break;
     } catch (const MeasurementFileError& error) {
       // The file changed since it was chosen, or the error factor made its errors unusable.
-      ShowMeasurementFileProblem(error);
+      ShowErrorBox(error.what());
     }
   }
   Console().inputComplete = true;

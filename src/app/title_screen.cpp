@@ -1,18 +1,10 @@
 // Title screen: reads the title text file beside the executable and draws it.
 #include "title_screen.h"
 
-#include <QString>
-
 #include "fenster_graf.h"
 #include "kern_graf.h"
 #include "text_file.h"
 #include "windows1252.h"
-
-namespace {
-
-int CharacterCount(const std::string& utf8) { return QString::fromStdString(utf8).size(); }
-
-}  // namespace
 
 std::vector<std::string> TitleWordList(const std::vector<std::string>& bodyLines) {
   std::vector<std::string> words;
@@ -44,7 +36,7 @@ std::vector<WrappedLine> WrapTitleWords(const std::vector<std::string>& words, i
       lines.push_back({line, 2});
       ++i;
       line = words[i - 1];
-    } else if (CharacterCount(line + " " + words[i]) < charactersPerLine) {
+    } else if (static_cast<int>(CharacterCount(line + " " + words[i])) < charactersPerLine) {
       line += " " + words[i];
       ++i;
     } else {

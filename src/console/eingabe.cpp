@@ -8,6 +8,7 @@
 #include "fenster_graf.h"
 #include "kern_graf.h"
 #include "number_text.h"
+#include "windows1252.h"
 
 TEingabeDialog* EingabeDialog = nullptr;
 
@@ -23,7 +24,6 @@ QFont DialogFont(int pixelSize) {
   return font;
 }
 
-int CharacterCount(const std::string& utf8) { return QString::fromStdString(utf8).size(); }
 
 }  // namespace
 
@@ -92,7 +92,7 @@ void TEingabeDialog::showEvent(QShowEvent* event) {
 
 void ReadLine(const std::string& prompt, std::string& text) {
   TEingabeDialog& dialog = *EingabeDialog;
-  const int e = CharacterCount(text) * 15;
+  const int e = static_cast<int>(CharacterCount(text)) * 15;
   int dialogWidth = kDefaultDialogWidth;
   const QString qprompt = QString::fromStdString(prompt);
   const int l = QFontMetrics(dialog.Label1->font()).horizontalAdvance(qprompt);

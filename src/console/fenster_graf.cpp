@@ -202,10 +202,14 @@ void RunGuarded(const std::function<void()>& work) {
   try {
     work();
   } catch (const std::exception& error) {
-    QMessageBox::critical(Grundfenster, QString::fromStdString(Kern().programName),
-                          QString::fromStdString(error.what()));
-    ReactivateConsoleWindow();
+    ShowErrorBox(error.what());
   }
+}
+
+void ShowErrorBox(const std::string& message) {
+  QMessageBox::critical(Grundfenster, QString::fromStdString(Kern().programName),
+                        QString::fromStdString(message));
+  ReactivateConsoleWindow();
 }
 
 void Halt() {

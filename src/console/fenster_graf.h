@@ -72,6 +72,10 @@ extern TGrundfenster* Grundfenster;
 // active).
 void ReactivateConsoleWindow();
 
+// The standard error box over the console window, titled with the program name; afterwards the
+// console window is active again.
+void ShowErrorBox(const std::string& message);
+
 // Runs an event's work; a C++ exception escaping it is shown in the standard error box.
 void RunGuarded(const std::function<void()>& work);
 

@@ -35,6 +35,12 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 }  // namespace
 
+std::size_t CharacterCount(const std::string& utf8) {
+  std::size_t count = 0;
+  for (unsigned char b : utf8) count += (b & 0xC0) != 0x80;  // continuation bytes are no characters
+  return count;
+}
+
 std::string Windows1252ToUtf8(const std::string& bytes) {
   std::string out;
   out.reserve(bytes.size());

@@ -11,5 +11,8 @@ std::string Windows1252ToUtf8(const std::string& bytes);
 // UTF-8 text as Windows-1252 bytes; a character the code page lacks becomes "?".
 std::string Utf8ToWindows1252(const std::string& utf8);
 
+// Number of characters (code points) of a UTF-8 text.
+std::size_t CharacterCount(const std::string& utf8);
+
 // The Windows-1252 byte of one Unicode code point, or -1 when the code page lacks it.
 int Windows1252Byte(char32_t codePoint);
