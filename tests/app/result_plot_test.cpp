@@ -7,6 +7,8 @@
 
 #include <QImage>
 
+#include <cstdint>
+#include <cstdlib>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "evaluation.h"
 #include "kern2_graf.h"
 #include "kern_graf.h"
+#include "measurement_reader.h"
 #include "modul_graf.h"
 #include "result_plot.h"
 #include "surface_test_support.h"
@@ -259,6 +262,40 @@ TEST_F(ResultPlotTest, NoPointsDrawsOnlyTheAxesOfTheStartRange) {
   const QRect plot(340, 190, 900, 650);
   for (int colour : {c.Blue, c.LightBlue, c.LightGreen, c.LightRed})
     EXPECT_EQ(CountOf(plot, colour), 0) << colour;
+}
+
+// FNV-1a over every pixel of the surface, row by row.
+std::uint64_t SurfaceChecksum() {
+  const QImage& image = SurfaceImage();
+  std::uint64_t hash = 14695981039346656037ull;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = image.pixel(x, y) & 0xFFFFFFu;
+      for (int shift = 0; shift < 24; shift += 8) {
+        hash ^= (p >> shift) & 0xFFu;
+        hash *= 1099511628211ull;
+      }
+    }
+  return hash;
+}
+
+// The shipped sample (2.0 .. 3.5 h, 400 points) with the first evaluation's start values as the
+// first fit's model values and a slightly different mean model. The picture was recorded before
+// the axes learnt to choose their own step: the sample keeps the plot's quarter hours and
+// hundredths, so not one pixel may change.
+TEST_F(ResultPlotTest, TheSamplePlotStaysPixelForPixelAsRecorded) {
+  DataSet data;
+  ReadMeasurements(std::string(ECLIPSEFIT_DATA_DIR) + "/messdaten_2014-04-21.csv", 1, data);
+  ASSERT_EQ(data.pointCount, 400);
+  const ParameterVector start = MakeParameterVector(2.75L, 11.24L, 0.72L, 0.0707L, 0, 0.3926L,
+                                                    0.025L, 0);
+  const ParameterVector means = MakeParameterVector(2.76L, 11.0L, 0.7L, 0.07L, 0, 0.393L,
+                                                    0.02L, 0.001L);
+  data.measuredFluxes = data.fluxes;
+  for (int i = 1; i <= data.pointCount; ++i) data.fluxes[i] = ModelFlux(start, data.times[i]);
+  PlotResults(data, start, means);
+  if (const char* dump = std::getenv("ECLIPSEFIT_DUMP_PLOT")) SurfaceImage().save(dump);
+  EXPECT_EQ(SurfaceChecksum(), 0xfc0202b44f64b540ull) << std::hex << SurfaceChecksum();
 }
 
 }  // namespace
