@@ -63,12 +63,14 @@ struct AxisTicks {
 
 // The step and label decimals of a readable axis along x (xAxis) or y with the current world and
 // screen windows, text metrics and window width. The step asked for is kept when it gives at least
-// two labels and its ticks lie at least 3 pixels apart. Otherwise the axis takes the finest step of
-// the 1-2-5 sequence (..., 0.1, 0.2, 0.5, 1, 2, 5, 10, ...) whose ticks lie at least 3 pixels
-// apart, whose neighbouring labels do not overlap, whose positions long double can still tell
-// apart, and that gives at least two labels; when no step gives two labels (a very short axis) the
-// finest one that meets the other rules. Chosen steps get just enough decimals that neighbouring
-// labels differ. from, to and origin must be finite.
+// two labels and its ticks lie at least 3 pixels apart. When its ticks lie closer (or so close that
+// long double cannot tell their positions apart), the axis takes the next coarser steps of the
+// 1-2-5 sequence (..., 0.1, 0.2, 0.5, 1, 2, 5, 10, ...) until the ticks lie 3 pixels apart and
+// neighbouring labels do not overlap. When it gives fewer than two labels, the axis takes the next
+// finer steps until two labels appear, as long as ticks and labels still stand apart (a very short
+// axis may keep fewer). Chosen steps get just enough decimals that neighbouring labels differ,
+// in a field of the format's width. from, to and origin must be finite; a step that is not
+// positive throws std::invalid_argument, limits that are not finite std::runtime_error.
 AxisTicks ChooseAxisTicks(bool xAxis, long double origin, long double from, long double to,
                           long double step, long double labelFormat);
 // The label text of tick position t.
