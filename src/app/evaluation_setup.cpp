@@ -36,8 +36,11 @@ std::string ChooseFile(QFileDialog& dialog) {
   // and a name typed there leaves the offered file selected unless the box had the focus. The
   // name box holds what the user typed or picked last, so it wins.
   const auto* nameBox = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-  if (nameBox != nullptr && !nameBox->text().trimmed().isEmpty())
-    return QDir::cleanPath(dialog.directory().absoluteFilePath(nameBox->text())).toStdString();
+  if (nameBox != nullptr && !nameBox->text().trimmed().isEmpty()) {
+    QString typed = nameBox->text();
+    if (typed.startsWith(QStringLiteral("~/"))) typed = QDir::homePath() + typed.mid(1);
+    return QDir::cleanPath(dialog.directory().absoluteFilePath(typed)).toStdString();
+  }
   return dialog.selectedFiles().front().toStdString();
 }
 
@@ -111,7 +114,8 @@ bool MeasurementFileAcceptable(const std::string& fileName) {
       // There, but it cannot be opened: say so and why, rather than showing the dialog again.
       errno = 0;
       const int fd = ::open(fileName.c_str(), O_RDONLY);
-      const int error = errno;
+      // FileExists refuses what opens but is a directory.
+      const int error = fd >= 0 ? EISDIR : errno;
       if (fd >= 0) ::close(fd);
       throw MeasurementFileError(fileName, 0,
                                  "kann nicht gelesen werden (" + SystemErrorText(error) + ")");

@@ -209,6 +209,17 @@ TEST_F(EvaluationSetupTest, ANameTypedIntoTheSaveDialogWinsOverTheOfferedExistin
   EXPECT_EQ(ReadBytes(offered), "vorher\r\n");
   EXPECT_EQ(ReadBytes(dir_.File("anders.txt")),
             EchoBlock(dir_.File("messdaten_2014-04-21.csv"), "2.75", "j", "j"));
+
+  // A full path typed there wins as well, wherever it leads.
+  std::filesystem::create_directory(dir_.File("ablage"));
+  const std::string elsewhere = dir_.File("ablage/ergebnis.txt");
+  answerer_->Script(ShownDialog::kSave,
+                    DialogAnswerer::ChooseFile(QString::fromStdString(elsewhere)));
+  ReadEvaluationInput();
+  EXPECT_EQ(::Setup().inputs.resultFileName, elsewhere);
+  ::Setup().resultFile.Close();
+  EXPECT_EQ(ReadBytes(offered), "vorher\r\n");
+  EXPECT_EQ(ReadBytes(elsewhere), EchoBlock(dir_.File("messdaten_2014-04-21.csv"), "2.75", "j", "j"));
 }
 
 TEST_F(EvaluationSetupTest, DoesNothingWhileAnotherWindowIsActive) {
