@@ -92,9 +92,10 @@ Step125 StepBelow(long double x) {
 
 std::string ChosenLabel(long double t, int decimals, long double labelFormat) {
   const int w = static_cast<int>(std::trunc(labelFormat));
+  // A tick walked onto zero from below may lie a rounding error short of it: no "-0.0".
+  if (std::fabs(t) < 0.5L * std::pow(10.0L, static_cast<long double>(-decimals))) t = 0;
   if (decimals > 0) return FixedText(t, w + decimals + 2, decimals);
-  // + 0 turns a rounded -0 into 0: an integer has no negative zero.
-  return FixedText(RoundHalfEven(t) + 0.0L, w, 0);
+  return FixedText(RoundHalfEven(t), w, 0);
 }
 
 // What a candidate step gives on one axis.

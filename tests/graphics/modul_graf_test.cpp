@@ -475,4 +475,18 @@ TEST_F(AxesTest, AQuarterOfAnHourSplitsIntoLabelsCorrectToTheirDecimals) {
   EXPECT_GE(labels.size(), 2u) << "step " << static_cast<double>(ticks.step);
 }
 
+TEST(AxisLabelTest, ChosenStepsFormatWithTheirDecimalsInTheFormatsWidth) {
+  const AxisTicks tenths{0.05L, false, 1}, whole{1000, false, 0}, asked{0.25L, true, 0};
+  EXPECT_EQ(AxisLabel(2.2137L, tenths, 2.1L), "  2.2");
+  EXPECT_EQ(AxisLabel(22000, whole, 1.2L), "22000");
+  EXPECT_EQ(AxisLabel(-3000, whole, 1.2L), "-3000");
+  // A walk from below that reaches zero only up to a rounding error: no negative zero.
+  EXPECT_EQ(AxisLabel(-1e-17L, tenths, 2.1L), "  0.0");
+  EXPECT_EQ(AxisLabel(-0.4L, whole, 1.2L), "0");
+  EXPECT_EQ(AxisLabel(-0.06L, tenths, 2.1L), " -0.1");
+  // The step asked for keeps its format.
+  EXPECT_EQ(AxisLabel(20.5L, asked, 2.1L), " 20.5");
+  EXPECT_EQ(AxisLabel(0.97L, asked, 1.2L), " 0.97");
+}
+
 }  // namespace
