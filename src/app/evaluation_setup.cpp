@@ -2,12 +2,21 @@
 #include "evaluation_setup.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
 
 #include "eingabe.h"
 #include "fenster_graf.h"
 #include "kern_graf.h"
 #include "measurement_reader.h"
 #include "run_control.h"
+#include "system_error_text.h"
 #include "title_screen.h"
 
 namespace {
@@ -23,6 +32,15 @@ class InputRunning {
 std::string ChooseFile(QFileDialog& dialog) {
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) Halt();
   ReactivateConsoleWindow();
+  // The dialog reports the file still selected in its list before the name in its file name box,
+  // and a name typed there leaves the offered file selected unless the box had the focus. The
+  // name box holds what the user typed or picked last, so it wins.
+  const auto* nameBox = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  if (nameBox != nullptr && !nameBox->text().trimmed().isEmpty()) {
+    QString typed = nameBox->text();
+    if (typed.startsWith(QStringLiteral("~/"))) typed = QDir::homePath() + typed.mid(1);
+    return QDir::cleanPath(dialog.directory().absoluteFilePath(typed)).toStdString();
+  }
   return dialog.selectedFiles().front().toStdString();
 }
 
@@ -33,7 +51,7 @@ void ChooseMeasurementFile() {
   do {
     s.measurementFileDialog->selectFile(QString::fromStdString(name));
     name = ChooseFile(*s.measurementFileDialog);
-  } while (!FileExists(name) || !MeasurementFileAcceptable(name));
+  } while (!MeasurementFileAcceptable(name));
 }
 
 void ChooseResultFile() {
@@ -54,11 +72,12 @@ void PromptSettings() {
     RingBell();
   }
   if (in.variationCount > 1000) in.variationCount = 1000;
-  // A factor of 0 or below would leave no usable flux error: asked for again as well.
+  // A factor of 0 would leave no usable flux error: asked for again as well. A negative one counts
+  // by its magnitude, as negative errors do (see the reader).
   for (;;) {
     PromptReal("Vergrößerung der Fehler um den Faktor", in.errorMagnificationText,
                in.errorMagnificationFactor);
-    if (in.errorMagnificationFactor > 0) break;
+    if (in.errorMagnificationFactor != 0) break;
     RingBell();
   }
   const char* prompts[] = {nullptr, "t0 = ", "v  = ", "p  = ", "Rp = ", "Fs = ", "Fp = ",
@@ -86,8 +105,21 @@ std::string ProposedResultFileName(const std::string& measurementFileName) {
 }
 
 bool MeasurementFileAcceptable(const std::string& fileName) {
+  // A name that names nothing (typed into the dialog) just brings the dialog back.
+  std::error_code ignored;
+  if (!std::filesystem::exists(fileName, ignored)) return false;
   DataSet scratch;
   try {
+    if (!FileExists(fileName)) {
+      // There, but it cannot be opened: say so and why, rather than showing the dialog again.
+      errno = 0;
+      const int fd = ::open(fileName.c_str(), O_RDONLY);
+      // FileExists refuses what opens but is a directory.
+      const int error = fd >= 0 ? EISDIR : errno;
+      if (fd >= 0) ::close(fd);
+      throw MeasurementFileError(fileName, 0,
+                                 "kann nicht gelesen werden (" + SystemErrorText(error) + ")");
+    }
     ReadMeasurements(fileName, 1, scratch);
     return true;
   } catch (const MeasurementFileError& error) {

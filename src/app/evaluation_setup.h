@@ -39,6 +39,7 @@ void EchoInputs();
 // followed by "res.txt" ("res.txt" when it has no ".csv").
 std::string ProposedResultFileName(const std::string& measurementFileName);
 
-// Checks that a measurement file can be read as measurements; on failure shows the reader's
-// message (file, line, problem) in a message box and returns false.
+// Checks that a measurement file can be read as measurements. A name that names nothing returns
+// false without a word; a file that cannot be opened (no read permission, for example) or that the
+// reader refuses shows the message (file, line, problem) in a message box and returns false.
 bool MeasurementFileAcceptable(const std::string& fileName);

@@ -27,6 +27,12 @@ std::string SplitField(std::string& line) {
   return field;
 }
 
+// Spreadsheet exports leave blanks and tabs after a number; a field of nothing else stays as it is.
+std::string WithoutTrailingBlanks(const std::string& text) {
+  const std::size_t end = text.find_last_not_of(" \t");
+  return end == std::string::npos ? text : text.substr(0, end + 1);
+}
+
 struct Point {
   long double time, flux, error;
 };
@@ -73,17 +79,20 @@ void ReadMeasurements(const std::string& fileName, long double errorMagnificatio
 
     auto number = [&](const std::string& text, const char* what) {
       long double value = 0;
-      if (!text.empty() && ParseReal(text, value) != 0)
+      if (!text.empty() && ParseReal(WithoutTrailingBlanks(text), value) != 0)
         fail(std::string(what) + " ist keine Zahl: \"" + Windows1252ToUtf8(text) + "\"");
       return value;
     };
     Point point;
     point.time = number(timeText, "Zeit");
     point.flux = number(fluxText, "Fluss");
-    point.error = number(errorText, "Flussfehler") * errorMagnificationFactor;
+    // The computation only meets the error squared or symmetrically (weights, variations, error
+    // bars), so a negative error, or a negative factor, counts by its magnitude. Zero would
+    // divide by zero.
+    point.error = std::fabs(number(errorText, "Flussfehler") * errorMagnificationFactor);
     if (!std::isfinite(point.error))
       fail("Flussfehler ist nach der Vergrößerung nicht endlich");
-    if (point.error <= 0) fail("Flussfehler ist nach der Vergrößerung nicht positiv");
+    if (point.error == 0) fail("Flussfehler ist nach der Vergrößerung null");
     points.push_back(point);
   }
 

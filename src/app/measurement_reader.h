@@ -23,9 +23,10 @@ class MeasurementFileError : public std::runtime_error {
 
 // Reads the measurement file into the point count and slots 1..n of times, fluxes and flux errors
 // (the errors multiplied by errorMagnificationFactor). Fields: the time before the first ";", the
-// flux up to the next ";", the error is all that is left; an empty field is 0. Empty lines are
-// skipped. Throws MeasurementFileError, leaving `data` untouched, for a missing or unreadable file,
-// a flux field that begins with a blank, a field that is not a number, a flux error that is not
-// positive and finite after magnification, and more points than the data set holds.
+// flux up to the next ";", the error is all that is left; an empty field is 0; blanks and tabs
+// after a number are allowed. Empty lines are skipped. A negative error (or factor) is stored by
+// its magnitude. Throws MeasurementFileError, leaving `data` untouched, for a missing or
+// unreadable file, a flux field that begins with a blank, a field that is not a number, a flux
+// error that is zero or not finite after magnification, and more points than the data set holds.
 void ReadMeasurements(const std::string& fileName, long double errorMagnificationFactor,
                       DataSet& data);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "kern2_graf.h"
 #include "kern_graf.h"
@@ -45,10 +46,22 @@ void PlotResults(const DataSet& data, const ParameterVector& startParameters,
     yMax += margin;
   }
 
+  // An overflowing time or flux leaves no scale to draw by: one line says so instead of a plot.
+  const bool timesFinite = std::isfinite(xMax - xMin);
+  const bool fluxesFinite = std::isfinite(yMax - yMin);
+  if (!timesFinite || !fluxesFinite) {
+    const char* which = !timesFinite && !fluxesFinite ? "Zeiten und Flüsse"
+                        : !timesFinite                 ? "Zeiten"
+                                                       : "Flüsse";
+    WriteLine(std::string("Keine Grafik: der Bereich der ") + which +
+              " ist nicht endlich (Überlauf).");
+    return;
+  }
+
   SetScreenWindow(350, MaxX() - 50, 200, MaxY() - 200);
   SetWorldWindow(xMin, xMax, yMin, yMax);
-  DrawXAxis("UT in h", c.Black, c.Black, xMin, yMin, xMin, xMax, 0.25L, 2.1L);
-  DrawYAxis("", c.Black, c.Black, xMin, yMin, yMin, yMax, 0.01L, 1.2L);
+  DrawXAxis("UT in h", c.Black, c.Black, xMin, yMin, xMin, xMax, 0.25L, 2.1L, AxisStep::kReadable);
+  DrawYAxis("", c.Black, c.Black, xMin, yMin, yMin, yMax, 0.01L, 1.2L, AxisStep::kReadable);
 
   SetFillStyle(255, c.Blue, c.Blue);
   for (int i = 1; i <= n; ++i) {

@@ -5,6 +5,8 @@
 #include <QCloseEvent>
 #include <QFontMetrics>
 
+#include <algorithm>
+
 #include "fenster_graf.h"
 #include "kern_graf.h"
 #include "number_text.h"
@@ -14,8 +16,9 @@ TEingabeDialog* EingabeDialog = nullptr;
 
 namespace {
 
-constexpr int kDialogHeight = 167;
+constexpr int kFormHeight = 167;
 constexpr int kDefaultDialogWidth = 344;
+constexpr int kFormLabelHeight = 16;
 
 QFont DialogFont(int pixelSize) {
   QFont font(QStringLiteral("MS Sans Serif"));
@@ -43,24 +46,28 @@ TEingabeDialog::TEingabeDialog(QWidget* parent) : QDialog(parent) {
   setPalette(white);
   setAutoFillBackground(true);
   setFont(DialogFont(11));
-  setFixedSize(kDefaultDialogWidth, kDialogHeight);
 
   Label1 = new QLabel(QStringLiteral("String-Eingabe"), this);
   Label1->setFont(DialogFont(15));
   Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  Label1->setGeometry(0, 24, 104, 16);
+  // The form's 16 pixels cut off the descenders (g, j, p, q, y) of the fonts found here: the label
+  // is as tall as its font needs, and everything below it moves down by as much.
+  const int labelHeight = std::max(kFormLabelHeight, QFontMetrics(Label1->font()).height());
+  const int shift = labelHeight - kFormLabelHeight;
+  Label1->setGeometry(0, 24, 104, labelHeight);
+  setFixedSize(kDefaultDialogWidth, kFormHeight + shift);
 
   Edit = new QLineEdit(QStringLiteral("Eingabestring"), this);
-  Edit->setGeometry(108, 65, 121, 21);
+  Edit->setGeometry(108, 65 + shift, 121, 21);
 
   OKBtn = new QPushButton(QStringLiteral("OK"), this);
-  OKBtn->setGeometry(56, 108, 81, 29);
+  OKBtn->setGeometry(56, 108 + shift, 81, 29);
   OKBtn->setDefault(true);
   OKBtn->setAutoDefault(true);
   connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
 
   EscBtn = new QPushButton(QStringLiteral("Abbruch"), this);
-  EscBtn->setGeometry(208, 108, 89, 29);
+  EscBtn->setGeometry(208, 108 + shift, 89, 29);
   EscBtn->setAutoDefault(false);
   EscBtn->setToolTip(QStringLiteral("Abbruch des Programmes"));
   connect(EscBtn, &QPushButton::clicked, this, &TEingabeDialog::EscBtnClick);
@@ -102,7 +109,8 @@ void ReadLine(const std::string& prompt, std::string& text) {
   if (e + 70 > w) w = e + 70;
   else if (3 * e < w) w = 3 * e;
   if (w + 70 > dialogWidth) dialogWidth = w + 70;
-  dialog.setFixedSize(dialogWidth, kDialogHeight);
+  const int dialogHeight = dialog.height();
+  dialog.setFixedSize(dialogWidth, dialogHeight);
 
   const int okLeft = (dialogWidth - dialog.OKBtn->width() - dialog.EscBtn->width()) / 3;
   dialog.OKBtn->move(okLeft, dialog.OKBtn->y());
@@ -120,7 +128,7 @@ void ReadLine(const std::string& prompt, std::string& text) {
   if (Grundfenster != nullptr) {
     const QRect client = Grundfenster->geometry();
     dialog.move(client.left() + (client.width() - dialogWidth) / 2,
-                client.top() + (client.height() - kDialogHeight) / 2);
+                client.top() + (client.height() - dialogHeight) / 2);
   }
   dialog.setWindowTitle(QStringLiteral("Eingabe"));
   dialog.exec();

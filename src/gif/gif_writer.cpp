@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <stdexcept>
 #include <utility>
 #include <vector>
+
+#include "system_error_text.h"
 
 namespace {
 
@@ -42,14 +43,15 @@ constexpr std::uint8_t kBaseColours[16][3] = {
     {63, 10, 10}, {44, 0, 63},  {63, 63, 18}, {63, 63, 63},
 };
 
-// Buffered output to one file; every failure throws std::runtime_error naming the file. A sink
+// Buffered output to one file; every failure throws std::runtime_error naming the file and the
+// system's reason, in German like every message of the program. A sink
 // abandoned by an exception closes its file, which keeps what was written so far.
 class ByteSink {
 public:
   explicit ByteSink(const std::string& fileName) : fileName_(fileName) {
     errno = 0;
     file_ = std::fopen(fileName.c_str(), "wb");
-    if (file_ == nullptr) Fail("cannot create");
+    if (file_ == nullptr) Fail("kann nicht angelegt werden");
     // This sink does the buffering; stdio's own buffer would only copy every byte once more.
     std::setvbuf(file_, nullptr, _IONBF, 0);
     buffer_.reserve(kCapacity);
@@ -77,7 +79,7 @@ public:
     Drain();
     std::FILE* file = std::exchange(file_, nullptr);
     errno = 0;
-    if (std::fclose(file) != 0) Fail("cannot close");
+    if (std::fclose(file) != 0) Fail("kann nicht geschlossen werden");
   }
 
 private:
@@ -86,14 +88,14 @@ private:
   void Drain() {
     if (buffer_.empty()) return;
     errno = 0;
-    if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) Fail("cannot write");
+    if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size())
+      Fail("kann nicht geschrieben werden");
     buffer_.clear();
   }
   [[noreturn]] void Fail(const char* what) const {
     const int error = errno;
-    std::string message = std::string(what) + " GIF file '" + fileName_ + "'";
-    if (error != 0) message += std::string(": ") + std::strerror(error);
-    throw std::runtime_error(message);
+    throw std::runtime_error("GIF-Bild \"" + fileName_ + "\" " + what + ": " +
+                             SystemErrorText(error));
   }
 
   std::string fileName_;
@@ -113,10 +115,10 @@ public:
 
   void WriteFile(const std::string& fileName, int x1, int y1, int x2, int y2) {
     if (x2 < x1 || y2 < y1) {
-      throw std::invalid_argument("empty rectangle for GIF file '" + fileName + "'");
+      throw std::invalid_argument("GIF-Bild \"" + fileName + "\": das Rechteck ist leer");
     }
     if (!pixelSource_) {
-      throw std::logic_error("no pixel source installed for GIF file '" + fileName + "'");
+      throw std::logic_error("GIF-Bild \"" + fileName + "\": keine Pixelquelle eingerichtet");
     }
     // Widened so that rectangles spanning most of the int range do not overflow.
     width_ = static_cast<int>(std::min<long long>(static_cast<long long>(x2) - x1 + 1, kMaxImageWidth));

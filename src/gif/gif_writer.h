@@ -20,5 +20,7 @@ void SetGifColourTable(const GifColourTable& table);
 
 // Writes the rectangle (x1, y1)-(x2, y2), both corners included and cut to at most 2681 x 2281
 // pixels from its top-left corner, as a GIF87a file; an existing file is replaced.
-// Throws std::runtime_error naming the file when it cannot be created or written.
+// Throws std::runtime_error when the file cannot be created, written or closed, with a German
+// message naming the file and the system's reason, for example
+//   GIF-Bild "bild.gif" kann nicht angelegt werden: Keine Berechtigung
 void WriteGifFile(const std::string& fileName, int x1, int y1, int x2, int y2);

@@ -1,5 +1,11 @@
 // Evaluation setup driven through the real dialogs: the prompts and their defaults, the file
 // dialogs, the echo block, the chi² log, rejected measurement files, the active-window guard.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "app_fixture.h"
 #include "windows1252.h"
 
@@ -120,20 +126,19 @@ TEST_F(EvaluationSetupTest, VariationCountIsCappedAndMustBePositive) {
   EXPECT_NE(echo.find("Variationen: 5000\r\n"), std::string::npos);
 }
 
-TEST_F(EvaluationSetupTest, ErrorFactorMustBePositive) {
+TEST_F(EvaluationSetupTest, ErrorFactorMustNotBeZeroAndCountsByItsMagnitude) {
   answerer_->Script(ShownDialog::kInput, kEnter);
   answerer_->Script(ShownDialog::kInput, DialogAnswerer::TypeAndEnter("0"));
-  answerer_->Script(ShownDialog::kInput, DialogAnswerer::TypeAndEnter("-1"));
-  answerer_->Script(ShownDialog::kInput, DialogAnswerer::TypeAndEnter("2,5"));
+  answerer_->Script(ShownDialog::kInput, DialogAnswerer::TypeAndEnter("-2,5"));
   ReadEvaluationInput();
   const std::vector<QString> defaults = InputDefaults();
-  ASSERT_GE(defaults.size(), 5u);
+  ASSERT_GE(defaults.size(), 4u);
   EXPECT_EQ(defaults[1], "1");
-  EXPECT_EQ(defaults[2], "0");
-  EXPECT_EQ(defaults[3], "-1");
-  EXPECT_EQ(defaults[4], "2.75");  // the next prompt: t0
-  EXPECT_EQ(::Setup().inputs.errorMagnificationFactor, 2.5L);
-  EXPECT_EQ(::Setup().inputs.errorMagnificationText, "2,5");
+  EXPECT_EQ(defaults[2], "0");     // 0 is asked for again
+  EXPECT_EQ(defaults[3], "2.75");  // -2,5 is taken: the next prompt is t0
+  EXPECT_EQ(::Setup().inputs.errorMagnificationFactor, -2.5L);
+  EXPECT_EQ(::Setup().inputs.errorMagnificationText, "-2,5");
+  // The sample's first error, 0.010, magnified by 2.5.
   EXPECT_EQ(::Setup().data.fluxErrors[1], 0.010L * 2.5L);
 }
 
@@ -153,6 +158,68 @@ TEST_F(EvaluationSetupTest, RejectedMeasurementFileBringsTheOpenDialogBack) {
   EXPECT_EQ(shown[2].kind, ShownDialog::kOpen);
   EXPECT_EQ(::Setup().data.pointCount, 400);
   EXPECT_EQ(::Setup().inputs.measurementFileName, dir_.File("messdaten_2014-04-21.csv"));
+}
+
+// A socket stands for a file that is there but cannot be opened: root reads files whatever their
+// permissions, but no one opens a socket.
+void MakeSocket(const std::string& name) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);
+}
+
+TEST_F(EvaluationSetupTest, AMeasurementFileThatCannotBeOpenedIsReported) {
+  std::vector<std::string> unreadable = {dir_.File("sockel.csv")};
+  MakeSocket(unreadable[0]);
+  if (::geteuid() != 0) {
+    unreadable.push_back(dir_.File("gesperrt.csv"));
+    WriteBytes(unreadable[1], "1.0;0.5;0.01\r\n");
+    std::filesystem::permissions(unreadable[1], std::filesystem::perms::none);
+  }
+  for (const std::string& file : unreadable)
+    answerer_->Script(ShownDialog::kOpen, DialogAnswerer::ChooseFile(QString::fromStdString(file)));
+  answerer_->Script(ShownDialog::kOpen, DialogAnswerer::ChooseFile(QString::fromStdString(
+                                             dir_.File("messdaten_2014-04-21.csv"))));
+  ReadEvaluationInput();
+  const std::vector<ShownDialog>& shown = answerer_->shown;
+  ASSERT_GE(shown.size(), 2 * unreadable.size() + 1);
+  for (std::size_t i = 0; i < unreadable.size(); ++i) {
+    EXPECT_EQ(shown[2 * i].kind, ShownDialog::kOpen);
+    ASSERT_EQ(shown[2 * i + 1].kind, ShownDialog::kMessage) << unreadable[i];
+    const std::string reason = i == 0 ? "Gerät oder Adresse nicht vorhanden" : "Keine Berechtigung";
+    EXPECT_EQ(shown[2 * i + 1].value.toStdString(),
+              "Datei \"" + unreadable[i] + "\": kann nicht gelesen werden (" + reason + ")");
+  }
+  EXPECT_EQ(shown[2 * unreadable.size()].kind, ShownDialog::kOpen);
+  EXPECT_EQ(::Setup().data.pointCount, 400);
+}
+
+TEST_F(EvaluationSetupTest, ANameTypedIntoTheSaveDialogWinsOverTheOfferedExistingFile) {
+  const std::string offered = dir_.File("messdaten_2014-04-21res.txt");
+  WriteBytes(offered, "vorher\r\n");
+  answerer_->Script(ShownDialog::kSave, DialogAnswerer::ChooseFile(QStringLiteral("anders.txt")));
+  ReadEvaluationInput();
+  ASSERT_TRUE(Console().inputComplete);
+  EXPECT_EQ(::Setup().inputs.resultFileName, dir_.File("anders.txt"));
+  ::Setup().resultFile.Close();
+  EXPECT_EQ(ReadBytes(offered), "vorher\r\n");
+  EXPECT_EQ(ReadBytes(dir_.File("anders.txt")),
+            EchoBlock(dir_.File("messdaten_2014-04-21.csv"), "2.75", "j", "j"));
+
+  // A full path typed there wins as well, wherever it leads.
+  std::filesystem::create_directory(dir_.File("ablage"));
+  const std::string elsewhere = dir_.File("ablage/ergebnis.txt");
+  answerer_->Script(ShownDialog::kSave,
+                    DialogAnswerer::ChooseFile(QString::fromStdString(elsewhere)));
+  ReadEvaluationInput();
+  EXPECT_EQ(::Setup().inputs.resultFileName, elsewhere);
+  ::Setup().resultFile.Close();
+  EXPECT_EQ(ReadBytes(offered), "vorher\r\n");
+  EXPECT_EQ(ReadBytes(elsewhere), EchoBlock(dir_.File("messdaten_2014-04-21.csv"), "2.75", "j", "j"));
 }
 
 TEST_F(EvaluationSetupTest, DoesNothingWhileAnotherWindowIsActive) {

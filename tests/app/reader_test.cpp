@@ -2,6 +2,11 @@
 // writes and leaves alone, and the faults it refuses with their messages.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -74,6 +79,14 @@ TEST(ReadMeasurements, ReadsTheFieldsOfEveryLine) {
       {"one field: it is the error", "12.5", 0.5L, {{0, 0, 6.25L}}},
       {"leading semicolon: time 0", ";0.98;0.03", 1, {{0, 0.98L, 0.03L}}},
       {"empty flux", "12.5;;0.03", 1, {{12.5L, 0, 0.03L}}},
+      // Spreadsheet exports: blanks and tabs after any of the numbers.
+      {"blanks and tabs after the numbers", "12.5 \t;0.98\t ;0.03 \t \r\n1;2;3\t\t\n", 1,
+       {{12.5L, 0.98L, 0.03L}, {1, 2, 3}}},
+      // Weights use the error squared and variations and bars are symmetric: a negative error or
+      // factor counts as its magnitude.
+      {"negative error", "12.5;0.98;-0.03\r\n", 2, {{12.5L, 0.98L, 0.06L}}},
+      {"negative factor", "12.5;0.98;0.03\r\n", -2, {{12.5L, 0.98L, 0.06L}}},
+      {"negative error and factor", "12.5;0.98;-0.03\r\n", -1, {{12.5L, 0.98L, 0.03L}}},
   };
   const TemporaryDirectory directory;
   for (const ReadCase& c : cases) {
@@ -129,13 +142,15 @@ TEST(ReadMeasurements, RefusesFaultyFilesAndLeavesTheDataSet) {
       {"time beyond the extended range", "1;2;3\r\n1e99999;2;3\r\n", 1, 2,
        "Zeit ist keine Zahl: \"1e99999\""},
       {"fourth field", "1;2;3;4\r\n", 1, 1, "Flussfehler ist keine Zahl: \"3;4\""},
-      {"blank after the error", "1;2;0.03 \r\n", 1, 1, "Flussfehler ist keine Zahl: \"0.03 \""},
+      {"blank between number and exponent", "1;2;0.03 e2\r\n", 1, 1,
+       "Flussfehler ist keine Zahl: \"0.03 e2\""},
+      {"only blanks and tabs as error", "1;2; \t\r\n", 1, 1, "Flussfehler ist keine Zahl: \" \t\""},
       {"Latin-1 byte in a field", "1;2;3\xB5\r\n", 1, 1, "Flussfehler ist keine Zahl: \"3\xC2\xB5\""},
-      {"zero error", "1;2;0\r\n", 1, 1, "Flussfehler ist nach der Vergrößerung nicht positiv"},
-      {"empty error", "1;2;\r\n", 1, 1, "Flussfehler ist nach der Vergrößerung nicht positiv"},
-      {"negative error", "1;2;-0.1\r\n", 1, 1, "Flussfehler ist nach der Vergrößerung nicht positiv"},
-      {"factor 0", "1;2;3\r\n", 0, 1, "Flussfehler ist nach der Vergrößerung nicht positiv"},
-      {"negative factor", "1;2;3\r\n", -1, 1, "Flussfehler ist nach der Vergrößerung nicht positiv"},
+      {"zero error", "1;2;0\r\n", 1, 1, "Flussfehler ist nach der Vergrößerung null"},
+      {"negative zero error", "1;2;-0\t\r\n", 1, 1, "Flussfehler ist nach der Vergrößerung null"},
+      {"empty error", "1;2;\r\n", 1, 1, "Flussfehler ist nach der Vergrößerung null"},
+      {"factor 0", "1;2;3\r\n", 0, 1, "Flussfehler ist nach der Vergrößerung null"},
+      {"factor -0", "1;2;-3\r\n", -0.0L, 1, "Flussfehler ist nach der Vergrößerung null"},
       {"error overflows", "1;2;1e4900\r\n", 1e100L, 1, "Flussfehler ist nach der Vergrößerung nicht endlich"},
       {"more than 1000 points", tooMany, 1, kDataCapacity + 1, "mehr als 1000 Messpunkte"},
   };
@@ -158,13 +173,31 @@ TEST(ReadMeasurements, RefusesFaultyFilesAndLeavesTheDataSet) {
   }
 }
 
+// A UNIX socket exists but cannot be opened, even by root (who reads files of any permission).
+void MakeSocket(const std::string& name) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);
+}
+
 TEST(ReadMeasurements, RefusesAMissingOrUnreadableFile) {
   const TemporaryDirectory directory;
   std::filesystem::create_directory("ordner.csv");
-  const struct {
+  MakeSocket("sockel.csv");
+  WriteBytes("gesperrt.csv", "1;2;3\r\n");
+  std::filesystem::permissions("gesperrt.csv", std::filesystem::perms::none);
+  struct Case {
     std::string name, problem;
-  } cases[] = {{"fehlt.csv", "nicht vorhanden"}, {"ordner.csv", "kann nicht gelesen werden"}};
-  for (const auto& c : cases) {
+  };
+  std::vector<Case> cases = {{"fehlt.csv", "nicht vorhanden"},
+                             {"ordner.csv", "kann nicht gelesen werden"},
+                             {"sockel.csv", "kann nicht gelesen werden"}};
+  if (::geteuid() != 0) cases.push_back({"gesperrt.csv", "kann nicht gelesen werden"});
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DataSet data = Prefilled();
     try {

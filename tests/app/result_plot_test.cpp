@@ -7,7 +7,10 @@
 
 #include <QImage>
 
+#include <cstdint>
+#include <cstdlib>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "evaluation.h"
 #include "kern2_graf.h"
 #include "kern_graf.h"
+#include "measurement_reader.h"
 #include "modul_graf.h"
 #include "result_plot.h"
 #include "surface_test_support.h"
@@ -148,7 +152,7 @@ TEST_F(ResultPlotTest, ModelCurvesAreWidePolylinesThroughTheMeasurementTimes) {
 
 TEST_F(ResultPlotTest, LegendShowsBothSampleLinesAndTheirNames) {
   // The legend's names reach up into the band of the time axis' labels; with times 20..21 h the
-  // only label (20.5 h at column 790) lies clear of them.
+  // labels (20.4 h and 20.8 h, centred on columns 702 and 1053) lie clear of them.
   const DataSet data = MakeData({20, 21}, {0.98L, 1.0L}, {0.98L, 1.0L}, 0.005L);
   const int lh = Kern().lineHeight;
   PlotResults(data, kStartModel, kMeanModel);
@@ -162,9 +166,9 @@ TEST_F(ResultPlotTest, LegendShowsBothSampleLinesAndTheirNames) {
   EXPECT_EQ(Index(395, 873), c.White);
   EXPECT_EQ(Index(425, 888), c.White);
   // Names left-aligned at 450, centred on the lines.
-  ExpectText(QRect(453, 873 - lh, 300, 2 * lh), 450, 873, 0, 1, " Ausgangsmodell");
+  ExpectText(QRect(453, 873 - lh, 200, 2 * lh), 450, 873, 0, 1, " Ausgangsmodell");
   PlotResults(data, kStartModel, kMeanModel);
-  ExpectText(QRect(453, 903 - lh, 300, 2 * lh), 450, 903, 0, 1, " optimiertes Modell");
+  ExpectText(QRect(453, 903 - lh, 200, 2 * lh), 450, 903, 0, 1, " optimiertes Modell");
 }
 
 TEST_F(ResultPlotTest, LeavesJustificationLineWidthAndFillStyleAsTheProgramExpects) {
@@ -260,5 +264,116 @@ TEST_F(ResultPlotTest, NoPointsDrawsOnlyTheAxesOfTheStartRange) {
   for (int colour : {c.Blue, c.LightBlue, c.LightGreen, c.LightRed})
     EXPECT_EQ(CountOf(plot, colour), 0) << colour;
 }
+
+// FNV-1a over every pixel of the surface, row by row.
+std::uint64_t SurfaceChecksum() {
+  const QImage& image = SurfaceImage();
+  std::uint64_t hash = 14695981039346656037ull;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = image.pixel(x, y) & 0xFFFFFFu;
+      for (int shift = 0; shift < 24; shift += 8) {
+        hash ^= (p >> shift) & 0xFFu;
+        hash *= 1099511628211ull;
+      }
+    }
+  return hash;
+}
+
+// The shipped sample (2.0 .. 3.5 h, 400 points) with the first evaluation's start values as the
+// first fit's model values and a slightly different mean model. The picture was recorded before
+// the axes learnt to choose their own step: the sample keeps the plot's quarter hours and
+// hundredths, so not one pixel may change.
+TEST_F(ResultPlotTest, TheSamplePlotStaysPixelForPixelAsRecorded) {
+  DataSet data;
+  ReadMeasurements(std::string(ECLIPSEFIT_DATA_DIR) + "/messdaten_2014-04-21.csv", 1, data);
+  ASSERT_EQ(data.pointCount, 400);
+  const ParameterVector start = MakeParameterVector(2.75L, 11.24L, 0.72L, 0.0707L, 0, 0.3926L,
+                                                    0.025L, 0);
+  const ParameterVector means = MakeParameterVector(2.76L, 11.0L, 0.7L, 0.07L, 0, 0.393L,
+                                                    0.02L, 0.001L);
+  data.measuredFluxes = data.fluxes;
+  for (int i = 1; i <= data.pointCount; ++i) data.fluxes[i] = ModelFlux(start, data.times[i]);
+  PlotResults(data, start, means);
+  if (const char* dump = std::getenv("ECLIPSEFIT_DUMP_PLOT")) SurfaceImage().save(dump);
+  EXPECT_EQ(SurfaceChecksum(), 0xfc0202b44f64b540ull) << std::hex << SurfaceChecksum();
+}
+
+// Fluxes in detector counts over a short eclipse: 2.0 .. 2.37 h by 20000 .. 60000 counts. The
+// start value 1000 stays the lower flux limit (fluxes above it never lower it), so
+// x = 350 + 2375.7 (t − 2) and y = 200 + 0.0105593 (60000 − f). Quarter hours and hundredths
+// would give no time label and 5.9 million flux ticks; the axes take 0.05 h and 2000 counts (ticks
+// 21 pixels apart, labels 42: 500 and 1000 would crowd the labels).
+TEST_F(ResultPlotTest, FluxesInCountsPlotFullyWithLabelledAxes) {
+  const DataSet data = MakeData({2.0L, 2.1L, 2.2L, 2.3L, 2.37L}, {20000, 60000, 40000, 30000, 50000},
+                                {21000, 59000, 40000, 30500, 49000}, 500);
+  const ParameterVector start = TrendModel(2, 30000, 20000), means = TrendModel(2, 25000, 80000);
+  const int lh = Kern().lineHeight;
+  ASSERT_NO_THROW(PlotResults(data, start, means));
+  // Point 3 (2.2 h, 40000) at (825, 411) over its bar from row 405.9 to 416.5.
+  EXPECT_EQ(Index(825, 411), c.Blue);
+  EXPECT_EQ(Index(825, 407), c.LightBlue);
+  EXPECT_EQ(Index(825, 403), c.White);
+  EXPECT_GE(CountOf(QRect(340, 190, 900, 640), c.Blue), 5 * 9);
+  // Both curves across the plot: the start model 30000 + 20000 (t − 2) from row 516.8 to 438.6,
+  // the mean model 25000 + 80000 (t − 2) from 569.6 to 257.0; at 2.2 h (column 825) they pass
+  // rows 474.5 and 400.6.
+  EXPECT_GE(CountOf(QRect(825, 470, 1, 30), c.LightGreen), 2);
+  EXPECT_GE(CountOf(QRect(825, 385, 1, 30), c.LightRed), 2);
+  // Flux ticks every 2000 counts from the origin 1000: 3000 at row 801.9, 5000 at 780.8.
+  EXPECT_EQ(Index(342, 802), c.Black);
+  EXPECT_EQ(Index(342, 781), c.Black);
+  EXPECT_EQ(Index(342, 791), c.White);
+  // Labels on every second tick without decimals: 5000 at row 781, 57000 at row 232.
+  ExpectText(QRect(200, 781 - lh / 2 - 2, 128, lh + 4), 330, 781, 2, 1, "5000");
+  PlotResults(data, start, means);
+  ExpectText(QRect(200, 232 - lh / 2 - 2, 128, lh + 4), 330, 232, 2, 1, "57000");
+  PlotResults(data, start, means);
+  // Time labels 2.1, 2.2 and 2.3 h at columns 588, 825 and 1063, one decimal each.
+  ExpectText(QRect(548, 823 + 12, 80, 2 * lh - 2), 588, 823 + 10 + lh, 1, 2, "  2.1");
+  PlotResults(data, start, means);
+  ExpectText(QRect(1023, 823 + 12, 80, 2 * lh - 2), 1063, 823 + 10 + lh, 1, 2, "  2.3");
+}
+
+struct OverflowCase {
+  const char* name;
+  DataSet data;
+  const char* line;
+};
+
+void PrintTo(const OverflowCase& oc, std::ostream* os) { *os << oc.name; }
+
+class PlotOverflowTest : public ResultPlotTest, public ::testing::WithParamInterface<OverflowCase> {};
+
+TEST_P(PlotOverflowTest, DrawsNoAxisButOneLineSayingWhy) {
+  const OverflowCase& oc = GetParam();
+  MoveTextCursor(20, 100);
+  ASSERT_NO_THROW(PlotResults(oc.data, kStartModel, kMeanModel));
+  const int cursorY = Kern().cursorY;
+  const QImage drawn = SurfaceImage().copy(0, 0, 1280, 1024);
+  // Exactly the line at the text cursor, nothing else.
+  ClearScreen();
+  MoveTextCursor(20, 100);
+  WriteLine(oc.line);
+  EXPECT_EQ(cursorY, Kern().cursorY);
+  EXPECT_TRUE(drawn == SurfaceImage().copy(0, 0, 1280, 1024));
+}
+
+constexpr long double kInfinity = std::numeric_limits<long double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlotOverflowTest,
+    ::testing::Values(
+        OverflowCase{"FluxOverflows", MakeData({20, 21}, {1, kInfinity}, {1, 1}, 0.01L),
+                     "Keine Grafik: der Bereich der Flüsse ist nicht endlich (Überlauf)."},
+        OverflowCase{"FluxExtentOverflows",
+                     MakeData({20, 21}, {-1e4932L, 1e4932L}, {1, 1}, 0.01L),
+                     "Keine Grafik: der Bereich der Flüsse ist nicht endlich (Überlauf)."},
+        OverflowCase{"TimeExtentOverflows", MakeData({-1e4932L, 1e4932L}, {1, 2}, {1, 1}, 0.01L),
+                     "Keine Grafik: der Bereich der Zeiten ist nicht endlich (Überlauf)."},
+        OverflowCase{"BothOverflow", MakeData({20, kInfinity}, {1, -kInfinity}, {1, 1}, 0.01L),
+                     "Keine Grafik: der Bereich der Zeiten und Flüsse ist nicht endlich "
+                     "(Überlauf)."}),
+    [](const ::testing::TestParamInfo<OverflowCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

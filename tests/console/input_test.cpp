@@ -1,6 +1,8 @@
 // Line input: dialog layout, number syntax, prompts that repeat until a number is typed, and
 // one-character answers.
 #include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 
 #include "console_fixture.h"
 #include "number_text.h"
@@ -87,6 +89,61 @@ TEST_F(InputTest, DialogIsCentredOnTheConsoleWindowWithItsCaption) {
   // Placed by its outer corner, as the window system places windows.
   EXPECT_EQ(geometry.left(), client.left() + (client.width() - dialog_->DialogWidth()) / 2);
   EXPECT_EQ(geometry.top(), client.top() + (client.height() - dialog_->height()) / 2);
+}
+
+// Lowest row of `image` holding a dark pixel, -1 if none.
+int LowestDarkRow(const QImage& image) {
+  for (int y = image.height() - 1; y >= 0; --y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qGray(image.pixel(x, y)) < 128) return y;
+  return -1;
+}
+
+TEST_F(InputTest, PromptLabelShowsTheDescendersOfItsFont) {
+  const QString prompt = QStringLiteral("gjpqy Steigung");
+  const QFont font = dialog_->Label1->font();
+  const QFontMetrics metrics(font);
+  // The prompt drawn freely, its top at row 0 as the label draws it: the descenders' last row.
+  QImage free(metrics.horizontalAdvance(prompt) + 10, 3 * metrics.height(), QImage::Format_RGB32);
+  free.fill(Qt::white);
+  {
+    QPainter painter(&free);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(0, metrics.ascent(), prompt);
+  }
+  const int lowest = LowestDarkRow(free);
+  ASSERT_GE(lowest, 16) << "this font has no descenders below the form's label height";
+
+  QImage label;
+  QRect labelBox, editBox, okBox, escBox;
+  int dialogHeight = 0;
+  AnswerDialogs({[&](TEingabeDialog& d) {
+    label = d.Label1->grab().toImage();
+    labelBox = d.Label1->geometry();
+    editBox = d.Edit->geometry();
+    okBox = d.OKBtn->geometry();
+    escBox = d.EscBtn->geometry();
+    dialogHeight = d.height();
+    QTest::keyClick(d.Edit, Qt::Key_Return);
+  }});
+  std::string text = "j";
+  ReadLine(prompt.toStdString(), text);
+
+  // Every row of the descenders is on the label.
+  EXPECT_GT(labelBox.height(), lowest);
+  EXPECT_EQ(LowestDarkRow(label), lowest);
+  // Positions and widths as designed; whatever the label grew, everything below it moved down.
+  const int shift = labelBox.height() - 16;
+  EXPECT_EQ(labelBox.top(), 24);
+  EXPECT_EQ(labelBox.width(), metrics.horizontalAdvance(prompt));
+  EXPECT_EQ(editBox.top(), 65 + shift);
+  EXPECT_EQ(editBox.height(), 21);
+  EXPECT_EQ(okBox.top(), 108 + shift);
+  EXPECT_EQ(escBox.top(), 108 + shift);
+  EXPECT_EQ(okBox.size(), QSize(81, 29));
+  EXPECT_EQ(escBox.size(), QSize(89, 29));
+  EXPECT_EQ(dialogHeight, 167 + shift);
 }
 
 TEST_F(InputTest, TypedTextReplacesTheSelectedDefault) {

@@ -1,6 +1,7 @@
 // Tests of the GIF87a writer: exact bytes for pictures whose LZW stream can be worked out by hand,
 // and giflib read-backs for everything else.
 #include "gif_writer.h"
+#include "system_error_text.h"
 
 #include "gif_test_support.h"
 
@@ -8,7 +9,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <stdexcept>
@@ -460,11 +463,12 @@ struct BadFileCase {
   std::function<fs::path(const ScratchDir&)> fileName;
   int width;
   int height;
+  const char* problem;  // what the message says after the file name
 };
 
 class GifBadFileTest : public ::testing::TestWithParam<BadFileCase> {};
 
-TEST_P(GifBadFileTest, ThrowsRuntimeErrorNamingTheFile) {
+TEST_P(GifBadFileTest, ThrowsAGermanMessageNamingTheFileAndTheReason) {
   const BadFileCase& c = GetParam();
   ScratchDir dir;
   const fs::path file = c.fileName(dir);
@@ -474,19 +478,27 @@ TEST_P(GifBadFileTest, ThrowsRuntimeErrorNamingTheFile) {
     WritePicture(file, pixels, c.width, c.height);
     FAIL() << "no exception for " << file;
   } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+    EXPECT_EQ(std::string(e.what()), "GIF-Bild \"" + file.string() + "\" " + c.problem);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, GifBadFileTest,
     ::testing::Values(
-        BadFileCase{"MissingDirectory", [](const ScratchDir& d) { return d / "missing" / "picture.gif"; }, 4, 4},
-        BadFileCase{"NameOfADirectory", [](const ScratchDir& d) { return d.path(); }, 4, 4},
+        BadFileCase{"MissingDirectory", [](const ScratchDir& d) { return d / "missing" / "picture.gif"; }, 4, 4,
+                    "kann nicht angelegt werden: Datei oder Verzeichnis nicht gefunden"},
+        BadFileCase{"NameOfADirectory", [](const ScratchDir& d) { return d.path(); }, 4, 4,
+                    "kann nicht angelegt werden: Ist ein Verzeichnis"},
+        BadFileCase{"InsideAFile", [](const ScratchDir& d) {
+                      std::ofstream(d / "plain.txt") << "x";
+                      return d / "plain.txt" / "picture.gif";
+                    }, 4, 4, "kann nicht angelegt werden: Ein Teil des Pfades ist kein Verzeichnis"},
         // Writes to /dev/full fail with "no space left": once at the end for a small picture,
         // and while pixels are still being compressed for a large one.
-        BadFileCase{"FullDeviceSmallPicture", [](const ScratchDir&) { return fs::path("/dev/full"); }, 4, 4},
-        BadFileCase{"FullDeviceLargePicture", [](const ScratchDir&) { return fs::path("/dev/full"); }, 640, 480}),
+        BadFileCase{"FullDeviceSmallPicture", [](const ScratchDir&) { return fs::path("/dev/full"); }, 4, 4,
+                    "kann nicht geschrieben werden: Kein Speicherplatz mehr auf dem Gerät"},
+        BadFileCase{"FullDeviceLargePicture", [](const ScratchDir&) { return fs::path("/dev/full"); }, 640, 480,
+                    "kann nicht geschrieben werden: Kein Speicherplatz mehr auf dem Gerät"}),
     [](const ::testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.name); });
 
 struct EmptyCase {
@@ -510,5 +522,13 @@ INSTANTIATE_TEST_SUITE_P(Rectangles, GifEmptyRectangleTest,
                                            EmptyCase{"NoRows", 10, 10, 20, 9},
                                            EmptyCase{"Reversed", 5, 5, 0, 0}),
                          [](const ::testing::TestParamInfo<EmptyCase>& info) { return std::string(info.param.name); });
+
+TEST(SystemErrorTextTest, NamesTheReasonInGerman) {
+  EXPECT_EQ(SystemErrorText(EACCES), "Keine Berechtigung");
+  EXPECT_EQ(SystemErrorText(EROFS), "Dateisystem ist nur lesbar");
+  EXPECT_EQ(SystemErrorText(EDQUOT), "Speicherplatzkontingent überschritten");
+  EXPECT_EQ(SystemErrorText(0), "Grund unbekannt");
+  EXPECT_EQ(SystemErrorText(4095), "Systemfehler 4095");
+}
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "kern_graf.h"
 #include "modul_graf.h"
+#include "number_text.h"
 #include "surface_test_support.h"
 
 using surface_test::CountOf;
@@ -311,6 +312,181 @@ TEST_F(AxesTest, AWalkThatWouldNotEndIsRejectedBeforeDrawing) {
   EXPECT_TRUE(NonWhiteBox(kPicture).isNull());
   // A long but sensible axis still draws: 0 to 24 h in quarter hours.
   EXPECT_NO_THROW(DrawXAxis("x", c.Black, c.Black, 0, 0, 0, 24, 0.25L, 2.1L));
+}
+
+// ------------------------------------------------------------------ readable axes
+//
+// Screen window (100, 1100, 100, 900) as above; Courier 10 has a line height of 18 and a char
+// width of 8 pixels, so x labels of five characters are 40 pixels wide and y labels need a pitch
+// of 27 pixels.
+
+struct ReadableCase {
+  const char* name;
+  bool xAxis;
+  long double worldMin, worldMax;  // along the axis; the other direction runs from −1 to 1
+  long double origin, from, to, step, format;
+  long double chosenStep;  // the step the axis takes
+  bool asked;              // ... which is the one asked for
+  int field;               // label field in characters (w + d + 2), for the y axis' title
+  int lineFrom, lineTo;
+  std::vector<int> ticks;
+  std::vector<Label> labels;
+};
+
+void PrintTo(const ReadableCase& rc, std::ostream* os) { *os << rc.name; }
+
+class ReadableAxisTest : public AxesTest, public ::testing::WithParamInterface<ReadableCase> {};
+
+TEST_P(ReadableAxisTest, TakesTheStepAskedForOrTheReadableOneAndLabelsIt) {
+  const ReadableCase& rc = GetParam();
+  const int m = 10, lh = Kern().lineHeight, cw = Kern().charWidth;
+  ASSERT_EQ(lh, 18);
+  ASSERT_EQ(cw, 8);
+  SetScreenWindow(100, 1100, 100, 900);
+  if (rc.xAxis)
+    SetWorldWindow(rc.worldMin, rc.worldMax, -1, 1);
+  else
+    SetWorldWindow(-1, 1, rc.worldMin, rc.worldMax);
+  const AxisTicks ticks = ChooseAxisTicks(rc.xAxis, rc.origin, rc.from, rc.to, rc.step, rc.format);
+  EXPECT_NEAR(static_cast<double>(ticks.step), static_cast<double>(rc.chosenStep),
+              1e-12 * static_cast<double>(rc.chosenStep));
+  EXPECT_EQ(ticks.asked, rc.asked);
+  if (rc.xAxis)
+    DrawXAxis("T", c.Red, c.Blue, rc.origin, 0, rc.from, rc.to, rc.step, rc.format,
+              AxisStep::kReadable);
+  else
+    DrawYAxis("T", c.Red, c.Blue, 0, rc.origin, rc.from, rc.to, rc.step, rc.format,
+              AxisStep::kReadable);
+  const int across = rc.xAxis ? 500 + m / 2 : 600 - m / 2;
+  EXPECT_EQ(TicksFound(rc.xAxis, across, c.Red), rc.ticks);
+  const QImage drawn = SurfaceImage().copy(kPicture);
+
+  ClearScreen();
+  if (rc.xAxis) {
+    DrawLine(rc.lineFrom, 500, rc.lineTo, 500, c.Red);
+    for (int x : rc.ticks) DrawLine(x, 500, x, 500 + m, c.Red);
+    SetTextJustify(1, 2);
+    for (const Label& label : rc.labels) OutTextAt(label.at, 500 + m + lh, label.text, c.Blue);
+    SetTextJustify(2, 2);
+    OutTextAt(rc.lineTo, 500 + 2 * m + 2 * lh, "T", c.Blue);
+  } else {
+    DrawLine(600, rc.lineFrom, 600, rc.lineTo, c.Red);
+    for (int y : rc.ticks) DrawLine(600 - m, y, 600, y, c.Red);
+    SetTextJustify(2, 1);
+    for (const Label& label : rc.labels) OutTextAt(600 - 2 * m, label.at, label.text, c.Blue);
+    SetTextJustify(2, 2);
+    OutTextAt(600 - m - rc.field * cw, rc.lineTo, "T", c.Blue);
+  }
+  const QImage expected = SurfaceImage().copy(kPicture);
+  EXPECT_TRUE(drawn == expected) << Differences(drawn, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadableAxisTest,
+    ::testing::Values(
+        // 20 .. 21.5 h: x = 100 + 666.7 (t − 20). Quarter hours are 167 pixels apart and give the
+        // labels 20.5 and 21.0: the step asked for stays, and so does its format.
+        ReadableCase{"QuarterHoursStay", true, 20, 21.5L, 20, 20, 21.5L, 0.25L, 2.1L, 0.25L, true, 5,
+                     100, 1100, {100, 267, 433, 600, 767, 933}, {{433, " 20.5"}, {767, " 21.0"}}},
+        // 2.0 .. 2.37 h: x = 100 + 2702.7 (t − 2). Quarter hours and 0.2 h label nothing before
+        // the axis end, 0.1 h labels 2.2 only; 0.05 h labels 2.1, 2.2 and 2.3, 270 pixels apart.
+        // Labels two steps apart (0.1) need one decimal.
+        ReadableCase{"ShortTimeRangeGoesFiner", true, 2, 2.37L, 2, 2, 2.37L, 0.25L, 2.1L, 0.05L,
+                     false, 5, 100, 1100, {100, 235, 370, 505, 641, 776, 911, 1046},
+                     {{370, "  2.1"}, {641, "  2.2"}, {911, "  2.3"}}},
+        // The same backwards (s = −1) from 2.37 down to 2.0 through the origin 2.37: ticks at
+        // 2.37 − 0.05 k; the labels 2.27, 2.17 and 2.07 lie 0.1 apart and differ with one decimal.
+        ReadableCase{"BackwardsFromTheRight", true, 2, 2.37L, 2.37L, 2.37L, 2, 0.25L, 2.1L, 0.05L,
+                     false, 5, 1100, 100, {154, 289, 424, 559, 695, 830, 965, 1100},
+                     {{830, "  2.3"}, {559, "  2.2"}, {289, "  2.1"}}},
+        // Counts 20000 .. 60000: y = 100 + 0.02 (60000 − f). Hundredths would be 0.0002 pixels
+        // apart; 200 is the first step 3 pixels apart, but its labels (8 pixels apart) and those
+        // of 500 (20) would overlap; 1000 puts them 40 pixels apart, without decimals.
+        ReadableCase{"CountsGoCoarser", false, 20000, 60000, 20000, 20000, 60000, 0.01L, 1.2L,
+                     1000, false, 3, 900, 100,
+                     [] {
+                       std::vector<int> rows;
+                       for (int k = 39; k >= 0; --k) rows.push_back(900 - 20 * k);
+                       return rows;
+                     }(),
+                     [] {
+                       std::vector<Label> labels;
+                       for (int k = 2; k < 40; k += 2)
+                         labels.push_back({900 - 20 * k, std::to_string(20000 + 1000 * k)});
+                       return labels;
+                     }()},
+        // Fluxes 0.98 .. 0.999: y = 100 + 42105.3 (0.999 − f). 0.01 labels nothing before the
+        // top; 0.005 labels 0.99 only; 0.002 labels 0.984, 0.988, 0.992 and 0.996, 168 pixels
+        // apart, with three decimals in a field of 1 + 3 + 2.
+        ReadableCase{"NarrowFluxGoesFiner", false, 0.98L, 0.999L, 0.98L, 0.98L, 0.999L, 0.01L,
+                     1.2L, 0.002L, false, 6, 900, 100,
+                     {142, 226, 311, 395, 479, 563, 647, 732, 816, 900},
+                     {{732, " 0.984"}, {563, " 0.988"}, {395, " 0.992"}, {226, " 0.996"}}}),
+    [](const ::testing::TestParamInfo<ReadableCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AxesTest, AReadableAxisOverAnyFiniteRangeEnds) {
+  SetScreenWindow(100, 1100, 100, 900);
+  // From −1e300 to 1e300 (0.0004e-297 pixels per unit) the steps run up to 5e298.
+  SetWorldWindow(-1, 1, -1e300L, 1e300L);
+  AxisTicks ticks = ChooseAxisTicks(false, -1e300L, -1e300L, 1e300L, 0.01L, 1.2L);
+  EXPECT_NEAR(static_cast<double>(ticks.step), 5e298, 1e286);
+  EXPECT_NO_THROW(DrawYAxis("", c.Black, c.Black, 0, -1e300L, -1e300L, 1e300L, 0.01L, 1.2L,
+                            AxisStep::kReadable));
+  // A range long double can hardly resolve: 1e6 .. 1e6 + 1e-12, a few units of the last place.
+  // The step stays at least 4 of those units, so the walk still moves and ends.
+  ClearScreen();
+  SetWorldWindow(1e6L, 1e6L + 1e-12L, -1, 1);
+  ticks = ChooseAxisTicks(true, 1e6L, 1e6L, 1e6L + 1e-12L, 0.25L, 2.1L);
+  const long double ulp = std::nextafter(1e6L, 2e6L) - 1e6L;
+  EXPECT_GE(ticks.step, 4 * ulp);
+  EXPECT_NO_THROW(DrawXAxis("x", c.Black, c.Black, 1e6L, 0, 1e6L, 1e6L + 1e-12L, 0.25L, 2.1L,
+                            AxisStep::kReadable));
+  // Limits that are not finite have no step at all.
+  const long double inf = std::numeric_limits<long double>::infinity();
+  EXPECT_THROW(ChooseAxisTicks(true, 0, 0, inf, 0.25L, 2.1L), std::runtime_error);
+  EXPECT_THROW(ChooseAxisTicks(true, -1e4932L, -1e4932L, 1e4932L, 0.25L, 2.1L),
+               std::runtime_error);
+}
+
+TEST_F(AxesTest, AQuarterOfAnHourSplitsIntoLabelsCorrectToTheirDecimals) {
+  // 0.4 h on 1000 pixels, the grid through the first time 2.0137 h.
+  SetScreenWindow(100, 1100, 100, 900);
+  const long double from = 2.0137L, to = from + 0.4L;
+  SetWorldWindow(from, to, -1, 1);
+  const AxisTicks ticks = ChooseAxisTicks(true, from, from, to, 0.25L, 2.1L);
+  EXPECT_FALSE(ticks.asked);
+  // The labelled positions as the walk reaches them: by repeated addition, every second one.
+  std::vector<std::string> labels;
+  int n = 1;
+  for (long double t = from + ticks.step; t < to; t += ticks.step, ++n) {
+    if (n % 2 != 0) continue;
+    const long double exact = from + n * ticks.step;
+    const std::string text = AxisLabel(t, ticks, 2.1L);
+    long double back = 0;
+    std::string trimmed = text.substr(text.find_first_not_of(' '));
+    ASSERT_EQ(ParseReal(trimmed, back), 0) << text;
+    // Correct to its decimals: within half a unit of its last place of the exact position.
+    EXPECT_LE(std::fabs(back - exact), 0.5L * std::pow(10.0L, -ticks.decimals) + 1e-12L) << text;
+    if (!labels.empty()) {
+      EXPECT_NE(text, labels.back());
+    }
+    labels.push_back(text);
+  }
+  EXPECT_GE(labels.size(), 2u) << "step " << static_cast<double>(ticks.step);
+}
+
+TEST(AxisLabelTest, ChosenStepsFormatWithTheirDecimalsInTheFormatsWidth) {
+  const AxisTicks tenths{0.05L, false, 1}, whole{1000, false, 0}, asked{0.25L, true, 0};
+  EXPECT_EQ(AxisLabel(2.2137L, tenths, 2.1L), "  2.2");
+  EXPECT_EQ(AxisLabel(22000, whole, 1.2L), "22000");
+  EXPECT_EQ(AxisLabel(-3000, whole, 1.2L), "-3000");
+  // A walk from below that reaches zero only up to a rounding error: no negative zero.
+  EXPECT_EQ(AxisLabel(-1e-17L, tenths, 2.1L), "  0.0");
+  EXPECT_EQ(AxisLabel(-0.4L, whole, 1.2L), "0");
+  EXPECT_EQ(AxisLabel(-0.06L, tenths, 2.1L), " -0.1");
+  // The step asked for keeps its format.
+  EXPECT_EQ(AxisLabel(20.5L, asked, 2.1L), " 20.5");
+  EXPECT_EQ(AxisLabel(0.97L, asked, 1.2L), " 0.97");
 }
 
 }  // namespace
