@@ -462,6 +462,23 @@ TEST(RunFitCampaign, StopRuleStartsAtTenAndCarriesChi2) {
     ASSERT_TRUE(s.Run(Inputs(kStart, 2, true, true), *data, random));
     EXPECT_EQ(same(s.results->fitted[1], afterOne), c.endsAfterOneCall);
     EXPECT_FALSE(same(s.results->fitted[2], afterOne));
+    // The same seen through chi² summed here from the model: a fit that ended after one call
+    // stands at the target, one that went on stands below it.
+    auto chi2Of = [&](const ParameterVector& p) {
+      long double sum = 0;
+      for (int i = 1; i <= data->pointCount; ++i) {
+        const long double r = (data->measuredFluxes[i] - ModelFlux(p, data->times[i])) / data->fluxErrors[i];
+        sum += r * r;
+      }
+      return sum;
+    };
+    const long double first = chi2Of(s.results->fitted[1]);
+    if (c.endsAfterOneCall) {
+      EXPECT_TRUE(Near(first, c.target, 1e-9L));
+    } else {
+      EXPECT_LT(first, c.target - 1e-9L);
+    }
+    EXPECT_LT(chi2Of(s.results->fitted[2]), c.target - 1e-9L);
   }
 }
 
