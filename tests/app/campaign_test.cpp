@@ -1,6 +1,6 @@
 // Tests of the fit campaign: the random variation, recovery of known parameters from synthetic
-// measurements, the free-parameter table, the stopping rule, failed fits, the chi² log, the
-// durations and the statistics.
+// measurements, the free-parameter table and the covariance left by each fit, the stopping rule,
+// failed fits and a singular covariance, the chi² log, the durations and the statistics.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,5 +1,6 @@
-// Evaluation setup driven through the real dialogs: the prompts and their defaults, the file
-// dialogs, the echo block, the chi² log, rejected measurement files, the active-window guard.
+// Evaluation setup driven through the real dialogs: the prompts and their defaults, the answers
+// and the echo block, the file dialogs, the chi² log, the clock seeding, rejected measurement
+// files, the active-window guard.
 #include "app_fixture.h"
 #include "windows1252.h"
 
