@@ -1,6 +1,6 @@
 // Tests of the fit campaign: the random variation, recovery of known parameters from synthetic
-// measurements, the free-parameter table, the stopping rule, failed fits, the chi² log, the
-// durations and the statistics.
+// measurements, the free-parameter table and the covariance left by each fit, the stopping rule,
+// failed fits and a singular covariance, the chi² log, the durations and the statistics.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,6 +19,7 @@
 namespace {
 
 const long double kNaN = std::numeric_limits<long double>::quiet_NaN();
+const long double kInfinity = std::numeric_limits<long double>::infinity();
 
 const ParameterVector kTruth =
     MakeParameterVector(2.75L, 11.24L, 0.72L, 0.0707L, 0, 0.3926L, 0.025L, 0);
@@ -26,6 +27,9 @@ const ParameterVector kStart =
     MakeParameterVector(2.752L, 11.0L, 0.70L, 0.075L, 0.01L, 0.38L, 0.02L, 0);
 
 bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+
+// The largest long double below x.
+long double Below(long double x) { return std::nextafter(x, 0.0L); }
 
 // Uniform numbers from a script: the function gets the 0-based number of the call.
 class ScriptedRandom : public RandomSource {
@@ -129,10 +133,17 @@ TEST(VaryValue, FollowsTheBandsWithFedNumbers) {
       {2, 0.7L, 0.2L, -1.35L},   // the numbers the other way round: band 3
       {2, 0, 0.5L, 0},           // u2 = 0.5 is positive
       {2, 0.3829L, 0.4999L, -0.19145L},
-      {2, 0.383L, 0.9L, 0.6915L},  // each limit already belongs to the next band
+      // Each limit from both sides: the number just below it still belongs to the lower band,
+      // the limit itself already to the next one.
+      {2, Below(0.383L), 0.9L, 0.1915L},
+      {2, 0.383L, 0.9L, 0.6915L},
+      {2, Below(0.6826L), 0.9L, 0.8413L},
       {2, 0.6826L, 0.9L, 1.3413L},
+      {2, Below(0.8664L), 0.9L, 1.4332L},
       {2, 0.8664L, 0.9L, 1.9332L},
+      {2, Below(0.9546L), 0.9L, 1.9773L},
       {2, 0.9546L, 0.9L, 2.4773L},
+      {2, Below(0.9876L), 0.9L, 2.4938L},
       {2, 0.9876L, 0.9L, 2.9938L},
       {0.5L, 0.9999L, 0, -2.99995L},
   };
@@ -381,6 +392,27 @@ TEST(RunFitCampaign, FreesTheTrendsAsTheFlagsSay) {
       EXPECT_EQ(SameBits(r.fitted[k][kA], start[kA]), !c.aFree) << k;
       EXPECT_NE(r.fitted[k][kRp], start[kRp]) << k;
     }
+    // The last fit's covariance call left the covariance matrix in parameter order: zero in the
+    // rows and columns of the fixed parameters, and on the free ones the inverse of the final
+    // curvature matrix (compared with the identity after scaling by the curvature's diagonal).
+    const Matrix& cov = r.work.covariance;
+    const Matrix& curvature = r.work.curvature;
+    for (int i = 1; i <= kParameterCount; ++i) {
+      for (int j = 1; j <= kParameterCount; ++j) {
+        if (i > c.freeCount || j > c.freeCount) {
+          EXPECT_EQ(cov[i][j], 0.0L) << i << "," << j;
+          continue;
+        }
+        long double product = 0;
+        for (int k = 1; k <= c.freeCount; ++k)
+          product += cov[i][k] * std::sqrt(curvature[i][i] * curvature[k][k]) * curvature[k][j] /
+                     std::sqrt(curvature[k][k] * curvature[j][j]);
+        EXPECT_TRUE(Near(product, i == j ? 1 : 0, 1e-9L)) << i << "," << j;
+      }
+      if (i <= c.freeCount) {
+        EXPECT_GT(cov[i][i], 0) << i;
+      }
+    }
   }
 }
 
@@ -430,6 +462,23 @@ TEST(RunFitCampaign, StopRuleStartsAtTenAndCarriesChi2) {
     ASSERT_TRUE(s.Run(Inputs(kStart, 2, true, true), *data, random));
     EXPECT_EQ(same(s.results->fitted[1], afterOne), c.endsAfterOneCall);
     EXPECT_FALSE(same(s.results->fitted[2], afterOne));
+    // The same seen through chi² summed here from the model: a fit that ended after one call
+    // stands at the target, one that went on stands below it.
+    auto chi2Of = [&](const ParameterVector& p) {
+      long double sum = 0;
+      for (int i = 1; i <= data->pointCount; ++i) {
+        const long double r = (data->measuredFluxes[i] - ModelFlux(p, data->times[i])) / data->fluxErrors[i];
+        sum += r * r;
+      }
+      return sum;
+    };
+    const long double first = chi2Of(s.results->fitted[1]);
+    if (c.endsAfterOneCall) {
+      EXPECT_TRUE(Near(first, c.target, 1e-9L));
+    } else {
+      EXPECT_LT(first, c.target - 1e-9L);
+    }
+    EXPECT_LT(chi2Of(s.results->fitted[2]), c.target - 1e-9L);
   }
 }
 
@@ -471,6 +520,11 @@ TEST(RunFitCampaign, ReportsAFailedFitAndStops) {
        [&](long long call) { return call < 2 * perFit ? twister.Uniform() : kNaN; },
        "Fit 3: chi² ist keine endliche Zahl", "Fit 3: chi\xB2 ist keine endliche Zahl", 3,
        "       nan"},
+      {"chi² infinite in fit 3: varied fluxes of +inf", kStart,
+       Measurements(kTruth, n, 0.002L, 0.002L),
+       [&](long long call) { return call < 2 * perFit ? twister.Uniform() : kInfinity; },
+       "Fit 3: chi² ist keine endliche Zahl", "Fit 3: chi\xB2 ist keine endliche Zahl", 3,
+       "       inf"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -495,6 +549,53 @@ TEST(RunFitCampaign, ReportsAFailedFitAndStops) {
       EXPECT_EQ(c.data->fluxes[1], ModelFlux(r.fitted[1], c.data->times[1]));
     }
   }
+}
+
+TEST(RunFitCampaign, SingularCovarianceLeavesItsMessageAndClearsTheOkFlag) {
+  // Flat measurements with a small wiggle and a start whose tiny eclipse grazes the first
+  // points: the first step moves the eclipse off every point, so the curvature at the accepted
+  // parameters has zero rows for v, p and Rp. Errors scaled so that this step's chi² is 9.95
+  // end the fit after that one call; its covariance call then meets the singular matrix.
+  const int n = 60;
+  auto data = std::make_unique<DataSet>();
+  for (int i = 1; i <= n; ++i) {
+    data->times[i] = 2.5L + 0.5L * (i - 1) / (n - 1);
+    data->measuredFluxes[i] = data->fluxes[i] = 0.5L + 0.002L * std::sin(1.0L * i);
+    data->fluxErrors[i] = 0.002L;
+  }
+  data->pointCount = n;
+  const ParameterVector start = MakeParameterVector(2.5L, 5, 0.8L, 0.02L, 0, 0.5L, 0, 0);
+  auto oneCall = [&] {
+    ParameterList lista{};
+    for (int i = 1; i <= 8; ++i) lista[i] = i;
+    Matrix covariance{}, curvature{};
+    ParameterVector parameters = start;
+    long double chi2 = 0, lambda = -0.1L;
+    bool ok = false;
+    FitterState state;
+    MRQMIN(data->times.data(), data->measuredFluxes.data(), data->fluxErrors.data(), n, parameters,
+           8, lista, 6, covariance, curvature, chi2, lambda, ok, state);
+    EXPECT_TRUE(ok);
+    EXPECT_LT(lambda, 0.001L);  // accepted
+    return chi2;
+  };
+  const long double scale = std::sqrt(oneCall() / 9.95L);
+  for (int i = 1; i <= n; ++i) data->fluxErrors[i] *= scale;
+  ASSERT_TRUE(Near(oneCall(), 9.95L, 1e-9L));
+
+  Surroundings s;
+  ScriptedRandom random([](long long) { return 0.0L; });  // no variation
+  EXPECT_FALSE(s.Run(Inputs(start, 1, false, false), *data, random));
+  const CampaignResults& r = *s.results;
+  EXPECT_FALSE(r.ok);
+  // The fit itself is complete: a singular covariance does not make it fail.
+  EXPECT_EQ(r.completedFits, 1);
+  EXPECT_EQ(data->fluxes[1], ModelFlux(r.fitted[1], data->times[1]));
+  const std::vector<std::string> lines{"pause 2 in GAUSSJ - singular matrix"};
+  EXPECT_EQ(s.console, lines);
+  s.resultFile.Close();
+  EXPECT_EQ(ReadBytes("ergebnis.txt"), "pause 2 in GAUSSJ - singular matrix\r\n");
+  EXPECT_EQ(ReadBytes("test.txt"), "chi^2\r\n     9.950\r\n");
 }
 
 TEST(RunFitCampaign, StatisticsAfterAFailureUseThisCampaignsFitsOnly) {

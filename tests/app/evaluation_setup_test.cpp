@@ -1,5 +1,6 @@
-// Evaluation setup driven through the real dialogs: the prompts and their defaults, the file
-// dialogs, the echo block, the chi² log, rejected measurement files, the active-window guard.
+// Evaluation setup driven through the real dialogs: the prompts and their defaults, the answers
+// and the echo block, the file dialogs, the chi² log, the clock seeding, rejected measurement
+// files, the active-window guard.
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -15,9 +16,10 @@ using EvaluationSetupTest = AppFixture;
 
 const DialogAnswerer::Action kEnter = [](QWidget& d) { DialogAnswerer::PressEnter(d); };
 
-// The echo block for the given answers, as Windows-1252 bytes with CR LF.
+// The echo block for the given answers and the vary flags they set, as Windows-1252 bytes with
+// CR LF.
 std::string EchoBlock(const std::string& file, const std::string& t0, const std::string& slope,
-                      const std::string& quadratic) {
+                      const std::string& quadratic, bool varySlope, bool varyQuadratic) {
   std::string text = "Datei mit den csv-Daten: " + file + "\r\n" +
                      "Anzahl der zuf\xE4lligen Variationen: 100\r\n"
                      "Eingabedaten:\r\n"
@@ -31,11 +33,11 @@ std::string EchoBlock(const std::string& file, const std::string& t0, const std:
                      "Soll auch diese Steigung  variiert werden (j/n)? " + slope + "\r\n"
                      "zus\xE4tzliche quadratische \xC4nderung  = 0\r\n"
                      "Soll  auch diese variiert werden (j/n)? " + quadratic + "\r\n";
-  if (slope == "j")
+  if (varySlope)
     text += "m  = 0.025\r\n"
             "Soll zus\xE4tzlich eine quadr. \xC4nderung ber\xFC" "cksichtigt werden (j/n)? " +
             quadratic + "\r\n";
-  if (slope == "j" && quadratic == "j") text += "a  = 0\r\n";
+  if (varySlope && varyQuadratic) text += "a  = 0\r\n";
   return text + "\r\n";
 }
 
@@ -69,7 +71,7 @@ TEST_F(EvaluationSetupTest, FirstEvaluationWithEnterOnly) {
 
   // The existing result file was appended to.
   EXPECT_EQ(ReadBytes(resultFile),
-            "vorher\r\n" + EchoBlock(dir_.File("messdaten_2014-04-21.csv"), "2.75", "j", "j"));
+            "vorher\r\n" + EchoBlock(dir_.File("messdaten_2014-04-21.csv"), "2.75", "j", "j", true, true));
   EXPECT_EQ(ReadBytes(dir_.File("test.txt")), "chi^2\r\n");
 
   const EvaluationSetupState& s = ::Setup();
@@ -98,7 +100,7 @@ TEST_F(EvaluationSetupTest, CommaAnswerIsEchoedAsTypedAndOfferedNextTime) {
   const std::string resultFile = dir_.File("messdaten_2014-04-21res.txt");
   EXPECT_EQ(::Setup().inputs.startValues[kT0], 2.75L);
   EXPECT_EQ(::Setup().inputs.startValueTexts[kT0], "2,75");
-  const std::string expected = EchoBlock(dir_.File("messdaten_2014-04-21.csv"), "2,75", "j", "n");
+  const std::string expected = EchoBlock(dir_.File("messdaten_2014-04-21.csv"), "2,75", "j", "n", true, false);
   EXPECT_EQ(ReadBytes(resultFile), expected);
   EXPECT_FALSE(::Setup().inputs.varyQuadratic);
 
@@ -111,6 +113,54 @@ TEST_F(EvaluationSetupTest, CommaAnswerIsEchoedAsTypedAndOfferedNextTime) {
   EXPECT_EQ(defaults[2], "2,75");
   EXPECT_EQ(defaults[11], "n");
   EXPECT_EQ(ReadBytes(resultFile), expected + expected);
+}
+
+TEST_F(EvaluationSetupTest, AnswersSetTheVaryFlagsAndTheEcho) {
+  const struct {
+    const char* slope;
+    const char* quadratic;
+    bool varySlope, varyQuadratic;
+  } cases[] = {
+      {"J", "J", true, true},    // upper case counts like lower case
+      {"n", "j", false, true},   // a varied quadratic alone adds nothing to the echo
+  };
+  const std::string resultFile = dir_.File("messdaten_2014-04-21res.txt");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.slope << " " << c.quadratic);
+    for (int i = 0; i < 9; ++i) answerer_->Script(ShownDialog::kInput, kEnter);
+    answerer_->Script(ShownDialog::kInput, DialogAnswerer::TypeAndEnter(c.slope));
+    answerer_->Script(ShownDialog::kInput, kEnter);
+    answerer_->Script(ShownDialog::kInput, DialogAnswerer::TypeAndEnter(c.quadratic));
+    ReadEvaluationInput();
+    ASSERT_TRUE(Console().inputComplete);
+    const EvaluationInputs& in = ::Setup().inputs;
+    EXPECT_EQ(in.varySlope, c.varySlope);
+    EXPECT_EQ(in.varyQuadratic, c.varyQuadratic);
+    const std::string slope(1, std::string(c.slope).back());
+    const std::string quadratic(1, std::string(c.quadratic).back());
+    ::Setup().resultFile.Close();
+    EXPECT_EQ(ReadBytes(resultFile), EchoBlock(dir_.File("messdaten_2014-04-21.csv"), "2.75", slope,
+                                               quadratic, c.varySlope, c.varyQuadratic));
+    std::filesystem::remove(resultFile);
+  }
+}
+
+TEST_F(EvaluationSetupTest, EveryEvaluationSeedsTheGeneratorFromTheClock) {
+  ReadEvaluationInput();
+  ASSERT_TRUE(Console().inputComplete);
+  // Each start of an evaluation must replace whatever state the generator had: put the same
+  // state in before two starts, and the numbers drawn after them still differ.
+  MersenneTwisterRandom reference;
+  reference.Seed(42);
+  const long double unseeded = reference.Uniform();
+  long double drawn[2];
+  for (long double& u : drawn) {
+    ::Setup().random.Seed(42);
+    StartEvaluation();
+    u = ::Setup().random.Uniform();
+    EXPECT_NE(u, unseeded);
+  }
+  EXPECT_NE(drawn[0], drawn[1]);
 }
 
 TEST_F(EvaluationSetupTest, VariationCountIsCappedAndMustBePositive) {
@@ -153,8 +203,8 @@ TEST_F(EvaluationSetupTest, RejectedMeasurementFileBringsTheOpenDialogBack) {
   ASSERT_GE(shown.size(), 3u);
   EXPECT_EQ(shown[0].kind, ShownDialog::kOpen);
   EXPECT_EQ(shown[1].kind, ShownDialog::kMessage);
-  EXPECT_TRUE(shown[1].value.contains("schlecht.csv")) << shown[1].value.toStdString();
-  EXPECT_TRUE(shown[1].value.contains("2")) << shown[1].value.toStdString();
+  EXPECT_EQ(shown[1].value.toStdString(),
+            "Datei \"" + bad + "\", Zeile 2: Fluss beginnt mit einem Leerzeichen");
   EXPECT_EQ(shown[2].kind, ShownDialog::kOpen);
   EXPECT_EQ(::Setup().data.pointCount, 400);
   EXPECT_EQ(::Setup().inputs.measurementFileName, dir_.File("messdaten_2014-04-21.csv"));

@@ -134,10 +134,86 @@ const std::string kFileBytes =
     "chi\xB2(reduziert) = 5.50\r\n"
     "\r\n";
 
+// Smaller values that leave room in every field, so that a changed field width shows (-0.5 and
+// 11.24 fill theirs): t0 = 6 h, v = 2.5, a = 0.5.
+void SetSmallValues(Evaluation& e) {
+  CampaignResults& r = *e.results;
+  r.parameterMeans = MakeParameterVector(6.0L, 2.5L, 0.5L, 0.1L, 0.2L, 0.3L, 0.01L, 0.5L);
+  r.parameterSpreads =
+      MakeParameterVector(0.001L, 0.125L, 0.002L, 0.001L, 0.0005L, 0.0025L, 0.003L, 0.02L);
+  r.tEMean = 0.24L, r.tESpread = 0.0048L;
+  r.tDMean = 0.12L, r.tDSpread = 0.0024L;
+  r.fwhmMean = 0.18L, r.fwhmSpread = 0.0036L;
+  e.SetMeasurements(11, 1);
+}
+
+const Lines kSmallScreen = {
+    " Ergebnisse für /home/anna/Messungen/stern.csv:",
+    "",
+    " Anzahl der Zufallsvariationen =  100",
+    " Vergrößerung der Fehler um den Faktor 1,5",
+    "",
+    "  t0 =  6.000000h±      3.60s",
+    "     = 0.7500000d± 0.0000417d",
+    "   v =  2.500000 ± 0.125000",
+    "   p =  0.500000 ± 0.002000",
+    "  Rp =  0.100000 ± 0.001000",
+    "  Fs =  0.200000 ± 0.000500",
+    "  Fp =  0.300000 ± 0.002500",
+    "  tE = 0.0100000d± 0.0002000d",
+    "     =     864.0s±      17.3s",
+    "  tD = 0.0050000d± 0.0001000d",
+    "  tD =     432.0s±       8.6s",
+    "FWHM = 0.0075000d± 0.0001500d",
+    "     =    648.00s±     12.96s",
+    "  m  = 0.010000 ± 0.003000",
+    "  a  = 0.500000 ± 0.020000",
+    "",
+    "chi²(reduziert) = 5.50",
+};
+
+const Lines kSmallFile = {
+    "Fit-Ergebnisse:",
+    "Anzahl der Zufallsvariationen = 100",
+    "Vergrößerung der Fehler um den Faktor 1,5",
+    "",
+    "Modellparameter:",
+    "t0 =  6.000000h±      3.60s",
+    "   = 0.7500000d± 0.0000417d",
+    " v = 2.500000± 0.125000",
+    " p = 0.500000± 0.002000",
+    "Rp = 0.100000± 0.001000",
+    "Fs = 0.200000± 0.000500",
+    "Fp = 0.300000± 0.002500",
+    "tE = 0.0100000d± 0.0002000d",
+    "   =     864.0s±      17.3s",
+    "tD = 0.0050000d± 0.0001000d",
+    "   =     432.0s±       8.6s",
+    "FWHM = 0.0075000d± 0.0001500d",
+    "     =    648.00s±     12.96s",
+    "m  = 0.010000± 0.003000",
+    "a  = 0.500000± 0.020000",
+    "chi²(reduziert) = 5.50",
+    "",
+};
+
 TEST(ReportLines, MatchTheTablesByteForByte) {
-  const Evaluation e;
-  EXPECT_EQ(e.Screen(), kScreen);
-  EXPECT_EQ(e.File(), kFile);
+  const struct {
+    const char* name;
+    void (*set)(Evaluation&);
+    const Lines& screen;
+    const Lines& file;
+  } cases[] = {
+      {"values that fill some fields", [](Evaluation&) {}, kScreen, kFile},
+      {"values that fill no field", SetSmallValues, kSmallScreen, kSmallFile},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Evaluation e;
+    c.set(e);
+    EXPECT_EQ(e.Screen(), c.screen);
+    EXPECT_EQ(e.File(), c.file);
+  }
 }
 
 TEST(ReportLines, DayFractionOfT0) {

@@ -149,6 +149,10 @@ TEST_F(RunControlTest, EscStartsASecondEvaluationThatAppendsAndNumberingContinue
   QTest::keyClick(window_.get(), Qt::Key_Escape);
   ASSERT_TRUE(TickUntil([&] { return Count(ReadBytes(ResultFile()), "Fit-Ergebnisse:") == 2; }));
   RunEvaluation();
+  // The run status after Esc, shown in the caption from the next tick on.
+  EXPECT_EQ(Kern().runStatusText, "Abbruch");
+  window_->OnTimer();
+  EXPECT_EQ(window_->windowTitle(), "eclipsefit: Abbruch");
   const std::vector<QString> defaults = InputDefaults();
   ASSERT_EQ(defaults.size(), 12u);
   EXPECT_EQ(defaults[2], "2.75");

@@ -59,6 +59,10 @@ TEST(TitleWrapTest, JoinedLinesStayBelowTheCharactersPerLine) {
   // A last word that does not fit starts a line of its own and is drawn.
   EXPECT_EQ(Texts(WrapTitleWords({"aaaa", "bbbb", "cccc"}, 10)),
             (std::vector<std::string>{"aaaa bbbb", "cccc"}));
+  // Characters count, not bytes: "Größe über" has 10 characters in 12 bytes.
+  EXPECT_EQ(Texts(WrapTitleWords({"Größe", "über"}, 11)), (std::vector<std::string>{"Größe über"}));
+  EXPECT_EQ(Texts(WrapTitleWords({"Größe", "über"}, 10)),
+            (std::vector<std::string>{"Größe", "über"}));
   // A word longer than a line stands alone.
   EXPECT_EQ(Texts(WrapTitleWords({"a", "langeswort", "b"}, 5)),
             (std::vector<std::string>{"a", "langeswort", "b"}));
@@ -112,6 +116,20 @@ TEST_F(TitleScreenTest, TitleVersionAndBodyAreDrawn) {
   EXPECT_LT(leftmostBody, 4);
   EXPECT_EQ(Kern().horizontalJustify, 0);
   EXPECT_EQ(Kern().verticalJustify, 0);
+
+  // Which lines show where: the screen equals one drawn by hand with the title and subtitle
+  // centred, the version below them and the body from line 4 at the left edge. Line 3 is not shown.
+  const QImage shown = SurfaceImage().copy();
+  ClearScreen();
+  SelectFont("Courier", 16, 1);
+  SetTextJustify(1, 0);
+  OutTextAt(MaxX() / 2, titleBottom, "Titel", Colours().Black);
+  OutTextAt(MaxX() / 2, subtitleBottom, "Untertitel", Colours().Black);
+  SelectFont("Courier", 12, 0);
+  OutTextAt(MaxX() / 2, versionBottom, "(Version: 19.5.2014)", Colours().Black);
+  SetTextJustify(0, 0);
+  OutTextAt(0, bodyBottom, "Rumpf", Colours().Black);
+  EXPECT_TRUE(shown == SurfaceImage()) << "the title screen differs from the lines drawn by hand";
 }
 
 }  // namespace

@@ -31,26 +31,32 @@ Layout ShowWith(const std::string& prompt, std::string text) {
 }
 
 TEST_F(InputTest, DialogWidthFollowsTheDefaultAndTheRememberedEditWidth) {
-  // Default of 4 characters with the form's edit width 121.
-  Layout l = ShowWith("t0 = ", "2.75");
-  EXPECT_EQ(l.dialogWidth, 344);
-  EXPECT_EQ(l.editWidth, 150);
-  EXPECT_EQ(l.editLeft, 97);
-  EXPECT_EQ(l.okLeft, (344 - 81 - 89) / 3);
-  EXPECT_EQ(l.escLeft, 2 * l.okLeft + 81);
-
-  // 30 characters after an edit width of 150: the edit needs 520 + 70.
-  l = ShowWith("t0 = ", std::string(30, 'x'));
-  EXPECT_EQ(l.dialogWidth, 590);
-  EXPECT_EQ(l.editWidth, 450);
-  EXPECT_EQ(l.editLeft, 70);
-  EXPECT_EQ(l.okLeft, (590 - 81 - 89) / 3);
-
-  // 1 character after the edit width was left at 450: the dialog returns to 344.
-  l = ShowWith("t0 = ", "j");
-  EXPECT_EQ(l.dialogWidth, 344);
-  EXPECT_EQ(l.editWidth, 150);
-  EXPECT_EQ(l.editLeft, 97);
+  // One dialog shown with each default in turn: every row starts from the edit width the row
+  // before left (121 from the form at first). E is 15 pixels per character, not per byte.
+  const struct {
+    const char* why;
+    std::string text;
+    int dialogWidth, editWidth, editLeft;
+  } steps[] = {
+      {"4 characters after the form's 121: W 130", "2.75", 344, 150, 97},
+      {"30 characters after 150: W 520", std::string(30, 'x'), 590, 450, 70},
+      {"1 character after 450: W 45, the dialog returns to 344", "j", 344, 150, 97},
+      {"30 umlauts (60 bytes) after 150: W 520", [] {
+         std::string umlauts;
+         for (int i = 0; i < 30; ++i) umlauts += "ä";
+         return umlauts;
+       }(), 590, 450, 70},
+      {"7 umlauts (14 bytes) after 450: W = 3 E = 315 widens the dialog", "äöüßÄÖÜ", 385, 150, 117},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.why);
+    const Layout l = ShowWith("t0 = ", step.text);
+    EXPECT_EQ(l.dialogWidth, step.dialogWidth);
+    EXPECT_EQ(l.editWidth, step.editWidth);
+    EXPECT_EQ(l.editLeft, step.editLeft);
+    EXPECT_EQ(l.okLeft, (step.dialogWidth - 81 - 89) / 3);
+    EXPECT_EQ(l.escLeft, 2 * l.okLeft + 81);
+  }
 }
 
 TEST_F(InputTest, LongPromptWidensTheDialogAndIsCentred) {
@@ -228,20 +234,23 @@ TEST_F(InputTest, PromptIntegerRejectsCommaAndPoint) {
 }
 
 TEST_F(InputTest, ReadAnswerTakesTheLastCharacter) {
+  // Each reply is typed over the selected default j; nothing typed is Enter on the default.
   struct Case {
+    const char* name;
     QString typed;
     std::string expected;
   };
-  const Case cases[] = {{"", "j"}, {"ja", "a"}, {"nj", "j"}, {"n", "n"}};
+  const Case cases[] = {{"Enter keeps the default", "", "j"},
+                        {"ja", "ja", "a"},
+                        {"nj", "nj", "j"},
+                        {"n", "n", "n"}};
   for (const Case& c : cases) {
     std::string answer = "j";
-    if (c.typed.isEmpty()) {
-      AnswerDialogs({Type("")});  // Enter keeps the default
-    } else {
-      AnswerDialogs({Type(c.typed)});
-    }
+    QStringList shown;
+    AnswerDialogs({Type(c.typed, &shown)});
     ReadAnswer("Soll auch diese Steigung  variiert werden (j/n)? ", answer);
-    EXPECT_EQ(answer, c.expected) << c.typed.toStdString();
+    EXPECT_EQ(answer, c.expected) << c.name;
+    EXPECT_EQ(shown, QStringList{"j"}) << c.name;
   }
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end: the built program in a real X server (Xvfb). Enter answers every dialog and prompt
-# of the shipped sample; then "s" saves a picture that must decode at the screen's size, Esc runs a
-# second evaluation that appends to the same result file, and Ctrl+C ends the process.
+# of the shipped sample; then "s" saves a picture that must decode at the screen's size and equal
+# the screen pixel for pixel, Esc runs a second evaluation that appends to the same result file,
+# and Ctrl+C ends the process.
 # Usage: e2e_test.sh <eclipsefit binary> <gif_check binary>
 set -euo pipefail
 program=$1
@@ -38,10 +39,14 @@ sleep 1
 xdotool key s
 for _ in $(seq 1 50); do [ -s eclipsefit01.gif ] && break; sleep 0.2; done
 sleep 0.5
-size=$("$gif_check" eclipsefit01.gif) || fail "picture does not decode"
-read -r width height colours <<< "$size"
+check=$("$gif_check" eclipsefit01.gif screen) || fail "picture does not decode or the screen cannot be read"
+read -r width height colours <<< "$(sed -n 1p <<< "$check")"
+read -r differing coloured <<< "$(sed -n 2p <<< "$check")"
 [ "$width" = 1280 ] && [ "$height" = 1024 ] || fail "picture is ${width}x${height}"
 [ "$colours" -ge 5 ] || fail "picture has only $colours colours"
+# The picture shows what the screen shows, pixel for pixel, coloured curves and text included.
+[ "$coloured" -ge 100 ] || fail "picture has only $coloured coloured pixels"
+[ "$differing" = 0 ] || fail "$differing pixels of the picture differ from the screen"
 
 xdotool key Escape
 enter_until 2
@@ -53,7 +58,7 @@ xdotool key ctrl+c
 for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2>/dev/null && fail "still running after Ctrl+C"
 wait "$pid" || fail "exit status $?"
-echo "end to end: 2 evaluations, picture ${width}x${height} with $colours colours, Ctrl+C ended the program"
+echo "end to end: 2 evaluations, picture ${width}x${height} with $colours colours equal to the screen ($coloured coloured pixels), Ctrl+C ended the program"
 INNER
 
 xvfb-run -a -s "-screen 0 1280x1024x24" bash session.sh "$gif_check"

@@ -92,18 +92,19 @@ struct Fit {
     Call();
     return ok;
   }
-
-  long double Chi2Of(const ParameterVector& p) const {
-    Matrix scratch{};
-    Vector gradient{};
-    long double result = 0;
-    ComputeCurvature(data.times.data(), data.values.data(), data.errors.data(), data.count, p,
-                     kParameterCount, lista, nf, scratch, gradient, result);
-    return result;
-  }
 };
 
 bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+
+// chi² of a parameter vector over a data set, summed here from the model flux alone.
+long double Chi2ByHand(const DataSet& data, const ParameterVector& p) {
+  long double sum = 0;
+  for (int i = 1; i <= data.count; ++i) {
+    const long double r = (data.values[i] - ModelFlux(p, data.times[i])) / data.errors[i];
+    sum += r * r;
+  }
+  return sum;
+}
 
 // ---- Recovery of known parameters ----------------------------------------------------------
 
@@ -145,7 +146,7 @@ TEST_P(Recovery, FurtherStepsReachTheExactParameters) {
     fit.Call();
     ASSERT_TRUE(fit.ok);
     // After every call chi² belongs to the parameters as they now stand.
-    EXPECT_EQ(fit.chi2, fit.Chi2Of(fit.parameters)) << call;
+    EXPECT_TRUE(NearRelative(fit.chi2, Chi2ByHand(data, fit.parameters), 1e-15L)) << call;
     if (call > 0 && fit.lambda > lambdaBefore) {
       ++rejected;
       EXPECT_EQ(std::memcmp(&fit.parameters, &before, sizeof before), 0) << call;
@@ -241,11 +242,12 @@ TEST(Lista, FailureWithoutAMessageSinkOnlyClearsOk) {
 TEST(Steps, AnAcceptedStepLowersChi2AndLambda) {
   const DataSet data(kTruth, 300, 2.5L, 3.0L);
   Fit fit(data, kStart, Identity(), 8);
-  const long double startChi2 = fit.Chi2Of(kStart);
+  const long double startChi2 = Chi2ByHand(data, kStart);
   fit.Call();
   ASSERT_TRUE(fit.ok);
   EXPECT_EQ(fit.lambda, 0.1L * 0.001L);
   EXPECT_LT(fit.chi2, startChi2);
+  EXPECT_TRUE(NearRelative(fit.chi2, Chi2ByHand(data, fit.parameters), 1e-15L));
   EXPECT_EQ(fit.state.bestChi2, fit.chi2);
   // chi² belongs to the parameters as they now stand, and so do the curvature and gradient.
   Matrix curvature{};
@@ -258,6 +260,45 @@ TEST(Steps, AnAcceptedStepLowersChi2AndLambda) {
     EXPECT_EQ(fit.state.gradient[j], gradient[j]) << j;
     for (int k = 1; k <= fit.nf; ++k) EXPECT_EQ(fit.curvature[j][k], curvature[j][k]) << j << k;
   }
+}
+
+TEST(Steps, FirstStepOnATinyCaseIsTheDampedGaussNewtonStep) {
+  // Three points long after the eclipse, where the model is Fs + Fp + m (t - t0) + a (t - t0)².
+  // With Fs and m free the first call (lambda 0.001) solves the 2 x 2 system
+  //   [A (1 + lambda), B; B, C (1 + lambda)] (dFs, dm) = (g1, g2)
+  // with A = sum w, B = sum w dt, C = sum w dt², g1 = sum w r, g2 = sum w r dt, w = 1 / error².
+  DataSet data(kTruth, 3, 5.0L, 7.0L);
+  const long double residuals[] = {0, 0.01L, 0.03L, -0.01L};
+  const long double errors[] = {0, 0.01L, 0.02L, 0.01L};
+  long double a = 0, b = 0, c = 0, g1 = 0, g2 = 0;
+  for (int i = 1; i <= 3; ++i) {
+    data.values[i] += residuals[i];
+    data.errors[i] = errors[i];
+    const long double w = 1 / (errors[i] * errors[i]);
+    const long double dt = data.times[i] - kTruth[kT0];
+    a += w, b += w * dt, c += w * dt * dt;
+    g1 += w * residuals[i], g2 += w * residuals[i] * dt;
+  }
+  const long double a11 = a * 1.001L, a22 = c * 1.001L;
+  const long double det = a11 * a22 - b * b;
+  const long double dFs = (g1 * a22 - b * g2) / det;
+  const long double dm = (a11 * g2 - b * g1) / det;
+  long double chi2After = 0;
+  for (int i = 1; i <= 3; ++i) {
+    const long double r = residuals[i] - dFs - dm * (data.times[i] - kTruth[kT0]);
+    chi2After += r * r / (errors[i] * errors[i]);
+  }
+  ASSERT_LT(chi2After, 1 + 2.25L + 1);  // the start chi², so the step is accepted
+
+  Fit fit(data, kTruth, ListOf({kFs, kM}), 2);
+  fit.Call();
+  ASSERT_TRUE(fit.ok);
+  // The forward differences are exact to about 1e-11 here.
+  EXPECT_TRUE(Near(fit.parameters[kFs], kTruth[kFs] + dFs, 1e-9L * std::fabs(dFs)));
+  EXPECT_TRUE(Near(fit.parameters[kM], kTruth[kM] + dm, 1e-9L * std::fabs(dm)));
+  EXPECT_TRUE(NearRelative(fit.chi2, chi2After, 1e-9L));
+  EXPECT_EQ(fit.lambda, 0.1L * 0.001L);
+  for (int i : {kT0, kV, kP, kRp, kFp, kA}) EXPECT_TRUE(SameBits(fit.parameters[i], kTruth[i])) << i;
 }
 
 TEST(Steps, AStepThatDoesNotLowerChi2IsRejected) {
@@ -320,7 +361,7 @@ TEST(Steps, RadiusWithoutAnyPointInTheEclipseIsSingular) {
   EXPECT_EQ(fit.messages, expected);
   // The initialisation before the solve has been done; the parameters have not moved.
   EXPECT_EQ(fit.lambda, 0.001L);
-  EXPECT_EQ(fit.chi2, fit.Chi2Of(kStart));
+  EXPECT_TRUE(NearRelative(fit.chi2, Chi2ByHand(data, kStart), 1e-15L));
   EXPECT_EQ(fit.state.bestChi2, fit.chi2);
   EXPECT_EQ(std::memcmp(&fit.parameters, &kStart, sizeof kStart), 0);
 }
