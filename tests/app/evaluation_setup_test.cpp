@@ -258,7 +258,7 @@ TEST_F(EvaluationSetupTest, ANameTypedIntoTheSaveDialogWinsOverTheOfferedExistin
   ::Setup().resultFile.Close();
   EXPECT_EQ(ReadBytes(offered), "vorher\r\n");
   EXPECT_EQ(ReadBytes(dir_.File("anders.txt")),
-            EchoBlock(dir_.File("messdaten_2014-04-21.csv"), "2.75", "j", "j"));
+            EchoBlock(dir_.File("messdaten_2014-04-21.csv"), "2.75", "j", "j", true, true));
 
   // A full path typed there wins as well, wherever it leads.
   std::filesystem::create_directory(dir_.File("ablage"));
@@ -269,7 +269,7 @@ TEST_F(EvaluationSetupTest, ANameTypedIntoTheSaveDialogWinsOverTheOfferedExistin
   EXPECT_EQ(::Setup().inputs.resultFileName, elsewhere);
   ::Setup().resultFile.Close();
   EXPECT_EQ(ReadBytes(offered), "vorher\r\n");
-  EXPECT_EQ(ReadBytes(elsewhere), EchoBlock(dir_.File("messdaten_2014-04-21.csv"), "2.75", "j", "j"));
+  EXPECT_EQ(ReadBytes(elsewhere), EchoBlock(dir_.File("messdaten_2014-04-21.csv"), "2.75", "j", "j", true, true));
 }
 
 TEST_F(EvaluationSetupTest, DoesNothingWhileAnotherWindowIsActive) {
