@@ -38,28 +38,25 @@ ParameterVector MakeParameterVector(long double t0, long double v, long double p
   return parameters;
 }
 
-long double ModelFlux(const ParameterVector& parameters, long double time) {
-  const long double t0 = parameters[kT0];
-  const long double v = parameters[kV];
-  const long double p = parameters[kP];
-  const long double rp = parameters[kRp];
-  const long double fs = parameters[kFs];
-  const long double fp = parameters[kFp];
-  const long double m = parameters[kM];
-  const long double a = parameters[kA];
+namespace {
 
-  const long double dt = time - t0;
-  const long double s = dt * v;
-  const long double d = std::sqrt(p * p + s * s);
-  const long double trend = dt * dt * a + dt * m;
-
+EclipseGeometry Geometry(long double d, long double rp) {
+  EclipseGeometry g;
   const long double rp2 = rp * rp;
 
   if (rp >= 1) {
     const long double bodyArea = kPi * rp * rp;
     const long double diskArea = kPi;
-    if (d <= rp - 1) return (bodyArea - diskArea) * fp / bodyArea + fs + trend;
-    if (d >= rp + 1) return fs + fp + trend;
+    if (d <= rp - 1) {
+      g.kind = EclipseGeometry::kFraction;
+      g.numerator = bodyArea - diskArea;
+      g.denominator = bodyArea;
+      return g;
+    }
+    if (d >= rp + 1) {
+      g.kind = EclipseGeometry::kBothDisks;
+      return g;
+    }
     const long double c = (d * d + 1 - rp2) / (2 * d);
     const long double h = ClampedSqrt(1 - c * c);
     const long double bodyRoot = ClampedSqrt(rp2 - h * h);
@@ -69,11 +66,19 @@ long double ModelFlux(const ParameterVector& parameters, long double time) {
     const long double diskAngle = HalfAngle(h, diskRoot);
     long double diskSegment = diskAngle * 1 - h * diskRoot;
     if (d < std::sqrt(rp2 - 1)) diskSegment = diskArea - diskSegment;
-    return (1 - (bodySegment + diskSegment) / bodyArea) * fp + fs + trend;
+    g.kind = EclipseGeometry::kScaled;
+    g.scale = 1 - (bodySegment + diskSegment) / bodyArea;
+    return g;
   }
 
-  if (d <= 1 - rp) return fs + trend;
-  if (d >= 1 + rp) return fs + fp + trend;
+  if (d <= 1 - rp) {
+    g.kind = EclipseGeometry::kFrontOnly;
+    return g;
+  }
+  if (d >= 1 + rp) {
+    g.kind = EclipseGeometry::kBothDisks;
+    return g;
+  }
   const long double bodyArea = kPi * rp * rp;
   const long double c = (d * d + 1 - rp2) / (2 * d);
   const long double h = ClampedSqrt(1 - c * c);
@@ -84,21 +89,109 @@ long double ModelFlux(const ParameterVector& parameters, long double time) {
   const long double diskRoot = ClampedSqrt(1 - h * h);
   const long double diskAngle = HalfAngle(h, diskRoot);
   const long double diskSegment = diskAngle * 1 - h * diskRoot;
-  return (1 - (bodySegment + diskSegment) / bodyArea) * fp + fs + trend;
+  g.kind = EclipseGeometry::kScaled;
+  g.scale = 1 - (bodySegment + diskSegment) / bodyArea;
+  return g;
+}
+
+long double Trend(long double dt, long double m, long double a) { return dt * dt * a + dt * m; }
+
+long double Flux(const EclipseGeometry& g, long double fs, long double fp, long double trend) {
+  switch (g.kind) {
+    case EclipseGeometry::kFrontOnly:
+      return fs + trend;
+    case EclipseGeometry::kBothDisks:
+      return fs + fp + trend;
+    case EclipseGeometry::kScaled:
+      return g.scale * fp + fs + trend;
+    case EclipseGeometry::kFraction:
+      return g.numerator * fp / g.denominator + fs + trend;
+  }
+  return fs + fp + trend;
+}
+
+long double Distance(long double p, long double s) { return std::sqrt(p * p + s * s); }
+
+}  // namespace
+
+long double ModelFlux(const ParameterVector& parameters, long double time) {
+  const long double dt = time - parameters[kT0];
+  const long double s = dt * parameters[kV];
+  const long double d = Distance(parameters[kP], s);
+  const long double trend = Trend(dt, parameters[kM], parameters[kA]);
+  return Flux(Geometry(d, parameters[kRp]), parameters[kFs], parameters[kFp], trend);
+}
+
+void EvaluateModelPoint(const ParameterVector& parameters, long double time, ModelPoint& point) {
+  point.dt = time - parameters[kT0];
+  point.s = point.dt * parameters[kV];
+  point.d = Distance(parameters[kP], point.s);
+  point.trend = Trend(point.dt, parameters[kM], parameters[kA]);
+  point.geometry = Geometry(point.d, parameters[kRp]);
+  point.value = Flux(point.geometry, parameters[kFs], parameters[kFp], point.trend);
+}
+
+void ModelPointDerivatives(const ParameterVector& parameters, long double time,
+                           const ModelPoint& point, const int* indices, int count,
+                           DerivativeVector& derivatives) {
+  const long double t0 = parameters[kT0];
+  const long double v = parameters[kV];
+  const long double p = parameters[kP];
+  const long double rp = parameters[kRp];
+  const long double fs = parameters[kFs];
+  const long double fp = parameters[kFp];
+  const long double m = parameters[kM];
+  const long double a = parameters[kA];
+  const EclipseGeometry& g = point.geometry;
+
+  // Each derivative is the forward difference of two full evaluations. The evaluation with one
+  // parameter moved repeats every operation that does not depend on that parameter with the same
+  // operands, so those results are taken over from the point instead of being computed again.
+  for (int n = 0; n < count; ++n) {
+    const int i = indices[n];
+    long double moved;
+    switch (i) {
+      case kT0: {
+        const long double dt1 = time - (t0 + kDerivativeStep);
+        const long double d1 = Distance(p, dt1 * v);
+        moved = Flux(Geometry(d1, rp), fs, fp, Trend(dt1, m, a));
+        break;
+      }
+      case kV:
+        moved = Flux(Geometry(Distance(p, point.dt * (v + kDerivativeStep)), rp), fs, fp,
+                     point.trend);
+        break;
+      case kP:
+        moved = Flux(Geometry(Distance(p + kDerivativeStep, point.s), rp), fs, fp, point.trend);
+        break;
+      case kRp:
+        moved = Flux(Geometry(point.d, rp + kDerivativeStep), fs, fp, point.trend);
+        break;
+      case kFs:
+        moved = Flux(g, fs + kDerivativeStep, fp, point.trend);
+        break;
+      case kFp:
+        moved = Flux(g, fs, fp + kDerivativeStep, point.trend);
+        break;
+      case kM:
+        moved = Flux(g, fs, fp, Trend(point.dt, m + kDerivativeStep, a));
+        break;
+      case kA:
+        moved = Flux(g, fs, fp, Trend(point.dt, m, a + kDerivativeStep));
+        break;
+      default:
+        continue;
+    }
+    derivatives[i] = (moved - point.value) / kDerivativeStep;
+  }
 }
 
 long double ModelDerivatives(const ParameterVector& parameters, long double time, int count,
                              DerivativeVector& derivatives) {
-  const long double value = ModelFlux(parameters, time);
-  ParameterVector work = parameters;
+  static constexpr int kAll[kParameterCount] = {1, 2, 3, 4, 5, 6, 7, 8};
   const int last = count < kParameterCount ? count : kParameterCount;
-  for (int i = 1; i <= last; ++i) {
-    const long double y0 = ModelFlux(work, time);
-    const long double kept = work[i];
-    work[i] = work[i] + kDerivativeStep;
-    const long double y1 = ModelFlux(work, time);
-    derivatives[i] = (y1 - y0) / kDerivativeStep;
-    work[i] = kept;
-  }
-  return value;
+  ModelPoint point;
+  EvaluateModelPoint(parameters, time, point);
+  ModelPointDerivatives(parameters, time, point, kAll, last < 0 ? 0 : last, derivatives);
+  return point.value;
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -43,30 +44,99 @@ bool CompleteList(ParameterList& lista, int np, int nf, const MessageSink& messa
 
 }  // namespace
 
-void ComputeCurvature(const long double* times, const long double* values, const long double* errors,
-                      int pointCount, const ParameterVector& parameters, int np,
-                      const ParameterList& lista, int nf, Matrix& curvature, Vector& gradient,
-                      long double& chi2) {
+namespace {
+
+// The parameter indices of lista[1..nf] that the model can differentiate (1..np), in list order.
+int DifferentiatedIndices(const ParameterList& lista, int np, int nf,
+                          std::array<int, kMatrixSize>& indices) {
+  const int last = np < kParameterCount ? np : kParameterCount;
+  int count = 0;
+  for (int j = 1; j <= nf && j <= kMatrixSize; ++j) {
+    if (lista[j] >= 1 && lista[j] <= last) indices[count++] = lista[j];
+  }
+  return count;
+}
+
+// Adds the curvature and gradient of every point, model values model[1..pointCount] of
+// `parameters` already known. Only the derivatives the free parameters need are formed; each
+// sum takes its terms point by point in ascending order.
+void AccumulateCurvature(const long double* times, const long double* values,
+                         const ModelPoint* model, const long double* weights, int pointCount,
+                         const ParameterVector& parameters, int np, const ParameterList& lista,
+                         int nf, Matrix& curvature, Vector& gradient) {
+  std::array<int, kMatrixSize> indices{};
+  const int count = DifferentiatedIndices(lista, np, nf, indices);
+  Matrix sum{};
+  Vector slope{};
+  for (int j = 1; j <= nf; ++j) {
+    for (int k = 1; k <= j; ++k) sum[j][k] = curvature[j][k];
+    slope[j] = gradient[j];
+  }
+  DerivativeVector deriv{};
+  for (int i = 1; i <= pointCount; ++i) {
+    ModelPointDerivatives(parameters, times[i], model[i], indices.data(), count, deriv);
+    const long double weight = weights[i];
+    const long double residual = values[i] - model[i].value;
+    for (int j = 1; j <= nf; ++j) {
+      const long double u = deriv[lista[j]] * weight;
+      for (int k = 1; k <= j; ++k) sum[j][k] += u * deriv[lista[k]];
+      slope[j] += residual * u;
+    }
+  }
+  for (int j = 1; j <= nf; ++j) {
+    for (int k = 1; k <= j; ++k) curvature[j][k] = sum[j][k];
+    gradient[j] = slope[j];
+  }
+}
+
+// Model values (kept in model[1..pointCount]) and weights of every point, and chi².
+long double EvaluateChi2(const long double* times, const long double* values,
+                         const long double* errors, int pointCount,
+                         const ParameterVector& parameters, ModelPoint* model,
+                         long double* weights) {
+  long double chi2 = 0;
+  for (int i = 1; i <= pointCount; ++i) {
+    EvaluateModelPoint(parameters, times[i], model[i]);
+    const long double weight = 1 / (errors[i] * errors[i]);
+    weights[i] = weight;
+    const long double residual = values[i] - model[i].value;
+    chi2 += residual * residual * weight;
+  }
+  return chi2;
+}
+
+void Reserve(FitterState& state, int pointCount) {
+  const std::size_t size = pointCount > 0 ? static_cast<std::size_t>(pointCount) + 1 : 1;
+  if (state.model.size() < size) state.model.resize(size);
+  if (state.weights.size() < size) state.weights.resize(size);
+}
+
+void ClearSums(int nf, Matrix& curvature, Vector& gradient) {
   for (int j = 1; j <= nf; ++j) {
     for (int k = 1; k <= j; ++k) curvature[j][k] = 0;
     gradient[j] = 0;
   }
-  chi2 = 0;
-  DerivativeVector deriv{};
-  for (int i = 1; i <= pointCount; ++i) {
-    const long double y = ModelDerivatives(parameters, times[i], np, deriv);
-    const long double weight = 1 / (errors[i] * errors[i]);
-    const long double residual = values[i] - y;
-    for (int j = 1; j <= nf; ++j) {
-      const long double u = deriv[lista[j]] * weight;
-      for (int k = 1; k <= j; ++k) curvature[j][k] += u * deriv[lista[k]];
-      gradient[j] += residual * u;
-    }
-    chi2 += residual * residual * weight;
-  }
+}
+
+void MirrorCurvature(int nf, Matrix& curvature) {
   for (int j = 2; j <= nf; ++j) {
     for (int k = 1; k <= j - 1; ++k) curvature[k][j] = curvature[j][k];
   }
+}
+
+}  // namespace
+
+void ComputeCurvature(const long double* times, const long double* values, const long double* errors,
+                      int pointCount, const ParameterVector& parameters, int np,
+                      const ParameterList& lista, int nf, Matrix& curvature, Vector& gradient,
+                      long double& chi2) {
+  std::vector<ModelPoint> model(pointCount > 0 ? pointCount + 1 : 1);
+  std::vector<long double> weights(model.size());
+  ClearSums(nf, curvature, gradient);
+  chi2 = EvaluateChi2(times, values, errors, pointCount, parameters, model.data(), weights.data());
+  AccumulateCurvature(times, values, model.data(), weights.data(), pointCount, parameters, np,
+                      lista, nf, curvature, gradient);
+  MirrorCurvature(nf, curvature);
 }
 
 void MRQMIN(const long double* times, const long double* values, const long double* errors,
@@ -80,8 +150,13 @@ void MRQMIN(const long double* times, const long double* values, const long doub
       return;
     }
     lambda = 0.001L;
-    ComputeCurvature(times, values, errors, pointCount, parameters, np, lista, nf, curvature,
-                     state.gradient, chi2);
+    Reserve(state, pointCount);
+    ClearSums(nf, curvature, state.gradient);
+    chi2 = EvaluateChi2(times, values, errors, pointCount, parameters, state.model.data(),
+                        state.weights.data());
+    AccumulateCurvature(times, values, state.model.data(), state.weights.data(), pointCount,
+                        parameters, np, lista, nf, curvature, state.gradient);
+    MirrorCurvature(nf, curvature);
     state.bestChi2 = chi2;
   }
 
@@ -105,10 +180,16 @@ void MRQMIN(const long double* times, const long double* values, const long doub
   ParameterVector trial = parameters;
   for (int j = 1; j <= nf; ++j) trial[lista[j]] = parameters[lista[j]] + step[j];
 
-  // The covariance matrix and the step vector take the trial's curvature and gradient.
-  ComputeCurvature(times, values, errors, pointCount, trial, np, lista, nf, covariance, step, chi2);
+  // chi² decides whether the trial is taken; its curvature and gradient are needed only then.
+  Reserve(state, pointCount);
+  chi2 = EvaluateChi2(times, values, errors, pointCount, trial, state.model.data(),
+                      state.weights.data());
 
   if (chi2 < state.bestChi2) {
+    ClearSums(nf, covariance, step);
+    AccumulateCurvature(times, values, state.model.data(), state.weights.data(), pointCount, trial,
+                        np, lista, nf, covariance, step);
+    MirrorCurvature(nf, covariance);
     lambda = 0.1L * lambda;
     state.bestChi2 = chi2;
     for (int j = 1; j <= nf; ++j) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "eclipse_model.h"
 
@@ -29,10 +30,15 @@ struct FitterState {
   std::array<long double, kMatrixSize + 1> gradient{};
   long double bestChi2 = 0;
   MessageSink messages;
+  // Work space: the model at every point of the latest trial and the points' weights.
+  std::vector<ModelPoint> model;
+  std::vector<long double> weights;
 };
 
 // One call of the fitter. lambda < 0 starts a fit (completes LISTA, initialises) and makes one step;
 // lambda > 0 makes one step; lambda == 0 leaves the sorted covariance matrix and changes nothing else.
+// A step forms the trial's chi² first and its curvature only when the trial is taken; after a
+// rejected step the covariance matrix holds GAUSSJ's inverse of the damped curvature.
 // times, values and errors are 1-based arrays holding pointCount entries from index 1.
 void MRQMIN(const long double* times, const long double* values, const long double* errors,
             int pointCount, ParameterVector& parameters, int np, ParameterList& lista, int nf,
