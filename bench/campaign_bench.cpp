@@ -7,10 +7,12 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -24,7 +26,12 @@
 namespace {
 
 constexpr int kPoints = 1000;
-constexpr int kFits = 1000;
+// BENCH_FITS=n runs fewer fits (for a quick look or under callgrind).
+const int kFits = [] {
+  const char* text = std::getenv("BENCH_FITS");
+  const int n = text != nullptr ? std::atoi(text) : 0;
+  return n > 0 && n <= kDataCapacity ? n : 1000;
+}();
 constexpr std::uint64_t kSeed = 20140421;
 
 // The synthetic measurements: the eclipse model at 1000 times from 2.5 to 3.0 h plus normal noise
@@ -60,7 +67,15 @@ EvaluationInputs Inputs() {
   return inputs;
 }
 
-std::map<std::string, double> seconds;
+std::map<std::string, double> seconds;     // wall time
+std::map<std::string, double> cpuSeconds;  // processor time of all threads (less disturbed by
+                                           // other programs on a busy machine)
+
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec + t.tv_nsec * 1e-9;
+}
 std::map<std::string, std::unique_ptr<CampaignResults>> results;
 
 template <typename Campaign>
@@ -76,7 +91,9 @@ void Run(benchmark::State& state, const std::string& name, Campaign campaign) {
     EvaluationOutput output;
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = CpuSeconds();
     campaign(inputs, *data, random, output, log, *result);
+    cpuSeconds[name] = CpuSeconds() - cpuStart;
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     state.SetIterationTime(elapsed.count());
     seconds[name] = elapsed.count();
@@ -129,13 +146,15 @@ int main(int argc, char** argv) {
   for (const auto& [name, label] : {std::pair{"literal", "literal, one thread"},
                                     {"fast1", "fast, one thread"},
                                     {"fast", "fast, all cores"}}) {
-    if (seconds.count(name)) std::printf("  %-22s %8.3f s\n", label, seconds[name]);
+    if (seconds.count(name))
+      std::printf("  %-22s %8.3f s wall, %8.3f s processor\n", label, seconds[name], cpuSeconds[name]);
   }
   if (seconds.count("literal") && seconds.count("fast"))
     std::printf("  speed-up, all cores (%d threads): %.2fx\n", CampaignThreadCount(0),
                 seconds["literal"] / seconds["fast"]);
   if (seconds.count("literal") && seconds.count("fast1"))
-    std::printf("  speed-up, one thread:             %.2fx\n", seconds["literal"] / seconds["fast1"]);
+    std::printf("  speed-up, one thread:             %.2fx (processor time %.2fx)\n",
+                seconds["literal"] / seconds["fast1"], cpuSeconds["literal"] / cpuSeconds["fast1"]);
   if (results.count("literal")) {
     for (const char* name : {"fast1", "fast"}) {
       if (results.count(name))

@@ -40,7 +40,7 @@ ParameterVector MakeParameterVector(long double t0, long double v, long double p
 
 namespace {
 
-EclipseGeometry Geometry(long double d, long double rp) {
+inline __attribute__((always_inline)) EclipseGeometry Geometry(long double d, long double rp) {
   EclipseGeometry g;
   const long double rp2 = rp * rp;
 
@@ -96,7 +96,8 @@ EclipseGeometry Geometry(long double d, long double rp) {
 
 long double Trend(long double dt, long double m, long double a) { return dt * dt * a + dt * m; }
 
-long double Flux(const EclipseGeometry& g, long double fs, long double fp, long double trend) {
+inline __attribute__((always_inline)) long double Flux(const EclipseGeometry& g, long double fs,
+                                                      long double fp, long double trend) {
   switch (g.kind) {
     case EclipseGeometry::kFrontOnly:
       return fs + trend;
@@ -131,9 +132,29 @@ void EvaluateModelPoint(const ParameterVector& parameters, long double time, Mod
   point.value = Flux(point.geometry, parameters[kFs], parameters[kFp], point.trend);
 }
 
-void ModelPointDerivatives(const ParameterVector& parameters, long double time,
-                           const ModelPoint& point, const int* indices, int count,
-                           DerivativeVector& derivatives) {
+namespace {
+
+// True when a distance sqrt(q) certainly lies beyond the outer contact for the radius rp, so that
+// Geometry(sqrt(q), rp) finds the disks apart: sqrt(q) is then at least rp + 1 and above the inner
+// contact distance, with a margin far wider than the rounding of q and of the bounds.
+bool CertainlyApart(long double q, long double rp) {
+  const bool large = rp >= 1;
+  const long double outer = large ? rp + 1 : 1 + rp;
+  const long double inner = large ? rp - 1 : 1 - rp;
+  return outer > 0 && inner < outer * (1 - 1e-14L) && q >= outer * outer * (1 + 1e-15L);
+}
+
+// The flux of the disks apart, as Flux computes it for that geometry.
+long double ApartFlux(long double fs, long double fp, long double trend) { return fs + fp + trend; }
+
+bool SameFiniteValue(long double a, long double b) {
+  return a == b && std::signbit(a) == std::signbit(b) && std::isfinite(a);
+}
+
+}  // namespace
+
+long double ModelPointDerivative(const ParameterVector& parameters, long double time,
+                                 const ModelPoint& point, int index) {
   const long double t0 = parameters[kT0];
   const long double v = parameters[kV];
   const long double p = parameters[kP];
@@ -144,45 +165,65 @@ void ModelPointDerivatives(const ParameterVector& parameters, long double time,
   const long double a = parameters[kA];
   const EclipseGeometry& g = point.geometry;
 
-  // Each derivative is the forward difference of two full evaluations. The evaluation with one
-  // parameter moved repeats every operation that does not depend on that parameter with the same
-  // operands, so those results are taken over from the point instead of being computed again.
+  // The forward difference of two full evaluations. The evaluation with the parameter moved
+  // repeats every operation that does not depend on it with the same operands, so those results
+  // are taken over from the point instead of being computed again. Where the moved distance is
+  // certainly beyond the outer contact, its square root cannot change the flux and is not taken;
+  // where the moved flux has the bits of the point's own, the difference is +0 without dividing.
+  long double moved;
+  switch (index) {
+    case kT0: {
+      const long double dt1 = time - (t0 + kDerivativeStep);
+      const long double s1 = dt1 * v;
+      const long double q = p * p + s1 * s1;
+      const long double trend = Trend(dt1, m, a);
+      moved = CertainlyApart(q, rp) ? ApartFlux(fs, fp, trend)
+                                    : Flux(Geometry(std::sqrt(q), rp), fs, fp, trend);
+      break;
+    }
+    case kV: {
+      const long double s1 = point.dt * (v + kDerivativeStep);
+      const long double q = p * p + s1 * s1;
+      moved = CertainlyApart(q, rp) ? ApartFlux(fs, fp, point.trend)
+                                    : Flux(Geometry(std::sqrt(q), rp), fs, fp, point.trend);
+      break;
+    }
+    case kP: {
+      const long double p1 = p + kDerivativeStep;
+      const long double q = p1 * p1 + point.s * point.s;
+      moved = CertainlyApart(q, rp) ? ApartFlux(fs, fp, point.trend)
+                                    : Flux(Geometry(std::sqrt(q), rp), fs, fp, point.trend);
+      break;
+    }
+    case kRp:
+      moved = Flux(Geometry(point.d, rp + kDerivativeStep), fs, fp, point.trend);
+      break;
+    case kFs:
+      moved = Flux(g, fs + kDerivativeStep, fp, point.trend);
+      break;
+    case kFp:
+      moved = Flux(g, fs, fp + kDerivativeStep, point.trend);
+      break;
+    case kM:
+      moved = Flux(g, fs, fp, Trend(point.dt, m + kDerivativeStep, a));
+      break;
+    case kA:
+      moved = Flux(g, fs, fp, Trend(point.dt, m, a + kDerivativeStep));
+      break;
+    default:
+      return 0;
+  }
+  if (SameFiniteValue(moved, point.value)) return 0;
+  return (moved - point.value) / kDerivativeStep;
+}
+
+void ModelPointDerivatives(const ParameterVector& parameters, long double time,
+                           const ModelPoint& point, const int* indices, int count,
+                           DerivativeVector& derivatives) {
   for (int n = 0; n < count; ++n) {
     const int i = indices[n];
-    long double moved;
-    switch (i) {
-      case kT0: {
-        const long double dt1 = time - (t0 + kDerivativeStep);
-        const long double d1 = Distance(p, dt1 * v);
-        moved = Flux(Geometry(d1, rp), fs, fp, Trend(dt1, m, a));
-        break;
-      }
-      case kV:
-        moved = Flux(Geometry(Distance(p, point.dt * (v + kDerivativeStep)), rp), fs, fp,
-                     point.trend);
-        break;
-      case kP:
-        moved = Flux(Geometry(Distance(p + kDerivativeStep, point.s), rp), fs, fp, point.trend);
-        break;
-      case kRp:
-        moved = Flux(Geometry(point.d, rp + kDerivativeStep), fs, fp, point.trend);
-        break;
-      case kFs:
-        moved = Flux(g, fs + kDerivativeStep, fp, point.trend);
-        break;
-      case kFp:
-        moved = Flux(g, fs, fp + kDerivativeStep, point.trend);
-        break;
-      case kM:
-        moved = Flux(g, fs, fp, Trend(point.dt, m + kDerivativeStep, a));
-        break;
-      case kA:
-        moved = Flux(g, fs, fp, Trend(point.dt, m, a + kDerivativeStep));
-        break;
-      default:
-        continue;
-    }
-    derivatives[i] = (moved - point.value) / kDerivativeStep;
+    if (i >= 1 && i <= kParameterCount)
+      derivatives[i] = ModelPointDerivative(parameters, time, point, i);
   }
 }
 

@@ -59,3 +59,6 @@ void EvaluateModelPoint(const ParameterVector& parameters, long double time, Mod
 void ModelPointDerivatives(const ParameterVector& parameters, long double time,
                            const ModelPoint& point, const int* indices, int count,
                            DerivativeVector& derivatives);
+// The same for one parameter index 1..8 (0 for any other index).
+long double ModelPointDerivative(const ParameterVector& parameters, long double time,
+                                 const ModelPoint& point, int index);

@@ -2,6 +2,7 @@
 // and the covariance sort. All arithmetic is long double.
 #include "levenberg_marquardt.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -46,46 +47,75 @@ bool CompleteList(ParameterList& lista, int np, int nf, const MessageSink& messa
 
 namespace {
 
-// The parameter indices of lista[1..nf] that the model can differentiate (1..np), in list order.
-int DifferentiatedIndices(const ParameterList& lista, int np, int nf,
-                          std::array<int, kMatrixSize>& indices) {
-  const int last = np < kParameterCount ? np : kParameterCount;
-  int count = 0;
-  for (int j = 1; j <= nf && j <= kMatrixSize; ++j) {
-    if (lista[j] >= 1 && lista[j] <= last) indices[count++] = lista[j];
-  }
-  return count;
-}
-
-// Adds the curvature and gradient of every point, model values model[1..pointCount] of
-// `parameters` already known. Only the derivatives the free parameters need are formed; each
-// sum takes its terms point by point in ascending order.
+// Adds the curvature and gradient of every point to curvature[1..nf][k <= j] and gradient[1..nf],
+// the model values model[1..pointCount] of `parameters` and the weights already known. Only the
+// derivatives the free parameters need are formed. Every sum takes its terms point by point in
+// ascending order, as a loop over the points adding each point's terms would; running over the
+// points once per sum keeps the sum in a register.
 void AccumulateCurvature(const long double* times, const long double* values,
                          const ModelPoint* model, const long double* weights, int pointCount,
                          const ParameterVector& parameters, int np, const ParameterList& lista,
-                         int nf, Matrix& curvature, Vector& gradient) {
-  std::array<int, kMatrixSize> indices{};
-  const int count = DifferentiatedIndices(lista, np, nf, indices);
-  Matrix sum{};
-  Vector slope{};
-  for (int j = 1; j <= nf; ++j) {
-    for (int k = 1; k <= j; ++k) sum[j][k] = curvature[j][k];
-    slope[j] = gradient[j];
+                         int nf, Matrix& curvature, Vector& gradient, CurvatureColumns& work) {
+  const std::size_t n = pointCount > 0 ? static_cast<std::size_t>(pointCount) : 0;
+  const int last = np < kParameterCount ? np : kParameterCount;
+  // Column c holds the derivatives of parameter c at the points 1..n (from index 0); column 0 is
+  // zero, for an index the model does not differentiate.
+  if (work.derivatives.size() < (kParameterCount + 1) * (n + 1)) {
+    work.derivatives.assign((kParameterCount + 1) * (n + 1), 0.0L);
   }
-  DerivativeVector deriv{};
-  for (int i = 1; i <= pointCount; ++i) {
-    ModelPointDerivatives(parameters, times[i], model[i], indices.data(), count, deriv);
-    const long double weight = weights[i];
-    const long double residual = values[i] - model[i].value;
-    for (int j = 1; j <= nf; ++j) {
-      const long double u = deriv[lista[j]] * weight;
-      for (int k = 1; k <= j; ++k) sum[j][k] += u * deriv[lista[k]];
-      slope[j] += residual * u;
+  work.residuals.resize(n + 1);
+  const std::size_t stride = n + 1;
+  auto column = [&](int index) -> long double* {
+    const int c = index >= 1 && index <= last ? index : 0;
+    return work.derivatives.data() + c * stride;
+  };
+  std::fill(column(0), column(0) + stride, 0.0L);
+  std::array<bool, kParameterCount + 1> wanted{};
+  for (int j = 1; j <= nf; ++j) {
+    if (lista[j] >= 1 && lista[j] <= last) wanted[lista[j]] = true;
+  }
+  for (int c = 1; c <= kParameterCount; ++c) {
+    if (!wanted[c]) continue;
+    long double* d = column(c);
+    for (std::size_t i = 1; i <= n; ++i) d[i - 1] = ModelPointDerivative(parameters, times[i], model[i], c);
+  }
+  long double* residuals = work.residuals.data();
+  for (std::size_t i = 1; i <= n; ++i) residuals[i - 1] = values[i] - model[i].value;
+  const long double* w = weights + 1;
+
+  for (int j = 1; j <= nf; ++j) {
+    const long double* dj = column(lista[j]);
+    int k = 1;
+    for (; k + 2 <= j; k += 3) {
+      const long double* d0 = column(lista[k]);
+      const long double* d1 = column(lista[k + 1]);
+      const long double* d2 = column(lista[k + 2]);
+      long double s0 = curvature[j][k], s1 = curvature[j][k + 1], s2 = curvature[j][k + 2];
+      for (std::size_t i = 0; i < n; ++i) {
+        const long double u = dj[i] * w[i];
+        s0 += u * d0[i];
+        s1 += u * d1[i];
+        s2 += u * d2[i];
+      }
+      curvature[j][k] = s0;
+      curvature[j][k + 1] = s1;
+      curvature[j][k + 2] = s2;
     }
-  }
-  for (int j = 1; j <= nf; ++j) {
-    for (int k = 1; k <= j; ++k) curvature[j][k] = sum[j][k];
-    gradient[j] = slope[j];
+    for (; k <= j; ++k) {
+      const long double* d0 = column(lista[k]);
+      long double s0 = curvature[j][k];
+      for (std::size_t i = 0; i < n; ++i) {
+        const long double u = dj[i] * w[i];
+        s0 += u * d0[i];
+      }
+      curvature[j][k] = s0;
+    }
+    long double g = gradient[j];
+    for (std::size_t i = 0; i < n; ++i) {
+      const long double u = dj[i] * w[i];
+      g += residuals[i] * u;
+    }
+    gradient[j] = g;
   }
 }
 
@@ -132,10 +162,11 @@ void ComputeCurvature(const long double* times, const long double* values, const
                       long double& chi2) {
   std::vector<ModelPoint> model(pointCount > 0 ? pointCount + 1 : 1);
   std::vector<long double> weights(model.size());
+  CurvatureColumns columns;
   ClearSums(nf, curvature, gradient);
   chi2 = EvaluateChi2(times, values, errors, pointCount, parameters, model.data(), weights.data());
   AccumulateCurvature(times, values, model.data(), weights.data(), pointCount, parameters, np,
-                      lista, nf, curvature, gradient);
+                      lista, nf, curvature, gradient, columns);
   MirrorCurvature(nf, curvature);
 }
 
@@ -155,7 +186,7 @@ void MRQMIN(const long double* times, const long double* values, const long doub
     chi2 = EvaluateChi2(times, values, errors, pointCount, parameters, state.model.data(),
                         state.weights.data());
     AccumulateCurvature(times, values, state.model.data(), state.weights.data(), pointCount,
-                        parameters, np, lista, nf, curvature, state.gradient);
+                        parameters, np, lista, nf, curvature, state.gradient, state.columns);
     MirrorCurvature(nf, curvature);
     state.bestChi2 = chi2;
   }
@@ -188,7 +219,7 @@ void MRQMIN(const long double* times, const long double* values, const long doub
   if (chi2 < state.bestChi2) {
     ClearSums(nf, covariance, step);
     AccumulateCurvature(times, values, state.model.data(), state.weights.data(), pointCount, trial,
-                        np, lista, nf, covariance, step);
+                        np, lista, nf, covariance, step, state.columns);
     MirrorCurvature(nf, covariance);
     lambda = 0.1L * lambda;
     state.bestChi2 = chi2;

@@ -24,6 +24,13 @@ using ParameterList = std::array<int, kMatrixSize + 1>;
 enum class MessageDestination { kConsoleOnly, kConsoleAndResultFile };
 using MessageSink = std::function<void(const std::string& line, MessageDestination destination)>;
 
+// Work space of the curvature sums: the derivatives of each parameter at every point, and the
+// residuals.
+struct CurvatureColumns {
+  std::vector<long double> derivatives;
+  std::vector<long double> residuals;
+};
+
 // State the fitter keeps from one MRQMIN call of a fit to the next. The caller owns it (one per fit in
 // progress) and passes it unchanged between the calls of one fit. Messages go to `messages` when set.
 struct FitterState {
@@ -33,6 +40,7 @@ struct FitterState {
   // Work space: the model at every point of the latest trial and the points' weights.
   std::vector<ModelPoint> model;
   std::vector<long double> weights;
+  CurvatureColumns columns;
 };
 
 // One call of the fitter. lambda < 0 starts a fit (completes LISTA, initialises) and makes one step;
