@@ -53,6 +53,30 @@ TEST(FastModelDerivatives, HaveTheBitsOfTheStepByStepDifferences) {
   }
 }
 
+TEST(FastModelDerivatives, HaveTheBitsOfTheStepByStepDifferencesRightAtTheContacts) {
+  // t0 = 0, v = 1, p = 0: the distance is the time. Times a few units in the last place around
+  // each contact, and around where a derivative's moved time or velocity reaches it.
+  for (const long double rp : {0.0707L, 0.0L, 1e-30L, 0.5L, 1.0L, 1.7L, -0.2L}) {
+    SCOPED_TRACE(static_cast<double>(rp));
+    const ParameterVector parameters = MakeParameterVector(0, 1, 0, rp, 0.1L, 0.4L, 0.01L, 0.02L);
+    int mismatches = 0;
+    for (const long double contact : {1 + rp, 1 - rp, rp - 1, (1 + rp) / (1 + 1e-8L),
+                                      1 + rp + 1e-8L, (1 - rp) / (1 + 1e-8L)}) {
+      long double time = contact;
+      for (int i = 0; i < 40; ++i) time = std::nextafter(time, -1e9L);
+      for (int i = 0; i < 80; ++i, time = std::nextafter(time, 1e9L)) {
+        DerivativeVector fast{}, literal{};
+        const long double value = ModelDerivatives(parameters, time, kParameterCount, fast);
+        const long double literalValue =
+            reference::ModelDerivatives(parameters, time, kParameterCount, literal);
+        bool same = SameBits(value, literalValue);
+        for (int j = 1; j <= kParameterCount; ++j) same = same && SameBits(fast[j], literal[j]);
+        if (!same && ++mismatches <= 3) ADD_FAILURE() << "time " << static_cast<double>(time);
+      }
+    }
+  }
+}
+
 TEST(FastModelDerivatives, FormOnlyTheListedOnesAndFewerForASmallerCount) {
   const ParameterVector& p = kModels[1].parameters;
   const long double time = 2.73L;
