@@ -153,68 +153,91 @@ bool SameFiniteValue(long double a, long double b) {
 
 }  // namespace
 
-long double ModelPointDerivative(const ParameterVector& parameters, long double time,
-                                 const ModelPoint& point, int index) {
-  const long double t0 = parameters[kT0];
-  const long double v = parameters[kV];
-  const long double p = parameters[kP];
-  const long double rp = parameters[kRp];
-  const long double fs = parameters[kFs];
-  const long double fp = parameters[kFp];
-  const long double m = parameters[kM];
-  const long double a = parameters[kA];
-  const EclipseGeometry& g = point.geometry;
+namespace {
 
-  // The forward difference of two full evaluations. The evaluation with the parameter moved
-  // repeats every operation that does not depend on it with the same operands, so those results
-  // are taken over from the point instead of being computed again. Where the moved distance is
-  // certainly beyond the outer contact, its square root cannot change the flux and is not taken;
-  // where the moved flux has the bits of the point's own, the difference is +0 without dividing.
+// The parameters, read once for many points.
+struct Parameters {
+  long double t0, v, p, rp, fs, fp, m, a;
+  explicit Parameters(const ParameterVector& parameters)
+      : t0(parameters[kT0]), v(parameters[kV]), p(parameters[kP]), rp(parameters[kRp]),
+        fs(parameters[kFs]), fp(parameters[kFp]), m(parameters[kM]), a(parameters[kA]) {}
+};
+
+// The forward difference of two full evaluations. The evaluation with the parameter moved repeats
+// every operation that does not depend on it with the same operands, so those results are taken
+// over from the point instead of being computed again. Where the moved distance is certainly
+// beyond the outer contact, its square root cannot change the flux and is not taken; where the
+// moved flux has the bits of the point's own, the difference is +0 without dividing.
+template <int kIndex>
+inline __attribute__((always_inline)) long double Derivative(const Parameters& q0, long double time,
+                                                             const ModelPoint& point) {
+  const long double t0 = q0.t0, v = q0.v, p = q0.p, rp = q0.rp;
+  const long double fs = q0.fs, fp = q0.fp, m = q0.m, a = q0.a;
+  const EclipseGeometry& g = point.geometry;
   long double moved;
-  switch (index) {
-    case kT0: {
-      const long double dt1 = time - (t0 + kDerivativeStep);
-      const long double s1 = dt1 * v;
-      const long double q = p * p + s1 * s1;
-      const long double trend = Trend(dt1, m, a);
-      moved = CertainlyApart(q, rp) ? ApartFlux(fs, fp, trend)
-                                    : Flux(Geometry(std::sqrt(q), rp), fs, fp, trend);
-      break;
-    }
-    case kV: {
-      const long double s1 = point.dt * (v + kDerivativeStep);
-      const long double q = p * p + s1 * s1;
-      moved = CertainlyApart(q, rp) ? ApartFlux(fs, fp, point.trend)
-                                    : Flux(Geometry(std::sqrt(q), rp), fs, fp, point.trend);
-      break;
-    }
-    case kP: {
-      const long double p1 = p + kDerivativeStep;
-      const long double q = p1 * p1 + point.s * point.s;
-      moved = CertainlyApart(q, rp) ? ApartFlux(fs, fp, point.trend)
-                                    : Flux(Geometry(std::sqrt(q), rp), fs, fp, point.trend);
-      break;
-    }
-    case kRp:
-      moved = Flux(Geometry(point.d, rp + kDerivativeStep), fs, fp, point.trend);
-      break;
-    case kFs:
-      moved = Flux(g, fs + kDerivativeStep, fp, point.trend);
-      break;
-    case kFp:
-      moved = Flux(g, fs, fp + kDerivativeStep, point.trend);
-      break;
-    case kM:
-      moved = Flux(g, fs, fp, Trend(point.dt, m + kDerivativeStep, a));
-      break;
-    case kA:
-      moved = Flux(g, fs, fp, Trend(point.dt, m, a + kDerivativeStep));
-      break;
-    default:
-      return 0;
+  if constexpr (kIndex == kT0) {
+    const long double dt1 = time - (t0 + kDerivativeStep);
+    const long double s1 = dt1 * v;
+    const long double q = p * p + s1 * s1;
+    const long double trend = Trend(dt1, m, a);
+    moved = CertainlyApart(q, rp) ? ApartFlux(fs, fp, trend)
+                                  : Flux(Geometry(std::sqrt(q), rp), fs, fp, trend);
+  } else if constexpr (kIndex == kV) {
+    const long double s1 = point.dt * (v + kDerivativeStep);
+    const long double q = p * p + s1 * s1;
+    moved = CertainlyApart(q, rp) ? ApartFlux(fs, fp, point.trend)
+                                  : Flux(Geometry(std::sqrt(q), rp), fs, fp, point.trend);
+  } else if constexpr (kIndex == kP) {
+    const long double p1 = p + kDerivativeStep;
+    const long double q = p1 * p1 + point.s * point.s;
+    moved = CertainlyApart(q, rp) ? ApartFlux(fs, fp, point.trend)
+                                  : Flux(Geometry(std::sqrt(q), rp), fs, fp, point.trend);
+  } else if constexpr (kIndex == kRp) {
+    moved = Flux(Geometry(point.d, rp + kDerivativeStep), fs, fp, point.trend);
+  } else if constexpr (kIndex == kFs) {
+    moved = Flux(g, fs + kDerivativeStep, fp, point.trend);
+  } else if constexpr (kIndex == kFp) {
+    moved = Flux(g, fs, fp + kDerivativeStep, point.trend);
+  } else if constexpr (kIndex == kM) {
+    moved = Flux(g, fs, fp, Trend(point.dt, m + kDerivativeStep, a));
+  } else {
+    moved = Flux(g, fs, fp, Trend(point.dt, m, a + kDerivativeStep));
   }
   if (SameFiniteValue(moved, point.value)) return 0;
   return (moved - point.value) / kDerivativeStep;
+}
+
+template <int kIndex>
+void DerivativeColumn(const Parameters& q, const long double* times, const ModelPoint* points,
+                      int count, long double* out) {
+  for (int i = 0; i < count; ++i) out[i] = Derivative<kIndex>(q, times[i], points[i]);
+}
+
+}  // namespace
+
+long double ModelPointDerivative(const ParameterVector& parameters, long double time,
+                                 const ModelPoint& point, int index) {
+  long double result = 0;
+  ModelDerivativeColumn(parameters, &time, &point, 1, index, &result);
+  return result;
+}
+
+void ModelDerivativeColumn(const ParameterVector& parameters, const long double* times,
+                           const ModelPoint* points, int count, int index, long double* out) {
+  const Parameters q(parameters);
+  switch (index) {
+    case kT0: DerivativeColumn<kT0>(q, times, points, count, out); break;
+    case kV: DerivativeColumn<kV>(q, times, points, count, out); break;
+    case kP: DerivativeColumn<kP>(q, times, points, count, out); break;
+    case kRp: DerivativeColumn<kRp>(q, times, points, count, out); break;
+    case kFs: DerivativeColumn<kFs>(q, times, points, count, out); break;
+    case kFp: DerivativeColumn<kFp>(q, times, points, count, out); break;
+    case kM: DerivativeColumn<kM>(q, times, points, count, out); break;
+    case kA: DerivativeColumn<kA>(q, times, points, count, out); break;
+    default:
+      for (int i = 0; i < count; ++i) out[i] = 0;
+      break;
+  }
 }
 
 void ModelPointDerivatives(const ParameterVector& parameters, long double time,

@@ -62,3 +62,6 @@ void ModelPointDerivatives(const ParameterVector& parameters, long double time,
 // The same for one parameter index 1..8 (0 for any other index).
 long double ModelPointDerivative(const ParameterVector& parameters, long double time,
                                  const ModelPoint& point, int index);
+// The derivative for one parameter index at count points: out[i] for times[i] and points[i].
+void ModelDerivativeColumn(const ParameterVector& parameters, const long double* times,
+                           const ModelPoint* points, int count, int index, long double* out);

@@ -47,6 +47,23 @@ bool CompleteList(ParameterList& lista, int np, int nf, const MessageSink& messa
 
 namespace {
 
+// kSums sums over the points: *into[c] += (dj[i] · w[i]) · with[c][i] for i ascending.
+template <int kSums>
+void SumRun(const long double* dj, const long double* w, std::size_t n,
+            const long double* const* with, long double* const* into) {
+  long double s[kSums];
+  const long double* c[kSums];
+  for (int k = 0; k < kSums; ++k) {
+    s[k] = *into[k];
+    c[k] = with[k];
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const long double u = dj[i] * w[i];
+    for (int k = 0; k < kSums; ++k) s[k] += u * c[k][i];
+  }
+  for (int k = 0; k < kSums; ++k) *into[k] = s[k];
+}
+
 // Adds the curvature and gradient of every point to curvature[1..nf][k <= j] and gradient[1..nf],
 // the model values model[1..pointCount] of `parameters` and the weights already known. Only the
 // derivatives the free parameters need are formed. Every sum takes its terms point by point in
@@ -75,47 +92,33 @@ void AccumulateCurvature(const long double* times, const long double* values,
     if (lista[j] >= 1 && lista[j] <= last) wanted[lista[j]] = true;
   }
   for (int c = 1; c <= kParameterCount; ++c) {
-    if (!wanted[c]) continue;
-    long double* d = column(c);
-    for (std::size_t i = 1; i <= n; ++i) d[i - 1] = ModelPointDerivative(parameters, times[i], model[i], c);
+    if (wanted[c]) ModelDerivativeColumn(parameters, times + 1, model + 1, pointCount, c, column(c));
   }
   long double* residuals = work.residuals.data();
   for (std::size_t i = 1; i <= n; ++i) residuals[i - 1] = values[i] - model[i].value;
   const long double* w = weights + 1;
 
+  // Row j takes the sums with the columns of lista[1..j] and, as its last, the gradient with the
+  // residuals (u · residual has the bits of residual · u).
   for (int j = 1; j <= nf; ++j) {
     const long double* dj = column(lista[j]);
-    int k = 1;
-    for (; k + 2 <= j; k += 3) {
-      const long double* d0 = column(lista[k]);
-      const long double* d1 = column(lista[k + 1]);
-      const long double* d2 = column(lista[k + 2]);
-      long double s0 = curvature[j][k], s1 = curvature[j][k + 1], s2 = curvature[j][k + 2];
-      for (std::size_t i = 0; i < n; ++i) {
-        const long double u = dj[i] * w[i];
-        s0 += u * d0[i];
-        s1 += u * d1[i];
-        s2 += u * d2[i];
-      }
-      curvature[j][k] = s0;
-      curvature[j][k + 1] = s1;
-      curvature[j][k + 2] = s2;
+    std::array<const long double*, kMatrixSize + 1> with{};
+    std::array<long double*, kMatrixSize + 1> into{};
+    for (int k = 1; k <= j; ++k) {
+      with[k - 1] = column(lista[k]);
+      into[k - 1] = &curvature[j][k];
     }
-    for (; k <= j; ++k) {
-      const long double* d0 = column(lista[k]);
-      long double s0 = curvature[j][k];
-      for (std::size_t i = 0; i < n; ++i) {
-        const long double u = dj[i] * w[i];
-        s0 += u * d0[i];
-      }
-      curvature[j][k] = s0;
+    with[j] = residuals;
+    into[j] = &gradient[j];
+    int k = 0;
+    const int sums = j + 1;
+    for (; k + 4 <= sums; k += 4) SumRun<4>(dj, w, n, with.data() + k, into.data() + k);
+    switch (sums - k) {
+      case 3: SumRun<3>(dj, w, n, with.data() + k, into.data() + k); break;
+      case 2: SumRun<2>(dj, w, n, with.data() + k, into.data() + k); break;
+      case 1: SumRun<1>(dj, w, n, with.data() + k, into.data() + k); break;
+      default: break;
     }
-    long double g = gradient[j];
-    for (std::size_t i = 0; i < n; ++i) {
-      const long double u = dj[i] * w[i];
-      g += residuals[i] * u;
-    }
-    gradient[j] = g;
   }
 }
 
