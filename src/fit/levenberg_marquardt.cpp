@@ -47,21 +47,31 @@ bool CompleteList(ParameterList& lista, int np, int nf, const MessageSink& messa
 
 namespace {
 
-// kSums sums over the points: *into[c] += (dj[i] · w[i]) · with[c][i] for i ascending.
+// Sums over the points: *into[c] += (dj[i] · w[i]) · with[c][i] for i ascending, for c < kSums
+// (at most 4), each sum in a register of its own.
 template <int kSums>
 void SumRun(const long double* dj, const long double* w, std::size_t n,
             const long double* const* with, long double* const* into) {
-  long double s[kSums];
-  const long double* c[kSums];
-  for (int k = 0; k < kSums; ++k) {
-    s[k] = *into[k];
-    c[k] = with[k];
-  }
+  static_assert(kSums >= 1 && kSums <= 4);
+  const long double* c0 = with[0];
+  const long double* c1 = kSums > 1 ? with[1] : with[0];
+  const long double* c2 = kSums > 2 ? with[2] : with[0];
+  const long double* c3 = kSums > 3 ? with[3] : with[0];
+  long double s0 = *into[0];
+  long double s1 = kSums > 1 ? *into[1] : 0;
+  long double s2 = kSums > 2 ? *into[2] : 0;
+  long double s3 = kSums > 3 ? *into[3] : 0;
   for (std::size_t i = 0; i < n; ++i) {
     const long double u = dj[i] * w[i];
-    for (int k = 0; k < kSums; ++k) s[k] += u * c[k][i];
+    s0 += u * c0[i];
+    if constexpr (kSums > 1) s1 += u * c1[i];
+    if constexpr (kSums > 2) s2 += u * c2[i];
+    if constexpr (kSums > 3) s3 += u * c3[i];
   }
-  for (int k = 0; k < kSums; ++k) *into[k] = s[k];
+  *into[0] = s0;
+  if constexpr (kSums > 1) *into[1] = s1;
+  if constexpr (kSums > 2) *into[2] = s2;
+  if constexpr (kSums > 3) *into[3] = s3;
 }
 
 // Adds the curvature and gradient of every point to curvature[1..nf][k <= j] and gradient[1..nf],
