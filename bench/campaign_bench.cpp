@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
         std::printf("  %s bit for bit like the literal campaign: %s\n", name,
                     SameResults(*results[name], *results["literal"]) ? "yes" : "NO");
     }
-    std::printf("  steps completed: %d fits\n", results["literal"]->completedFits);
+    std::printf("  fits completed: %d\n", results["literal"]->completedFits);
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -230,6 +231,35 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"FailingFit", kFarStart, 40, 0.03L, 0.09L, 21, 200, true, true},
         Case{"OneVariation", kStart, 200, 0.002L, 0.002L, 4, 1, true, true}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(FastCampaignErrors, AnOutputErrorStopsTheThreadsAndReachesTheCaller) {
+  // The failing campaign's first message line cannot be written: the error comes out of
+  // RunFitCampaign on the calling thread, after the fitting threads have stopped.
+  TemporaryDirectory directory;
+  auto data = Measurements(kTruth, 40, 0.03L, 0.09L, 21);
+  EvaluationInputs inputs;
+  inputs.startValues = inputs.startParameters = kFarStart;
+  inputs.variationCount = 200;
+  inputs.varySlope = inputs.varyQuadratic = true;
+  for (const int threads : {1, 2, 4}) {
+    SCOPED_TRACE(threads);
+    MersenneTwisterRandom random;
+    random.Seed(21);
+    EvaluationOutput output;
+    int lines = 0;
+    output.console = [&lines](const std::string&) {
+      ++lines;
+      throw std::runtime_error("Konsole voll");
+    };
+    auto results = std::make_unique<CampaignResults>();
+    CampaignOptions options;
+    options.threads = threads;
+    EXPECT_THROW(RunFitCampaign(inputs, *data, random, output, "test.txt", *results, options),
+                 std::runtime_error);
+    EXPECT_EQ(lines, 1);
+    EXPECT_EQ(results->completedFits, 2);
+  }
+}
 
 TEST(CampaignThreadCount, TakesTheRequestThenTheEnvironmentThenTheCores) {
   EXPECT_EQ(CampaignThreadCount(3), 3);
