@@ -42,7 +42,9 @@ const DataSet& Measurements() {
     const ParameterVector truth =
         MakeParameterVector(2.75L, 11.24L, 0.72L, 0.0707L, 0, 0.3926L, 0.025L, 0);
     std::mt19937_64 engine(kSeed);
-    auto uniform = [&engine] { return (static_cast<long double>(engine() >> 11) + 0.5L) / 9007199254740992.0L; };
+    auto uniform = [&engine] {
+      return (static_cast<long double>(engine() >> 11) + 0.5L) / 9007199254740992.0L;  // 2^53
+    };
     for (int i = 1; i <= kPoints; ++i) {
       const long double u1 = uniform();
       const long double u2 = uniform();
@@ -80,7 +82,8 @@ std::map<std::string, std::unique_ptr<CampaignResults>> results;
 
 template <typename Campaign>
 void Run(benchmark::State& state, const std::string& name, Campaign campaign) {
-  const std::string log = (std::filesystem::temp_directory_path() / "campaign_bench_chi2.txt").string();
+  const std::string log =
+      (std::filesystem::temp_directory_path() / "campaign_bench_chi2.txt").string();
   const EvaluationInputs inputs = Inputs();
   for (auto _ : state) {
     state.PauseTiming();

@@ -87,7 +87,8 @@ void ShowProgress(std::int32_t fitsDone, std::int32_t fitCount, bool whole) {
   // The bar: a frame and the share done.
   SetFillStyle(255, Colours().White, Colours().Black);
   FillBar(charWidth, barTop, barWidth, lineHeight);
-  const int done = fitCount > 0 ? static_cast<int>(static_cast<long long>(barWidth - 1) * fitsDone / fitCount) : 0;
+  const int done =
+      fitCount > 0 ? static_cast<int>(static_cast<long long>(barWidth - 1) * fitsDone / fitCount) : 0;
   if (done > 0) {
     SetFillStyle(255, Colours().Blue, Colours().Blue);
     FillBar(charWidth + 1, barTop + 1, done, lineHeight - 1);

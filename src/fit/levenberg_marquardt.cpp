@@ -102,7 +102,8 @@ void AccumulateCurvature(const long double* times, const long double* values,
     if (lista[j] >= 1 && lista[j] <= last) wanted[lista[j]] = true;
   }
   for (int c = 1; c <= kParameterCount; ++c) {
-    if (wanted[c]) ModelDerivativeColumn(parameters, times + 1, model + 1, pointCount, c, column(c));
+    if (wanted[c])
+      ModelDerivativeColumn(parameters, times + 1, model + 1, pointCount, c, column(c));
   }
   long double* residuals = work.residuals.data();
   for (std::size_t i = 1; i <= n; ++i) residuals[i - 1] = values[i] - model[i].value;

@@ -45,9 +45,10 @@ bool RunFitCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource&
     bool failed = false;
     for (int calls = 1;; ++calls) {
       const long double previous = chi2;
-      reference::MRQMIN(data.times.data(), data.variedFluxes.data(), data.fluxErrors.data(), data.pointCount,
-             work.parameters, kParameterCount, work.lista, work.freeCount, work.covariance,
-             work.curvature, chi2, lambda, ok, work.fitter);
+      reference::MRQMIN(data.times.data(), data.variedFluxes.data(), data.fluxErrors.data(),
+                      data.pointCount, work.parameters, kParameterCount, work.lista,
+                      work.freeCount, work.covariance, work.curvature, chi2, lambda, ok,
+                      work.fitter);
       if (!ok) {
         fitFailed("");
         failed = true;
@@ -76,9 +77,10 @@ bool RunFitCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource&
 
     // Leaves the covariance matrix; a singular matrix here only leaves its message.
     lambda = 0;
-    reference::MRQMIN(data.times.data(), data.variedFluxes.data(), data.fluxErrors.data(), data.pointCount,
-           work.parameters, kParameterCount, work.lista, work.freeCount, work.covariance,
-           work.curvature, chi2, lambda, ok, work.fitter);
+    reference::MRQMIN(data.times.data(), data.variedFluxes.data(), data.fluxErrors.data(),
+                      data.pointCount, work.parameters, kParameterCount, work.lista,
+                      work.freeCount, work.covariance, work.curvature, chi2, lambda, ok,
+                      work.fitter);
 
     results.fitted[k] = work.parameters;
     if (k == 1) {

@@ -129,7 +129,8 @@ bool CompleteList(ParameterList& lista, int np, int nf, const MessageSink& messa
 
 }  // namespace
 
-void ComputeCurvature(const long double* times, const long double* values, const long double* errors,
+void ComputeCurvature(const long double* times, const long double* values,
+                      const long double* errors,
                       int pointCount, const ParameterVector& parameters, int np,
                       const ParameterList& lista, int nf, Matrix& curvature, Vector& gradient,
                       long double& chi2) {
@@ -166,8 +167,8 @@ void MRQMIN(const long double* times, const long double* values, const long doub
       return;
     }
     lambda = 0.001L;
-    reference::ComputeCurvature(times, values, errors, pointCount, parameters, np, lista, nf, curvature,
-                     state.gradient, chi2);
+    reference::ComputeCurvature(times, values, errors, pointCount, parameters, np, lista, nf,
+                                curvature, state.gradient, chi2);
     state.bestChi2 = chi2;
   }
 
@@ -192,7 +193,8 @@ void MRQMIN(const long double* times, const long double* values, const long doub
   for (int j = 1; j <= nf; ++j) trial[lista[j]] = parameters[lista[j]] + step[j];
 
   // The covariance matrix and the step vector take the trial's curvature and gradient.
-  reference::ComputeCurvature(times, values, errors, pointCount, trial, np, lista, nf, covariance, step, chi2);
+  reference::ComputeCurvature(times, values, errors, pointCount, trial, np, lista, nf, covariance,
+                              step, chi2);
 
   if (chi2 < state.bestChi2) {
     lambda = 0.1L * lambda;
