@@ -63,7 +63,7 @@ struct CampaignResults {
   std::int32_t completedFits = 0;  // fits of this campaign that ran to their end
   long double chi2 = 0;            // the fitter's chi² when the campaign ended
   bool ok = false;                 // the ok flag of the last MRQMIN call
-  FitWork work;
+  FitWork work;  // the fit state as the last fit that ran left it
 
   // Set by ComputeStatistics. Means and spreads are NaN where there was nothing to average.
   std::int32_t statisticsFitCount = 0;  // fits the statistics ran over
