@@ -3,6 +3,7 @@
 // finished, then handled in typing order.
 #include <QKeyEvent>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,20 @@ TEST_F(CampaignProgressTest, ProgressAdvancesAndKeysTypedMeanwhileActAfterwardsI
   EXPECT_EQ(window_->windowTitle().toStdString(), "eclipsefit:  \"p\": Pause, \"Esc\": Abbruch");
   const std::string result = ReadBytes(dir_.File("messdaten_2014-04-21res.txt"));
   EXPECT_NE(result.find("Anzahl der Zufallsvariationen = 1000\r\n"), std::string::npos);
+}
+
+TEST_F(CampaignProgressTest, CtrlCEndsTheProgramAtOnceWhileTheCampaignRuns) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  answerer_->Script(ShownDialog::kInput, DialogAnswerer::TypeAndEnter("1000"));
+  EXPECT_EXIT(
+      {
+        if (!TickUntil([] { return CampaignRunning() && RunControl().shownFitsDone >= 1; }))
+          std::_Exit(3);
+        QTest::keyClick(window_.get(), Qt::Key_C, Qt::ControlModifier);
+        // Still here: the key did not end the program (4 while the campaign ran, 5 after).
+        std::_Exit(CampaignRunning() ? 4 : 5);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST(ProgressLineTest, CountsFitsOfAll) {
