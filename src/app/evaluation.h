@@ -46,16 +46,22 @@ struct EvaluationInputs {
 };
 
 // Where an evaluation's lines go. `console` writes a line at the text cursor (WriteLine in the
-// program); `resultFile` is the open result file.
+// program); `resultFile` is the open result file, unless `result` is set, which then takes the
+// result file's lines instead (to pass them on later, in order with the console's).
 struct EvaluationOutput {
   std::function<void(const std::string&)> console;
   TextFileWriter* resultFile = nullptr;
+  std::function<void(const std::string&)> result;
 
   void ConsoleLine(const std::string& line) const {
     if (console) console(line);
   }
   void ResultLine(const std::string& line) const {
-    if (resultFile != nullptr) resultFile->WriteLine(line);
+    if (result) {
+      result(line);
+    } else if (resultFile != nullptr) {
+      resultFile->WriteLine(line);
+    }
   }
   // The fitter's message lines, each to its destination.
   MessageSink FitterMessages() const {

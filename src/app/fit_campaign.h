@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -24,6 +25,8 @@ class MersenneTwisterRandom : public RandomSource {
   void Seed(std::uint64_t seed);
   // 64 random bits scaled by 2^-64: never 1.
   long double Uniform() override;
+  // Skips as many numbers as `count` calls of Uniform would give.
+  void Discard(unsigned long long count);
 
  private:
   std::mt19937_64 engine_;
@@ -60,7 +63,7 @@ struct CampaignResults {
   std::int32_t completedFits = 0;  // fits of this campaign that ran to their end
   long double chi2 = 0;            // the fitter's chi² when the campaign ended
   bool ok = false;                 // the ok flag of the last MRQMIN call
-  FitWork work;
+  FitWork work;  // the fit state as the last fit that ran left it
 
   // Set by ComputeStatistics. Means and spreads are NaN where there was nothing to average.
   std::int32_t statisticsFitCount = 0;  // fits the statistics ran over
@@ -83,15 +86,31 @@ void PrepareVariation(const EvaluationInputs& inputs, DataSet& data, RandomSourc
 void EclipseDurations(const ParameterVector& fitted, long double& tE, long double& tD,
                       long double& fwhm);
 
+// How a campaign runs.
+struct CampaignOptions {
+  int threads = 0;  // 0: ECLIPSEFIT_THREADS when set, else all cores
+  // Called in fit order, on the thread that called RunFitCampaign, after each fit k (1..fitCount) has
+  // completed or failed.
+  std::function<void(std::int32_t fitsDone, std::int32_t fitCount)> progress;
+};
+
+// The number of fitting threads for a requested count: the request when positive, else a positive
+// ECLIPSEFIT_THREADS, else the number of cores (at least 1).
+int CampaignThreadCount(int requested);
+
 // Runs inputs.variationCount fits from inputs.startValues. The first fit's model replaces
 // data.fluxes[1..pointCount]. A fit fails when MRQMIN reports a failure, when chi² is not finite,
 // or when it has not stopped after kMaxFitIterations calls; then "fehlgeschlagen!" goes to the
 // console and the result file and no further fit runs. Afterwards the final chi² is appended to
 // chi2LogFileName. Returns (and stores in results.ok) the ok flag of the last MRQMIN call, which
 // for a completed last fit is that of its covariance call.
+// The fits run on options.threads threads; every result, message line (in fit order, on the calling
+// thread) and the random numbers drawn are those of fitting one variation after another. A random
+// source other than MersenneTwisterRandom itself cannot be rewound after a failed fit, so with it
+// the fits run one after another on the calling thread.
 bool RunFitCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource& random,
                     const EvaluationOutput& output, const std::string& chi2LogFileName,
-                    CampaignResults& results);
+                    CampaignResults& results, const CampaignOptions& options = {});
 
 // Means and spreads over the first min(n, results.completedFits) fits; a duration's over its
 // defined values among them.

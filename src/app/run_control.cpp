@@ -1,11 +1,35 @@
 // Run control: the application's tick hook.
 #include "run_control.h"
 
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
 #include "evaluation_setup.h"
 #include "fenster_graf.h"
 #include "kern_graf.h"
 #include "result_plot.h"
 #include "results_report.h"
+#include "number_text.h"
+
+// The campaign's thread and what it hands over: the progress, and the lines for the console and
+// the result file in the order the campaign wrote them.
+struct BackgroundCampaign {
+  std::thread thread;
+  std::atomic<std::int32_t> fitsDone{0};
+  std::int32_t fitCount = 0;
+  std::atomic<bool> finished{false};
+  std::mutex mutex;
+  std::vector<std::pair<bool, std::string>> lines;  // (for the result file, text)
+  std::exception_ptr error;
+
+  ~BackgroundCampaign() {
+    if (thread.joinable()) thread.join();
+  }
+};
 
 RunControlState& RunControl() {
   static RunControlState state;
@@ -28,11 +52,103 @@ void EndPause() {
   Kern().runStatusText = " \"p\": Pause, \"Esc\": Abbruch";
 }
 
+std::string ProgressLine(std::int32_t fitsDone, std::int32_t fitCount) {
+  return "Fit " + IntegerText(fitsDone) + " von " + IntegerText(fitCount);
+}
+
+bool CampaignRunning() { return RunControl().campaign != nullptr; }
+
+namespace {
+
+// The report's heading, then the progress line and a bar below it, as the report will lay out its
+// first lines; the caption shows the same count.
+void ShowProgress(std::int32_t fitsDone, std::int32_t fitCount, bool whole) {
+  RunControlState& r = RunControl();
+  KernelState& k = Kern();
+  const int lineHeight = k.lineHeight;
+  const int charWidth = k.charWidth;
+  const ColourValue fill = k.fillColour;
+  const int border = k.borderColour;
+  const bool borderFlag = k.borderFlag;
+  const int cursorX = k.cursorX, cursorY = k.cursorY;
+  if (whole) {
+    ClearScreen();
+    MoveTextCursor(0, 2 * lineHeight);
+    WriteLine(" Ergebnisse für " + Setup().inputs.measurementFileName + ":");
+  }
+  const int lineTop = 3 * lineHeight;
+  const int barTop = 5 * lineHeight;
+  const int barWidth = 40 * charWidth;
+  // The progress line anew.
+  SetFillStyle(255, Colours().White, Colours().White);
+  FillBar(0, lineTop, barWidth + 2 * charWidth, lineHeight + lineHeight / 2);
+  MoveTextCursor(0, 4 * lineHeight);
+  WriteLine(" " + ProgressLine(fitsDone, fitCount));
+  // The bar: a frame and the share done.
+  SetFillStyle(255, Colours().White, Colours().Black);
+  FillBar(charWidth, barTop, barWidth, lineHeight);
+  const int done =
+      fitCount > 0 ? static_cast<int>(static_cast<long long>(barWidth - 1) * fitsDone / fitCount) : 0;
+  if (done > 0) {
+    SetFillStyle(255, Colours().Blue, Colours().Blue);
+    FillBar(charWidth + 1, barTop + 1, done, lineHeight - 1);
+  }
+  k.fillColour = fill;
+  k.borderColour = border;
+  k.borderFlag = borderFlag;
+  Canvas().brushColour = fill;
+  k.cursorX = cursorX;
+  k.cursorY = cursorY;
+  k.captionStatusText = ProgressLine(fitsDone, fitCount);
+  r.shownFitsDone = fitsDone;
+  r.shownFitCount = fitCount;
+}
+
+void StartCampaign() {
+  RunControlState& r = RunControl();
+  EvaluationSetupState& s = Setup();
+  auto campaign = std::make_shared<BackgroundCampaign>();
+  campaign->fitCount = s.inputs.variationCount > 0 ? s.inputs.variationCount : 0;
+  ShowProgress(0, campaign->fitCount, true);
+  r.campaign = campaign;
+  // The thread works on the evaluation's inputs, data set, random source and results; nothing
+  // else touches them until the campaign has finished.
+  BackgroundCampaign* c = campaign.get();
+  c->thread = std::thread([c, &s, &r] {
+    try {
+      EvaluationOutput output;
+      output.console = [c](const std::string& line) {
+        std::lock_guard<std::mutex> lock(c->mutex);
+        c->lines.emplace_back(false, line);
+      };
+      output.result = [c](const std::string& line) {
+        std::lock_guard<std::mutex> lock(c->mutex);
+        c->lines.emplace_back(true, line);
+      };
+      CampaignOptions options;
+      options.progress = [c](std::int32_t done, std::int32_t) { c->fitsDone = done; };
+      RunFitCampaign(s.inputs, s.data, s.random, output, s.chi2LogFileName, r.results, options);
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(c->mutex);
+      c->error = std::current_exception();
+    }
+    c->finished = true;
+  });
+}
+
+}  // namespace
+
 void RunControlTick() {
   RunControlState& r = RunControl();
   // After Esc the new input waits for the window to be active again if it could not start at once.
   if (!Console().inputComplete || (r.aborted && !r.inputRunning)) Console().programBodyHook();
   if (r.aborted || !Console().inputComplete) return;
+  // While the campaign runs, keys wait in the buffer: they are taken after the computation, in
+  // typing order.
+  if (CampaignRunning()) {
+    ComputeStep();
+    return;
+  }
   if (KeyPressed() && r.paused) {
     EndPause();
     ReadKey();
@@ -64,13 +180,29 @@ void RunControlTick() {
 void ComputeStep() {
   RunControlState& r = RunControl();
   if (r.computationDone) return;
+  if (!r.campaign) {
+    StartCampaign();
+    return;
+  }
+  BackgroundCampaign& c = *r.campaign;
+  if (!c.finished) {
+    const std::int32_t done = c.fitsDone;
+    if (done != r.shownFitsDone) ShowProgress(done, c.fitCount, false);
+    return;
+  }
   // Marked done first: a failure is reported once, not retried on every tick.
   r.computationDone = true;
+  const std::shared_ptr<BackgroundCampaign> finished = std::move(r.campaign);
+  finished->thread.join();
   EvaluationSetupState& s = Setup();
-  EvaluationOutput output;
-  output.console = [](const std::string& line) { WriteLine(line); };
-  output.resultFile = &s.resultFile;
-  RunFitCampaign(s.inputs, s.data, s.random, output, s.chi2LogFileName, r.results);
+  for (const auto& [toResultFile, line] : finished->lines) {
+    if (toResultFile) {
+      s.resultFile.WriteLine(line);
+    } else {
+      WriteLine(line);
+    }
+  }
+  if (finished->error) std::rethrow_exception(finished->error);
   ComputeStatistics(s.inputs.variationCount, r.results);
   ClearScreen();
   ReportResults(s.inputs, s.data, r.results, s.resultFile);

@@ -4,9 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "fit_campaign.h"
+
+// A campaign running on threads of its own while the window goes on (defined in run_control.cpp).
+struct BackgroundCampaign;
 
 struct RunControlState {
   bool aborted = false;          // Esc was taken and the new input has not completed yet
@@ -14,12 +18,26 @@ struct RunControlState {
   bool computationDone = false;
   bool inputRunning = false;     // the input procedure is waiting in its dialogs
   CampaignResults results;
+  // The current evaluation's campaign while it runs; the computation ends when it has finished.
+  std::shared_ptr<BackgroundCampaign> campaign;
+  // The progress the screen and the caption show: "Fit k von N".
+  std::int32_t shownFitsDone = -1;
+  std::int32_t shownFitCount = 0;
 };
 
 RunControlState& RunControl();
 
 void RunControlTick();
+// Runs the current evaluation's computation once. The campaign runs on threads of its own: the
+// first call starts it and shows the report heading with a progress line and bar, later calls
+// (one per tick) bring the progress up to date, and the call that finds it finished writes its
+// lines to the console and the result file in order, then the statistics, report and plot follow.
+// Only the calling (GUI) thread draws or writes the result file.
 void ComputeStep();
+// True while a campaign started by ComputeStep has not been finished by it.
+bool CampaignRunning();
+// The progress line for k of n fits.
+std::string ProgressLine(std::int32_t fitsDone, std::int32_t fitCount);
 void BeginPause();
 void EndPause();
 

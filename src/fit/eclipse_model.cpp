@@ -38,28 +38,25 @@ ParameterVector MakeParameterVector(long double t0, long double v, long double p
   return parameters;
 }
 
-long double ModelFlux(const ParameterVector& parameters, long double time) {
-  const long double t0 = parameters[kT0];
-  const long double v = parameters[kV];
-  const long double p = parameters[kP];
-  const long double rp = parameters[kRp];
-  const long double fs = parameters[kFs];
-  const long double fp = parameters[kFp];
-  const long double m = parameters[kM];
-  const long double a = parameters[kA];
+namespace {
 
-  const long double dt = time - t0;
-  const long double s = dt * v;
-  const long double d = std::sqrt(p * p + s * s);
-  const long double trend = dt * dt * a + dt * m;
-
+inline __attribute__((always_inline)) EclipseGeometry Geometry(long double d, long double rp) {
+  EclipseGeometry g;
   const long double rp2 = rp * rp;
 
   if (rp >= 1) {
     const long double bodyArea = kPi * rp * rp;
     const long double diskArea = kPi;
-    if (d <= rp - 1) return (bodyArea - diskArea) * fp / bodyArea + fs + trend;
-    if (d >= rp + 1) return fs + fp + trend;
+    if (d <= rp - 1) {
+      g.kind = EclipseGeometry::kFraction;
+      g.numerator = bodyArea - diskArea;
+      g.denominator = bodyArea;
+      return g;
+    }
+    if (d >= rp + 1) {
+      g.kind = EclipseGeometry::kBothDisks;
+      return g;
+    }
     const long double c = (d * d + 1 - rp2) / (2 * d);
     const long double h = ClampedSqrt(1 - c * c);
     const long double bodyRoot = ClampedSqrt(rp2 - h * h);
@@ -69,11 +66,19 @@ long double ModelFlux(const ParameterVector& parameters, long double time) {
     const long double diskAngle = HalfAngle(h, diskRoot);
     long double diskSegment = diskAngle * 1 - h * diskRoot;
     if (d < std::sqrt(rp2 - 1)) diskSegment = diskArea - diskSegment;
-    return (1 - (bodySegment + diskSegment) / bodyArea) * fp + fs + trend;
+    g.kind = EclipseGeometry::kScaled;
+    g.scale = 1 - (bodySegment + diskSegment) / bodyArea;
+    return g;
   }
 
-  if (d <= 1 - rp) return fs + trend;
-  if (d >= 1 + rp) return fs + fp + trend;
+  if (d <= 1 - rp) {
+    g.kind = EclipseGeometry::kFrontOnly;
+    return g;
+  }
+  if (d >= 1 + rp) {
+    g.kind = EclipseGeometry::kBothDisks;
+    return g;
+  }
   const long double bodyArea = kPi * rp * rp;
   const long double c = (d * d + 1 - rp2) / (2 * d);
   const long double h = ClampedSqrt(1 - c * c);
@@ -84,21 +89,173 @@ long double ModelFlux(const ParameterVector& parameters, long double time) {
   const long double diskRoot = ClampedSqrt(1 - h * h);
   const long double diskAngle = HalfAngle(h, diskRoot);
   const long double diskSegment = diskAngle * 1 - h * diskRoot;
-  return (1 - (bodySegment + diskSegment) / bodyArea) * fp + fs + trend;
+  g.kind = EclipseGeometry::kScaled;
+  g.scale = 1 - (bodySegment + diskSegment) / bodyArea;
+  return g;
+}
+
+long double Trend(long double dt, long double m, long double a) { return dt * dt * a + dt * m; }
+
+inline __attribute__((always_inline)) long double Flux(const EclipseGeometry& g, long double fs,
+                                                      long double fp, long double trend) {
+  switch (g.kind) {
+    case EclipseGeometry::kFrontOnly:
+      return fs + trend;
+    case EclipseGeometry::kBothDisks:
+      return fs + fp + trend;
+    case EclipseGeometry::kScaled:
+      return g.scale * fp + fs + trend;
+    case EclipseGeometry::kFraction:
+      return g.numerator * fp / g.denominator + fs + trend;
+  }
+  return fs + fp + trend;
+}
+
+long double Distance(long double p, long double s) { return std::sqrt(p * p + s * s); }
+
+}  // namespace
+
+long double ModelFlux(const ParameterVector& parameters, long double time) {
+  const long double dt = time - parameters[kT0];
+  const long double s = dt * parameters[kV];
+  const long double d = Distance(parameters[kP], s);
+  const long double trend = Trend(dt, parameters[kM], parameters[kA]);
+  return Flux(Geometry(d, parameters[kRp]), parameters[kFs], parameters[kFp], trend);
+}
+
+void EvaluateModelPoint(const ParameterVector& parameters, long double time, ModelPoint& point) {
+  point.dt = time - parameters[kT0];
+  point.s = point.dt * parameters[kV];
+  point.d = Distance(parameters[kP], point.s);
+  point.trend = Trend(point.dt, parameters[kM], parameters[kA]);
+  point.geometry = Geometry(point.d, parameters[kRp]);
+  point.value = Flux(point.geometry, parameters[kFs], parameters[kFp], point.trend);
+}
+
+namespace {
+
+// True when a distance sqrt(q) certainly lies beyond the outer contact for the radius rp, so that
+// Geometry(sqrt(q), rp) finds the disks apart: sqrt(q) is then at least rp + 1 and above the inner
+// contact distance, with a margin far wider than the rounding of q and of the bounds.
+bool CertainlyApart(long double q, long double rp) {
+  const bool large = rp >= 1;
+  const long double outer = large ? rp + 1 : 1 + rp;
+  const long double inner = large ? rp - 1 : 1 - rp;
+  return outer > 0 && inner < outer * (1 - 1e-14L) && q >= outer * outer * (1 + 1e-15L);
+}
+
+// The flux of the disks apart, as Flux computes it for that geometry.
+long double ApartFlux(long double fs, long double fp, long double trend) { return fs + fp + trend; }
+
+bool SameFiniteValue(long double a, long double b) {
+  return a == b && std::signbit(a) == std::signbit(b) && std::isfinite(a);
+}
+
+}  // namespace
+
+namespace {
+
+// The parameters, read once for many points.
+struct Parameters {
+  long double t0, v, p, rp, fs, fp, m, a;
+  explicit Parameters(const ParameterVector& parameters)
+      : t0(parameters[kT0]), v(parameters[kV]), p(parameters[kP]), rp(parameters[kRp]),
+        fs(parameters[kFs]), fp(parameters[kFp]), m(parameters[kM]), a(parameters[kA]) {}
+};
+
+// The forward difference of two full evaluations. The evaluation with the parameter moved repeats
+// every operation that does not depend on it with the same operands, so those results are taken
+// over from the point instead of being computed again. Where the moved distance is certainly
+// beyond the outer contact, its square root cannot change the flux and is not taken; where the
+// moved flux has the bits of the point's own, the difference is +0 without dividing.
+template <int kIndex>
+inline __attribute__((always_inline)) long double Derivative(const Parameters& q0, long double time,
+                                                             const ModelPoint& point) {
+  const long double t0 = q0.t0, v = q0.v, p = q0.p, rp = q0.rp;
+  const long double fs = q0.fs, fp = q0.fp, m = q0.m, a = q0.a;
+  const EclipseGeometry& g = point.geometry;
+  long double moved;
+  if constexpr (kIndex == kT0) {
+    const long double dt1 = time - (t0 + kDerivativeStep);
+    const long double s1 = dt1 * v;
+    const long double q = p * p + s1 * s1;
+    const long double trend = Trend(dt1, m, a);
+    moved = CertainlyApart(q, rp) ? ApartFlux(fs, fp, trend)
+                                  : Flux(Geometry(std::sqrt(q), rp), fs, fp, trend);
+  } else if constexpr (kIndex == kV) {
+    const long double s1 = point.dt * (v + kDerivativeStep);
+    const long double q = p * p + s1 * s1;
+    moved = CertainlyApart(q, rp) ? ApartFlux(fs, fp, point.trend)
+                                  : Flux(Geometry(std::sqrt(q), rp), fs, fp, point.trend);
+  } else if constexpr (kIndex == kP) {
+    const long double p1 = p + kDerivativeStep;
+    const long double q = p1 * p1 + point.s * point.s;
+    moved = CertainlyApart(q, rp) ? ApartFlux(fs, fp, point.trend)
+                                  : Flux(Geometry(std::sqrt(q), rp), fs, fp, point.trend);
+  } else if constexpr (kIndex == kRp) {
+    moved = Flux(Geometry(point.d, rp + kDerivativeStep), fs, fp, point.trend);
+  } else if constexpr (kIndex == kFs) {
+    moved = Flux(g, fs + kDerivativeStep, fp, point.trend);
+  } else if constexpr (kIndex == kFp) {
+    moved = Flux(g, fs, fp + kDerivativeStep, point.trend);
+  } else if constexpr (kIndex == kM) {
+    moved = Flux(g, fs, fp, Trend(point.dt, m + kDerivativeStep, a));
+  } else {
+    moved = Flux(g, fs, fp, Trend(point.dt, m, a + kDerivativeStep));
+  }
+  if (SameFiniteValue(moved, point.value)) return 0;
+  return (moved - point.value) / kDerivativeStep;
+}
+
+template <int kIndex>
+void DerivativeColumn(const Parameters& q, const long double* times, const ModelPoint* points,
+                      int count, long double* out) {
+  for (int i = 0; i < count; ++i) out[i] = Derivative<kIndex>(q, times[i], points[i]);
+}
+
+}  // namespace
+
+long double ModelPointDerivative(const ParameterVector& parameters, long double time,
+                                 const ModelPoint& point, int index) {
+  long double result = 0;
+  ModelDerivativeColumn(parameters, &time, &point, 1, index, &result);
+  return result;
+}
+
+void ModelDerivativeColumn(const ParameterVector& parameters, const long double* times,
+                           const ModelPoint* points, int count, int index, long double* out) {
+  const Parameters q(parameters);
+  switch (index) {
+    case kT0: DerivativeColumn<kT0>(q, times, points, count, out); break;
+    case kV: DerivativeColumn<kV>(q, times, points, count, out); break;
+    case kP: DerivativeColumn<kP>(q, times, points, count, out); break;
+    case kRp: DerivativeColumn<kRp>(q, times, points, count, out); break;
+    case kFs: DerivativeColumn<kFs>(q, times, points, count, out); break;
+    case kFp: DerivativeColumn<kFp>(q, times, points, count, out); break;
+    case kM: DerivativeColumn<kM>(q, times, points, count, out); break;
+    case kA: DerivativeColumn<kA>(q, times, points, count, out); break;
+    default:
+      for (int i = 0; i < count; ++i) out[i] = 0;
+      break;
+  }
+}
+
+void ModelPointDerivatives(const ParameterVector& parameters, long double time,
+                           const ModelPoint& point, const int* indices, int count,
+                           DerivativeVector& derivatives) {
+  for (int n = 0; n < count; ++n) {
+    const int i = indices[n];
+    if (i >= 1 && i <= kParameterCount)
+      derivatives[i] = ModelPointDerivative(parameters, time, point, i);
+  }
 }
 
 long double ModelDerivatives(const ParameterVector& parameters, long double time, int count,
                              DerivativeVector& derivatives) {
-  const long double value = ModelFlux(parameters, time);
-  ParameterVector work = parameters;
+  static constexpr int kAll[kParameterCount] = {1, 2, 3, 4, 5, 6, 7, 8};
   const int last = count < kParameterCount ? count : kParameterCount;
-  for (int i = 1; i <= last; ++i) {
-    const long double y0 = ModelFlux(work, time);
-    const long double kept = work[i];
-    work[i] = work[i] + kDerivativeStep;
-    const long double y1 = ModelFlux(work, time);
-    derivatives[i] = (y1 - y0) / kDerivativeStep;
-    work[i] = kept;
-  }
-  return value;
+  ModelPoint point;
+  EvaluateModelPoint(parameters, time, point);
+  ModelPointDerivatives(parameters, time, point, kAll, last < 0 ? 0 : last, derivatives);
+  return point.value;
 }

@@ -30,3 +30,38 @@ long double ModelFlux(const ParameterVector& parameters, long double time);
 // never changed.
 long double ModelDerivatives(const ParameterVector& parameters, long double time, int count,
                              DerivativeVector& derivatives);
+
+// How the eclipse geometry (which depends on the distance of the centres and Rp only) enters the
+// flux: the flux is Fs, Fp and the trend combined with it by a few final operations.
+struct EclipseGeometry {
+  enum Kind { kFrontOnly, kBothDisks, kScaled, kFraction } kind = kBothDisks;
+  long double scale = 0;        // kScaled: flux = scale * Fp + Fs + trend
+  long double numerator = 0;    // kFraction: flux = numerator * Fp / denominator + Fs + trend
+  long double denominator = 0;
+};
+
+// One model evaluation with the intermediate results its derivatives reuse.
+struct ModelPoint {
+  long double dt = 0;     // time - t0
+  long double s = 0;      // dt * v
+  long double d = 0;      // distance of the centres
+  long double trend = 0;  // dt² a + dt m
+  EclipseGeometry geometry;
+  long double value = 0;  // the model flux, bit for bit ModelFlux's
+};
+
+void EvaluateModelPoint(const ParameterVector& parameters, long double time, ModelPoint& point);
+
+// Forward-difference derivatives (absolute step 1e-8) at a point evaluated with the same parameters
+// and time, for the parameter indices indices[0..count-1], into derivatives[index]; other entries
+// are left alone. Each one has the bits of the difference of two ModelFlux calls, the second with
+// that parameter moved by the step.
+void ModelPointDerivatives(const ParameterVector& parameters, long double time,
+                           const ModelPoint& point, const int* indices, int count,
+                           DerivativeVector& derivatives);
+// The same for one parameter index 1..8 (0 for any other index).
+long double ModelPointDerivative(const ParameterVector& parameters, long double time,
+                                 const ModelPoint& point, int index);
+// The derivative for one parameter index at count points: out[i] for times[i] and points[i].
+void ModelDerivativeColumn(const ParameterVector& parameters, const long double* times,
+                           const ModelPoint* points, int count, int index, long double* out);

@@ -2,8 +2,10 @@
 // and the covariance sort. All arithmetic is long double.
 #include "levenberg_marquardt.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -43,30 +45,143 @@ bool CompleteList(ParameterList& lista, int np, int nf, const MessageSink& messa
 
 }  // namespace
 
-void ComputeCurvature(const long double* times, const long double* values, const long double* errors,
-                      int pointCount, const ParameterVector& parameters, int np,
-                      const ParameterList& lista, int nf, Matrix& curvature, Vector& gradient,
-                      long double& chi2) {
+namespace {
+
+// Sums over the points: *into[c] += (dj[i] · w[i]) · with[c][i] for i ascending, for c < kSums
+// (at most 4), each sum in a register of its own.
+template <int kSums>
+void SumRun(const long double* dj, const long double* w, std::size_t n,
+            const long double* const* with, long double* const* into) {
+  static_assert(kSums >= 1 && kSums <= 4);
+  const long double* c0 = with[0];
+  const long double* c1 = kSums > 1 ? with[1] : with[0];
+  const long double* c2 = kSums > 2 ? with[2] : with[0];
+  const long double* c3 = kSums > 3 ? with[3] : with[0];
+  long double s0 = *into[0];
+  long double s1 = kSums > 1 ? *into[1] : 0;
+  long double s2 = kSums > 2 ? *into[2] : 0;
+  long double s3 = kSums > 3 ? *into[3] : 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const long double u = dj[i] * w[i];
+    s0 += u * c0[i];
+    if constexpr (kSums > 1) s1 += u * c1[i];
+    if constexpr (kSums > 2) s2 += u * c2[i];
+    if constexpr (kSums > 3) s3 += u * c3[i];
+  }
+  *into[0] = s0;
+  if constexpr (kSums > 1) *into[1] = s1;
+  if constexpr (kSums > 2) *into[2] = s2;
+  if constexpr (kSums > 3) *into[3] = s3;
+}
+
+// Adds the curvature and gradient of every point to curvature[1..nf][k <= j] and gradient[1..nf],
+// the model values model[1..pointCount] of `parameters` and the weights already known. Only the
+// derivatives the free parameters need are formed. Every sum takes its terms point by point in
+// ascending order, as a loop over the points adding each point's terms would; running over the
+// points once per sum keeps the sum in a register.
+void AccumulateCurvature(const long double* times, const long double* values,
+                         const ModelPoint* model, const long double* weights, int pointCount,
+                         const ParameterVector& parameters, int np, const ParameterList& lista,
+                         int nf, Matrix& curvature, Vector& gradient, CurvatureColumns& work) {
+  const std::size_t n = pointCount > 0 ? static_cast<std::size_t>(pointCount) : 0;
+  const int last = np < kParameterCount ? np : kParameterCount;
+  // Column c holds the derivatives of parameter c at the points 1..n (from index 0); column 0 is
+  // zero, for an index the model does not differentiate.
+  if (work.derivatives.size() < (kParameterCount + 1) * (n + 1)) {
+    work.derivatives.assign((kParameterCount + 1) * (n + 1), 0.0L);
+  }
+  work.residuals.resize(n + 1);
+  const std::size_t stride = n + 1;
+  auto column = [&](int index) -> long double* {
+    const int c = index >= 1 && index <= last ? index : 0;
+    return work.derivatives.data() + c * stride;
+  };
+  std::fill(column(0), column(0) + stride, 0.0L);
+  std::array<bool, kParameterCount + 1> wanted{};
+  for (int j = 1; j <= nf; ++j) {
+    if (lista[j] >= 1 && lista[j] <= last) wanted[lista[j]] = true;
+  }
+  for (int c = 1; c <= kParameterCount; ++c) {
+    if (wanted[c])
+      ModelDerivativeColumn(parameters, times + 1, model + 1, pointCount, c, column(c));
+  }
+  long double* residuals = work.residuals.data();
+  for (std::size_t i = 1; i <= n; ++i) residuals[i - 1] = values[i] - model[i].value;
+  const long double* w = weights + 1;
+
+  // Row j takes the sums with the columns of lista[1..j] and, as its last, the gradient with the
+  // residuals (u · residual has the bits of residual · u).
+  for (int j = 1; j <= nf; ++j) {
+    const long double* dj = column(lista[j]);
+    std::array<const long double*, kMatrixSize + 1> with{};
+    std::array<long double*, kMatrixSize + 1> into{};
+    for (int k = 1; k <= j; ++k) {
+      with[k - 1] = column(lista[k]);
+      into[k - 1] = &curvature[j][k];
+    }
+    with[j] = residuals;
+    into[j] = &gradient[j];
+    int k = 0;
+    const int sums = j + 1;
+    for (; k + 4 <= sums; k += 4) SumRun<4>(dj, w, n, with.data() + k, into.data() + k);
+    switch (sums - k) {
+      case 3: SumRun<3>(dj, w, n, with.data() + k, into.data() + k); break;
+      case 2: SumRun<2>(dj, w, n, with.data() + k, into.data() + k); break;
+      case 1: SumRun<1>(dj, w, n, with.data() + k, into.data() + k); break;
+      default: break;
+    }
+  }
+}
+
+// Model values (kept in model[1..pointCount]) and weights of every point, and chi².
+long double EvaluateChi2(const long double* times, const long double* values,
+                         const long double* errors, int pointCount,
+                         const ParameterVector& parameters, ModelPoint* model,
+                         long double* weights) {
+  long double chi2 = 0;
+  for (int i = 1; i <= pointCount; ++i) {
+    EvaluateModelPoint(parameters, times[i], model[i]);
+    const long double weight = 1 / (errors[i] * errors[i]);
+    weights[i] = weight;
+    const long double residual = values[i] - model[i].value;
+    chi2 += residual * residual * weight;
+  }
+  return chi2;
+}
+
+void Reserve(FitterState& state, int pointCount) {
+  const std::size_t size = pointCount > 0 ? static_cast<std::size_t>(pointCount) + 1 : 1;
+  if (state.model.size() < size) state.model.resize(size);
+  if (state.weights.size() < size) state.weights.resize(size);
+}
+
+void ClearSums(int nf, Matrix& curvature, Vector& gradient) {
   for (int j = 1; j <= nf; ++j) {
     for (int k = 1; k <= j; ++k) curvature[j][k] = 0;
     gradient[j] = 0;
   }
-  chi2 = 0;
-  DerivativeVector deriv{};
-  for (int i = 1; i <= pointCount; ++i) {
-    const long double y = ModelDerivatives(parameters, times[i], np, deriv);
-    const long double weight = 1 / (errors[i] * errors[i]);
-    const long double residual = values[i] - y;
-    for (int j = 1; j <= nf; ++j) {
-      const long double u = deriv[lista[j]] * weight;
-      for (int k = 1; k <= j; ++k) curvature[j][k] += u * deriv[lista[k]];
-      gradient[j] += residual * u;
-    }
-    chi2 += residual * residual * weight;
-  }
+}
+
+void MirrorCurvature(int nf, Matrix& curvature) {
   for (int j = 2; j <= nf; ++j) {
     for (int k = 1; k <= j - 1; ++k) curvature[k][j] = curvature[j][k];
   }
+}
+
+}  // namespace
+
+void ComputeCurvature(const long double* times, const long double* values, const long double* errors,
+                      int pointCount, const ParameterVector& parameters, int np,
+                      const ParameterList& lista, int nf, Matrix& curvature, Vector& gradient,
+                      long double& chi2) {
+  std::vector<ModelPoint> model(pointCount > 0 ? pointCount + 1 : 1);
+  std::vector<long double> weights(model.size());
+  CurvatureColumns columns;
+  ClearSums(nf, curvature, gradient);
+  chi2 = EvaluateChi2(times, values, errors, pointCount, parameters, model.data(), weights.data());
+  AccumulateCurvature(times, values, model.data(), weights.data(), pointCount, parameters, np,
+                      lista, nf, curvature, gradient, columns);
+  MirrorCurvature(nf, curvature);
 }
 
 void MRQMIN(const long double* times, const long double* values, const long double* errors,
@@ -80,8 +195,13 @@ void MRQMIN(const long double* times, const long double* values, const long doub
       return;
     }
     lambda = 0.001L;
-    ComputeCurvature(times, values, errors, pointCount, parameters, np, lista, nf, curvature,
-                     state.gradient, chi2);
+    Reserve(state, pointCount);
+    ClearSums(nf, curvature, state.gradient);
+    chi2 = EvaluateChi2(times, values, errors, pointCount, parameters, state.model.data(),
+                        state.weights.data());
+    AccumulateCurvature(times, values, state.model.data(), state.weights.data(), pointCount,
+                        parameters, np, lista, nf, curvature, state.gradient, state.columns);
+    MirrorCurvature(nf, curvature);
     state.bestChi2 = chi2;
   }
 
@@ -105,10 +225,16 @@ void MRQMIN(const long double* times, const long double* values, const long doub
   ParameterVector trial = parameters;
   for (int j = 1; j <= nf; ++j) trial[lista[j]] = parameters[lista[j]] + step[j];
 
-  // The covariance matrix and the step vector take the trial's curvature and gradient.
-  ComputeCurvature(times, values, errors, pointCount, trial, np, lista, nf, covariance, step, chi2);
+  // chi² decides whether the trial is taken; its curvature and gradient are needed only then.
+  Reserve(state, pointCount);
+  chi2 = EvaluateChi2(times, values, errors, pointCount, trial, state.model.data(),
+                      state.weights.data());
 
   if (chi2 < state.bestChi2) {
+    ClearSums(nf, covariance, step);
+    AccumulateCurvature(times, values, state.model.data(), state.weights.data(), pointCount, trial,
+                        np, lista, nf, covariance, step, state.columns);
+    MirrorCurvature(nf, covariance);
     lambda = 0.1L * lambda;
     state.bestChi2 = chi2;
     for (int j = 1; j <= nf; ++j) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "eclipse_model.h"
 
@@ -23,16 +24,29 @@ using ParameterList = std::array<int, kMatrixSize + 1>;
 enum class MessageDestination { kConsoleOnly, kConsoleAndResultFile };
 using MessageSink = std::function<void(const std::string& line, MessageDestination destination)>;
 
+// Work space of the curvature sums: the derivatives of each parameter at every point, and the
+// residuals.
+struct CurvatureColumns {
+  std::vector<long double> derivatives;
+  std::vector<long double> residuals;
+};
+
 // State the fitter keeps from one MRQMIN call of a fit to the next. The caller owns it (one per fit in
 // progress) and passes it unchanged between the calls of one fit. Messages go to `messages` when set.
 struct FitterState {
   std::array<long double, kMatrixSize + 1> gradient{};
   long double bestChi2 = 0;
   MessageSink messages;
+  // Work space: the model at every point of the latest trial and the points' weights.
+  std::vector<ModelPoint> model;
+  std::vector<long double> weights;
+  CurvatureColumns columns;
 };
 
 // One call of the fitter. lambda < 0 starts a fit (completes LISTA, initialises) and makes one step;
 // lambda > 0 makes one step; lambda == 0 leaves the sorted covariance matrix and changes nothing else.
+// A step forms the trial's chi² first and its curvature only when the trial is taken; after a
+// rejected step the covariance matrix holds GAUSSJ's inverse of the damped curvature.
 // times, values and errors are 1-based arrays holding pointCount entries from index 1.
 void MRQMIN(const long double* times, const long double* values, const long double* errors,
             int pointCount, ParameterVector& parameters, int np, ParameterList& lista, int nf,

@@ -1,0 +1,173 @@
+// Timing of the whole fit campaign: 1000 fits of 1000 points of synthetic measurements, once with
+// the literal fitter fitting one variation after another, once with the fast campaign on one thread
+// and once on all cores (ECLIPSEFIT_THREADS sets how many). Prints both times, their ratio, the
+// single-thread speed-up, whether the results agree bit for bit, and the peak memory.
+//
+//   build/bench/campaign_bench [--benchmark_filter=...]
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <time.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "fit_campaign.h"
+#include "reference_campaign.h"
+
+namespace {
+
+constexpr int kPoints = 1000;
+// BENCH_FITS=n runs fewer fits (for a quick look or under callgrind).
+const int kFits = [] {
+  const char* text = std::getenv("BENCH_FITS");
+  const int n = text != nullptr ? std::atoi(text) : 0;
+  return n > 0 && n <= kDataCapacity ? n : 1000;
+}();
+constexpr std::uint64_t kSeed = 20140421;
+
+// The synthetic measurements: the eclipse model at 1000 times from 2.5 to 3.0 h plus normal noise
+// of 0.002 (Box-Muller on a seeded 64-bit twister, so the same everywhere), errors 0.002.
+const DataSet& Measurements() {
+  static const std::unique_ptr<DataSet> data = [] {
+    auto d = std::make_unique<DataSet>();
+    const ParameterVector truth =
+        MakeParameterVector(2.75L, 11.24L, 0.72L, 0.0707L, 0, 0.3926L, 0.025L, 0);
+    std::mt19937_64 engine(kSeed);
+    auto uniform = [&engine] {
+      return (static_cast<long double>(engine() >> 11) + 0.5L) / 9007199254740992.0L;  // 2^53
+    };
+    for (int i = 1; i <= kPoints; ++i) {
+      const long double u1 = uniform();
+      const long double u2 = uniform();
+      const long double normal = std::sqrt(-2 * std::log(u1)) * std::cos(6.283185307179586477L * u2);
+      d->times[i] = 2.5L + 0.5L * (i - 1) / (kPoints - 1);
+      d->measuredFluxes[i] = ModelFlux(truth, d->times[i]) + 0.002L * normal;
+      d->fluxes[i] = d->measuredFluxes[i];
+      d->fluxErrors[i] = 0.002L;
+    }
+    d->pointCount = kPoints;
+    return d;
+  }();
+  return *data;
+}
+
+EvaluationInputs Inputs() {
+  EvaluationInputs inputs;
+  inputs.startValues = inputs.startParameters =
+      MakeParameterVector(2.752L, 11.0L, 0.70L, 0.075L, 0.01L, 0.38L, 0.02L, 0);
+  inputs.variationCount = kFits;
+  inputs.varySlope = inputs.varyQuadratic = true;  // all eight free
+  return inputs;
+}
+
+std::map<std::string, double> seconds;     // wall time
+std::map<std::string, double> cpuSeconds;  // processor time of all threads (less disturbed by
+                                           // other programs on a busy machine)
+
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec + t.tv_nsec * 1e-9;
+}
+std::map<std::string, std::unique_ptr<CampaignResults>> results;
+
+template <typename Campaign>
+void Run(benchmark::State& state, const std::string& name, Campaign campaign) {
+  const std::string log =
+      (std::filesystem::temp_directory_path() / "campaign_bench_chi2.txt").string();
+  const EvaluationInputs inputs = Inputs();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto data = std::make_unique<DataSet>(Measurements());
+    auto result = std::make_unique<CampaignResults>();
+    MersenneTwisterRandom random;
+    random.Seed(kSeed);
+    EvaluationOutput output;
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = CpuSeconds();
+    campaign(inputs, *data, random, output, log, *result);
+    cpuSeconds[name] = CpuSeconds() - cpuStart;
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(elapsed.count());
+    seconds[name] = elapsed.count();
+    results[name] = std::move(result);
+  }
+  std::filesystem::remove(log);
+}
+
+void BM_LiteralCampaign(benchmark::State& state) {
+  Run(state, "literal", [](auto&... args) { return reference::RunFitCampaign(args...); });
+}
+BENCHMARK(BM_LiteralCampaign)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_FastCampaignOneThread(benchmark::State& state) {
+  Run(state, "fast1", [](auto&... args) {
+    CampaignOptions options;
+    options.threads = 1;
+    return RunFitCampaign(args..., options);
+  });
+}
+BENCHMARK(BM_FastCampaignOneThread)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_FastCampaignAllCores(benchmark::State& state) {
+  state.counters["threads"] = CampaignThreadCount(0);
+  Run(state, "fast", [](auto&... args) { return RunFitCampaign(args...); });
+}
+BENCHMARK(BM_FastCampaignAllCores)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+bool SameResults(const CampaignResults& a, const CampaignResults& b) {
+  if (a.completedFits != b.completedFits || a.ok != b.ok) return false;
+  if (std::memcmp(&a.chi2, &b.chi2, 10) != 0) return false;
+  for (int k = 1; k <= a.completedFits; ++k) {
+    for (int j = 1; j <= kParameterCount; ++j)
+      if (std::memcmp(&a.fitted[k][j], &b.fitted[k][j], 10) != 0) return false;
+    if (std::memcmp(&a.tE[k], &b.tE[k], 10) != 0 || std::memcmp(&a.tD[k], &b.tD[k], 10) != 0)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+  std::printf("\n%d fits of %d points, 8 free parameters\n", kFits, kPoints);
+  for (const auto& [name, label] : {std::pair{"literal", "literal, one thread"},
+                                    {"fast1", "fast, one thread"},
+                                    {"fast", "fast, all cores"}}) {
+    if (seconds.count(name))
+      std::printf("  %-22s %8.3f s wall, %8.3f s processor\n", label, seconds[name], cpuSeconds[name]);
+  }
+  if (seconds.count("literal") && seconds.count("fast"))
+    std::printf("  speed-up, all cores (%d threads): %.2fx\n", CampaignThreadCount(0),
+                seconds["literal"] / seconds["fast"]);
+  if (seconds.count("literal") && seconds.count("fast1"))
+    std::printf("  speed-up, one thread:             %.2fx (processor time %.2fx)\n",
+                seconds["literal"] / seconds["fast1"], cpuSeconds["literal"] / cpuSeconds["fast1"]);
+  if (results.count("literal")) {
+    for (const char* name : {"fast1", "fast"}) {
+      if (results.count(name))
+        std::printf("  %s bit for bit like the literal campaign: %s\n", name,
+                    SameResults(*results[name], *results["literal"]) ? "yes" : "NO");
+    }
+    std::printf("  fits completed: %d\n", results["literal"]->completedFits);
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("  peak memory: %.1f MB\n", usage.ru_maxrss / 1024.0);
+  return 0;
+}
