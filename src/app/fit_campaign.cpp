@@ -104,7 +104,8 @@ void EclipseDurations(const ParameterVector& fitted, long double& tE, long doubl
 
 bool RunFitCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource& random,
                     const EvaluationOutput& output, const std::string& chi2LogFileName,
-                    CampaignResults& results) {
+                    CampaignResults& results, const CampaignOptions& options) {
+  // The fits run one after another on the calling thread; options.threads is not used here.
   FitWork& work = results.work;
   work.fitter.messages = output.FitterMessages();
   results.completedFits = 0;
@@ -150,7 +151,10 @@ bool RunFitCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource&
         break;
       }
     }
-    if (failed) break;
+    if (failed) {
+      if (options.progress) options.progress(k, inputs.variationCount);
+      break;
+    }
 
     // Leaves the covariance matrix; a singular matrix here only leaves its message.
     lambda = 0;
@@ -164,7 +168,9 @@ bool RunFitCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource&
         data.fluxes[j] = ModelFlux(results.fitted[1], data.times[j]);
     }
     EclipseDurations(results.fitted[k], results.tE[k], results.tD[k], results.fwhm[k]);
+    results.fitChi2[k] = chi2;
     results.completedFits = k;
+    if (options.progress) options.progress(k, inputs.variationCount);
   }
 
   // The sink refers to `output`, which the caller may discard after this call.

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -57,6 +58,7 @@ struct CampaignResults {
   DataArray tE{};    // first to last contact, hours
   DataArray tD{};    // between the inner contacts, hours
   DataArray fwhm{};  // (tE + tD) / 2
+  DataArray fitChi2{};  // chi² of fit k's parameters against its varied fluxes
   std::int32_t completedFits = 0;  // fits of this campaign that ran to their end
   long double chi2 = 0;            // the fitter's chi² when the campaign ended
   bool ok = false;                 // the ok flag of the last MRQMIN call
@@ -83,6 +85,13 @@ void PrepareVariation(const EvaluationInputs& inputs, DataSet& data, RandomSourc
 void EclipseDurations(const ParameterVector& fitted, long double& tE, long double& tD,
                       long double& fwhm);
 
+struct CampaignOptions {
+  int threads = 0;  // 0: ECLIPSEFIT_THREADS when set, else all cores
+  // Called in fit order, on the thread that called RunFitCampaign, after each fit k (1..fitCount) has
+  // completed or failed.
+  std::function<void(std::int32_t fitsDone, std::int32_t fitCount)> progress;
+};
+
 // Runs inputs.variationCount fits from inputs.startValues. The first fit's model replaces
 // data.fluxes[1..pointCount]. A fit fails when MRQMIN reports a failure, when chi² is not finite,
 // or when it has not stopped after kMaxFitIterations calls; then "fehlgeschlagen!" goes to the
@@ -91,7 +100,7 @@ void EclipseDurations(const ParameterVector& fitted, long double& tE, long doubl
 // for a completed last fit is that of its covariance call.
 bool RunFitCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource& random,
                     const EvaluationOutput& output, const std::string& chi2LogFileName,
-                    CampaignResults& results);
+                    CampaignResults& results, const CampaignOptions& options = {});
 
 // Means and spreads over the first min(n, results.completedFits) fits; a duration's over its
 // defined values among them.

@@ -1,6 +1,7 @@
 // Run control: the application's tick hook.
 #include "run_control.h"
 
+#include "evaluation_core.h"
 #include "evaluation_setup.h"
 #include "fenster_graf.h"
 #include "kern_graf.h"
@@ -70,9 +71,7 @@ void ComputeStep() {
   EvaluationOutput output;
   output.console = [](const std::string& line) { WriteLine(line); };
   output.resultFile = &s.resultFile;
-  RunFitCampaign(s.inputs, s.data, s.random, output, s.chi2LogFileName, r.results);
-  ComputeStatistics(s.inputs.variationCount, r.results);
-  ClearScreen();
-  ReportResults(s.inputs, s.data, r.results, s.resultFile);
-  PlotResults(s.data, s.inputs.startParameters, r.results.parameterMeans);
+  RandomSource& random = s.randomOverride != nullptr ? *s.randomOverride : s.random;
+  // Campaign, statistics, cleared screen, report and plot: the same core as the batch mode.
+  ComputeEvaluation(s.inputs, s.data, random, output, s.chi2LogFileName, r.results);
 }
