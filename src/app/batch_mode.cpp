@@ -254,8 +254,7 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
     const std::string error = parser.errorText().toStdString();
     std::smatch match;
     const std::string name = std::regex_search(error, match, quoted) ? match[1].str() : error;
-    throw BatchOptionError("Option " + Quoted((name.size() == 1 ? "-" : "--") + name) +
-                           " verlangt einen Wert");
+    throw BatchOptionError("Option " + Quoted(name) + " verlangt einen Wert");
   }
 
   BatchOptions o;
@@ -453,7 +452,7 @@ void CheckOutputs(const BatchOptions& o, const std::vector<std::size_t>& accepte
   auto claim = [&](const std::string& option, const std::string& path, bool shared) {
     if (path.empty()) return;
     const std::string problem = WriteProblem(path);
-    if (!problem.empty()) Refuse(option, Quoted(path) + " " + problem);
+    if (!problem.empty()) Refuse(option, Quoted(path) + ": " + problem);
     const std::string normal = Normal(path);
     if (inputs.count(normal) != 0) Refuse(option, Quoted(path) + " ist eine Messdatei");
     const auto [it, fresh] = owner.emplace(normal, option);
