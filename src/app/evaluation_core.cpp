@@ -102,9 +102,10 @@ DirectFitResult FitMeasurements(const EvaluationInputs& inputs, const DataSet& d
     MRQMIN(times, fluxes, errors, data.pointCount, work.parameters, kParameterCount, work.lista,
            work.freeCount, work.covariance, work.curvature, chi2, lambda, ok, work.fitter);
     const bool accepted = chi2 < previous;
-    // A lambda this large means that no step lowers chi² any more: the minimum is reached as far
-    // as the arithmetic can tell.
-    if ((accepted && previous - chi2 <= 1e-9L * previous) || lambda > 1e15L) {
+    // Converged: a nearly undamped (Gauss-Newton) step that gains almost nothing, or a lambda so
+    // large that no step lowers chi² any more. A strongly damped step may gain little far from the
+    // minimum, so its gain alone ends nothing.
+    if ((accepted && lambda < 1 && previous - chi2 <= 1e-10L * previous) || lambda > 1e15L) {
       converged = true;
       break;
     }

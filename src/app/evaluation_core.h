@@ -42,8 +42,8 @@ bool ComputeEvaluation(const EvaluationInputs& inputs, DataSet& data, RandomSour
                        CampaignResults& results, const CampaignOptions& options = {});
 
 // The fit of the unmodified measurements, from the start values with the same free parameters as
-// the campaign, iterated until an accepted step lowers chi² by less than 1e-9 of it (or no step
-// is accepted any more), then the covariance matrix. Uses neither the campaign's random numbers
+// the campaign, iterated until a nearly undamped step lowers chi² by less than 1e-10 of it (or no
+// step is accepted any more), then the covariance matrix. Uses neither the campaign's random numbers
 // nor its results. Errors are the square roots of the covariance diagonal (the flux errors taken
 // as true one-sigma errors), 0 for a fixed parameter; a correlation is NaN where a parameter is
 // fixed. When `ok` is false (singular matrix, no convergence) errors and correlations are NaN.
