@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <regex>
@@ -511,12 +512,16 @@ int RunEvaluations(const BatchOptions& o) {
       EvaluationOutput output;
       output.console = [&messages](const std::string& line) { messages.push_back(line); };
       output.resultFile = &resultFile;
+      // The direct fit reads only the times, measured fluxes and errors, which the campaign leaves
+      // alone: it runs beside the campaign on a thread of its own.
+      std::future<DirectFitResult> directFit =
+          std::async(std::launch::async, [&inputs, &data] { return FitMeasurements(inputs, *data); });
       CampaignOptions campaignOptions;
       campaignOptions.threads = o.threads;
       campaignOptions.progress = progress.Callback();
       ComputeEvaluation(inputs, *data, random, output, "test.txt", *results, campaignOptions);
       progress.Clear();
-      const DirectFitResult direct = FitMeasurements(inputs, *data);
+      const DirectFitResult direct = directFit.get();
       if (!out.picture.empty()) SavePicture(out.picture);
       if (!out.fits.empty()) WriteWholeFile(out.fits, FitsCsv(*results));
 

@@ -97,15 +97,23 @@ DirectFitResult FitMeasurements(const EvaluationInputs& inputs, const DataSet& d
   bool converged = false;
   MRQMIN(times, fluxes, errors, data.pointCount, work.parameters, kParameterCount, work.lista,
          work.freeCount, work.covariance, work.curvature, chi2, lambda, ok, work.fitter);
+  // chi² after each call, to see whether the last calls still gained anything.
+  std::vector<long double> history = {chi2};
+  constexpr std::size_t kWindow = 10;
   for (int calls = 1; ok && std::isfinite(chi2) && calls < kDirectFitMaxCalls; ++calls) {
     const long double previous = chi2;
     MRQMIN(times, fluxes, errors, data.pointCount, work.parameters, kParameterCount, work.lista,
            work.freeCount, work.covariance, work.curvature, chi2, lambda, ok, work.fitter);
+    history.push_back(chi2);
     const bool accepted = chi2 < previous;
-    // Converged: a nearly undamped (Gauss-Newton) step that gains almost nothing, or a lambda so
-    // large that no step lowers chi² any more. A strongly damped step may gain little far from the
-    // minimum, so its gain alone ends nothing.
-    if ((accepted && lambda < 1 && previous - chi2 <= 1e-10L * previous) || lambda > 1e15L) {
+    const long double tiny = 1e-10L * previous;
+    // Converged: a nearly undamped (Gauss-Newton) step that gains almost nothing; or the last
+    // calls together gained almost nothing (the model's contacts put kinks into chi², at which
+    // damped steps creep on by rounding-sized gains); or a lambda so large that no step lowers chi²
+    // any more. One strongly damped step may gain little far from the minimum, so that alone ends
+    // nothing.
+    const bool stalled = history.size() > kWindow && history[history.size() - 1 - kWindow] - chi2 <= tiny;
+    if ((accepted && lambda < 1 && previous - chi2 <= tiny) || stalled || lambda > 1e15L) {
       converged = true;
       break;
     }
