@@ -209,6 +209,28 @@ TEST(BatchMode, WritesEchoAndResultsBlockAndPrintsTheScreenLines) {
   EXPECT_EQ(twice.size(), 2 * result.size());
 }
 
+TEST(BatchMode, ProgressLineOnlyWhenStandardErrorIsATerminal) {
+  TemporaryDirectory dir;
+  CopySample();
+  if (!fs::exists("/usr/bin/script")) GTEST_SKIP() << "script (util-linux) is needed for a terminal";
+  // script gives the program a pseudo-terminal and copies what it shows to its own output.
+  QProcess terminal;
+  terminal.start(QStringLiteral("/usr/bin/script"),
+                 {"-qfec",
+                  QStringLiteral("%1 --batch %2 --count 7 --seed 1 --json >/dev/null")
+                      .arg(QStringLiteral(ECLIPSEFIT_EXECUTABLE), QString::fromLatin1(kSample)),
+                  "/dev/null"});
+  ASSERT_TRUE(terminal.waitForFinished(120000));
+  EXPECT_EQ(terminal.exitCode(), 0);
+  const std::string shown = terminal.readAllStandardOutput().toStdString();
+  for (int k = 1; k <= 7; ++k)
+    EXPECT_NE(shown.find("\rFit " + std::to_string(k) + " von 7"), std::string::npos) << k << ": " << shown;
+
+  const ProgramRun piped = RunProgram({"--batch", kSample, "--count", "7", "--seed", "1", "--json"});
+  EXPECT_EQ(piped.exitCode, 0);
+  EXPECT_EQ(piped.err, "");
+}
+
 TEST(BatchMode, SameSeedGivesTheSameBytesForAnyThreadCountAndAnotherSeedOtherDraws) {
   TemporaryDirectory dir;
   CopySample();
