@@ -161,18 +161,6 @@ std::string JsonPerParameter(Value value) {
 
 // ---------------------------------------------------------------- the offscreen screen
 
-// The surface as the window would have it at this size: the console window's canvas, the graphics
-// start-up, then the image surface and palette of the first evaluation.
-void PrepareOffscreenScreen(int width, int height) {
-  const std::string executablePath = ProgramExecutablePath();
-  StartKernel(executablePath);
-  StartConsole(executablePath);
-  AttachWindowCanvas(width, height, width, height);
-  StartGraphics(false, false, "Courier", 10, 0);
-  UseImageSurface();
-  InitPalette();
-}
-
 void SavePicture(const std::string& fileName) {
   if (EndsWith(Lower(fileName), ".gif")) {
     SaveGifPicture(fileName, 0, 0, MaxX(), MaxY());
@@ -435,6 +423,54 @@ eine abgewiesene Messdatei oder eine nicht schreibbare Ausgabe.
 )";
 }
 
+void PrepareOffscreenScreen(int width, int height) {
+  const std::string executablePath = ProgramExecutablePath();
+  StartKernel(executablePath);
+  StartConsole(executablePath);
+  AttachWindowCanvas(width, height, width, height);
+  StartGraphics(false, false, "Courier", 10, 0);
+  UseImageSurface();
+  InitPalette();
+}
+
+FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t seed, DataSet& data,
+                            CampaignResults& results,
+                            const std::function<void(std::int32_t, std::int32_t)>& progress) {
+  const BatchOutputs out = OutputsOf(o, i);
+  EvaluationInputs inputs = o.inputs;
+  inputs.measurementFileName = o.files[i];
+  inputs.resultFileName = out.result;
+  MersenneTwisterRandom random;
+  random.Seed(seed);
+  TextFileWriter resultFile;
+  BeginEvaluation(inputs, data, "test.txt", resultFile);
+  FileEvaluation done;
+  EvaluationOutput output;
+  output.console = [&done](const std::string& line) { done.messages.push_back(line); };
+  output.resultFile = &resultFile;
+  // The direct fit reads only the times, measured fluxes and errors, which the campaign leaves
+  // alone: it runs beside the campaign on a thread of its own.
+  std::future<DirectFitResult> directFit =
+      std::async(std::launch::async, [&inputs, &data] { return FitMeasurements(inputs, data); });
+  CampaignOptions campaignOptions;
+  campaignOptions.threads = o.threads;
+  campaignOptions.progress = progress;
+  ComputeEvaluation(inputs, data, random, output, "test.txt", results, campaignOptions);
+  const DirectFitResult direct = directFit.get();
+  if (!out.picture.empty()) SavePicture(out.picture);
+  if (!out.fits.empty()) WriteWholeFile(out.fits, FitsCsv(results));
+
+  if (o.json) {
+    done.standardOutput = EvaluationJson(inputs, seed, data, results, done.messages, direct) + "\n";
+  } else {
+    for (const std::string& line : done.messages) done.standardOutput += line + "\n";
+    for (const std::string& line : ReportScreenLines(inputs, data, results))
+      done.standardOutput += line + "\n";
+  }
+  done.completed = results.completedFits >= inputs.variationCount;
+  return done;
+}
+
 // ---------------------------------------------------------------- running
 
 namespace {
@@ -496,48 +532,20 @@ int RunEvaluations(const BatchOptions& o) {
   auto results = std::make_unique<CampaignResults>();
   bool first = true;
   for (const std::size_t i : accepted) {
-    const BatchOutputs out = OutputsOf(o, i);
-    EvaluationInputs inputs = o.inputs;
-    inputs.measurementFileName = o.files[i];
-    inputs.resultFileName = out.result;
-    // File i draws from seed S + i, so that a run of that file alone with that seed repeats it.
-    const std::uint64_t seed = baseSeed + i;
-    MersenneTwisterRandom random;
-    random.Seed(seed);
     ProgressLine progress;
     try {
-      TextFileWriter resultFile;
-      BeginEvaluation(inputs, *data, "test.txt", resultFile);
-      std::vector<std::string> messages;
-      EvaluationOutput output;
-      output.console = [&messages](const std::string& line) { messages.push_back(line); };
-      output.resultFile = &resultFile;
-      // The direct fit reads only the times, measured fluxes and errors, which the campaign leaves
-      // alone: it runs beside the campaign on a thread of its own.
-      std::future<DirectFitResult> directFit =
-          std::async(std::launch::async, [&inputs, &data] { return FitMeasurements(inputs, *data); });
-      CampaignOptions campaignOptions;
-      campaignOptions.threads = o.threads;
-      campaignOptions.progress = progress.Callback();
-      ComputeEvaluation(inputs, *data, random, output, "test.txt", *results, campaignOptions);
+      // File i draws from seed S + i, so that a run of that file alone with that seed repeats it.
+      const FileEvaluation done = EvaluateFile(o, i, baseSeed + i, *data, *results, progress.Callback());
       progress.Clear();
-      const DirectFitResult direct = directFit.get();
-      if (!out.picture.empty()) SavePicture(out.picture);
-      if (!out.fits.empty()) WriteWholeFile(out.fits, FitsCsv(*results));
-
       if (o.json) {
-        for (const std::string& line : messages) std::fprintf(stderr, "%s\n", line.c_str());
-        std::printf("%s\n", EvaluationJson(inputs, seed, *data, *results, messages, direct).c_str());
-      } else {
-        if (!first) std::printf("\n");
-        for (const std::string& line : messages) std::printf("%s\n", line.c_str());
-        for (const std::string& line : ReportScreenLines(inputs, *data, *results))
-          std::printf("%s\n", line.c_str());
+        for (const std::string& line : done.messages) std::fprintf(stderr, "%s\n", line.c_str());
+      } else if (!first) {
+        std::printf("\n");
       }
+      std::fputs(done.standardOutput.c_str(), stdout);
       std::fflush(stdout);
       first = false;
-      if (results->completedFits < inputs.variationCount && status == kExitCompleted)
-        status = kExitCampaignFailed;
+      if (!done.completed && status == kExitCompleted) status = kExitCampaignFailed;
     } catch (const std::exception& error) {
       progress.Clear();
       std::fprintf(stderr, "eclipsefit: %s\n", error.what());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -61,6 +62,26 @@ std::string FitsCsv(const CampaignResults& results);
 std::string EvaluationJson(const EvaluationInputs& inputs, std::uint64_t seed, const DataSet& data,
                            const CampaignResults& results, const std::vector<std::string>& failure,
                            const DirectFitResult& direct);
+
+// The drawing surface as the console window would have it at this size: the window's canvas, the
+// graphics start-up, then the image surface and palette of the first evaluation. Needs a
+// QGuiApplication.
+void PrepareOffscreenScreen(int width, int height);
+
+// What one file's evaluation gives: the text for standard output (the report's screen lines, after
+// any campaign messages, or the JSON line), the campaign's message lines, and whether every fit ran.
+struct FileEvaluation {
+  std::string standardOutput;
+  std::vector<std::string> messages;
+  bool completed = false;
+};
+
+// Evaluates file i of the options with the given seed as --batch does (the outputs are checked
+// already): result file and chi² log, the campaign with the direct fit beside it, picture and fits
+// file. Throws MeasurementFileError or std::runtime_error (I/O) on trouble.
+FileEvaluation EvaluateFile(const BatchOptions& options, std::size_t i, std::uint64_t seed,
+                            DataSet& data, CampaignResults& results,
+                            const std::function<void(std::int32_t, std::int32_t)>& progress = nullptr);
 
 // The help text of --help.
 std::string BatchHelpText();
