@@ -498,7 +498,7 @@ void CheckOutputs(const BatchOptions& o, const std::vector<std::size_t>& accepte
     if (it->second != option)
       Refuse(option, Quoted(path) + " ist schon die Ausgabe von --" + it->second);
     if (!shared)
-      Refuse(option, "mehrere Messdateien schrieben in " + Quoted(path) +
+      Refuse(option, "mehrere Messdateien würden in " + Quoted(path) + " schreiben" +
                          "; {name} oder {i} im Namen unterscheidet sie");
   };
   for (const std::size_t i : accepted) {
