@@ -319,6 +319,23 @@ TEST(BatchMode, JsonHoldsTheReportsStatisticsAndTheFitsFilesQuantiles) {
     ASSERT_NE(found, std::string::npos) << key;
     at = found;
   }
+  // Nested keys in their documented order too.
+  const std::vector<std::vector<const char*>> nested = {
+      {"\"inputs\"", "\"count\"", "\"countText\"", "\"factor\"", "\"start\"", "\"t0\"", "\"v\"", "\"p\"",
+       "\"Rp\"", "\"Fs\"", "\"Fp\"", "\"m\"", "\"a\"", "\"varySlope\"", "\"varyQuadratic\"", "\"points\"",
+       "\"resultFile\""},
+      {"\"parameters\"", "\"t0\"", "\"mean\"", "\"spread\"", "\"median\"", "\"p16\"", "\"p84\"", "\"v\""},
+      {"\"durations\"", "\"tE\"", "\"mean\"", "\"tD\"", "\"FWHM\""},
+      {"\"directFit\"", "\"ok\"", "\"chi2\"", "\"parameters\"", "\"errors\"", "\"correlation\"",
+       "\"spreadUnderstated\""}};
+  for (const auto& keys : nested) {
+    std::size_t from = 0;
+    for (const char* key : keys) {
+      const std::size_t found = text.find(key, from);
+      ASSERT_NE(found, std::string::npos) << key << " after " << keys.front();
+      from = found;
+    }
+  }
   const QJsonObject json = ParseJson(text);
   EXPECT_EQ(json["completedFits"].toInt(), 37);
   EXPECT_TRUE(json["failure"].isNull());
