@@ -1,4 +1,5 @@
-# make run  - install what is missing, build, start eclipsefit beside the shipped sample
+# make run  - install what is missing, build, start eclipsefit beside the shipped sample (without a
+#             display: evaluate the sample in batch mode)
 # make test - install what is missing, build, run every test
 BUILD ?= build
 JOBS ?= $(shell nproc)
@@ -16,8 +17,16 @@ configure: setup
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# Without a display the batch mode evaluates the shipped sample and says where its files are.
 run: build
-	cd $(BUILD)/bin && ./eclipsefit
+	@if [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; then \
+	  cd $(BUILD)/bin && ./eclipsefit; \
+	else \
+	  echo "Kein Bildschirm (DISPLAY und WAYLAND_DISPLAY leer): Auswertung der Beispieldaten ohne Fenster."; \
+	  cd $(BUILD)/bin && ./eclipsefit --batch messdaten_2014-04-21.csv --picture messdaten_2014-04-21.gif \
+	    && echo "Ergebnisdatei: $$PWD/messdaten_2014-04-21res.txt" \
+	    && echo "Bild:          $$PWD/messdaten_2014-04-21.gif"; \
+	fi
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "eingabe.h"
+#include "evaluation_core.h"
 #include "fenster_graf.h"
 #include "kern_graf.h"
 #include "measurement_reader.h"
@@ -71,7 +72,7 @@ void PromptSettings() {
     if (in.variationCount >= 1) break;
     RingBell();
   }
-  if (in.variationCount > 1000) in.variationCount = 1000;
+  in.variationCount = CappedVariationCount(in.variationCount);
   // A factor of 0 would leave no usable flux error: asked for again as well. A negative one counts
   // by its magnitude, as negative errors do (see the reader).
   for (;;) {
@@ -84,10 +85,10 @@ void PromptSettings() {
                            "lineare Änderung außerhalb der Ecliptik = "};
   for (int i = kT0; i <= kM; ++i) PromptReal(prompts[i], in.startValueTexts[i], in.startValues[i]);
   ReadAnswer("Soll auch diese Steigung  variiert werden (j/n)? ", in.slopeAnswer);
-  in.varySlope = in.slopeAnswer == "j" || in.slopeAnswer == "J";
+  in.varySlope = YesAnswer(in.slopeAnswer);
   PromptReal("zusätzliche quadratische Änderung  = ", in.startValueTexts[kA], in.startValues[kA]);
   ReadAnswer("Soll  auch diese variiert werden (j/n)? ", in.quadraticAnswer);
-  in.varyQuadratic = in.quadraticAnswer == "j" || in.quadraticAnswer == "J";
+  in.varyQuadratic = YesAnswer(in.quadraticAnswer);
 }
 
 }  // namespace
@@ -135,7 +136,7 @@ void ReadEvaluationInput() {
   EvaluationSetupState& s = Setup();
   if (!s.prepared) PrepareFirstEvaluation();
   ClearScreen();
-  ShowTitleScreen(s.programDirectory + Kern().programName + ".txt", "Courier", "19.5.2014",
+  ShowTitleScreen(s.programDirectory + Kern().programName + ".txt", "Courier", kVersionText,
                   Colours().Black);
   for (;;) {
     ChooseMeasurementFile();
@@ -188,45 +189,12 @@ void PrepareFirstEvaluation() {
 
 void StartEvaluation() {
   EvaluationSetupState& s = Setup();
-  EvaluationInputs& in = s.inputs;
-  // Reading comes first, so that a file rejected here leaves the chi² log and result file alone.
-  ReadMeasurements(in.measurementFileName, in.errorMagnificationFactor, s.data);
-  TextFileWriter chi2Log;
-  chi2Log.Open(s.chi2LogFileName, TextFileWriter::Mode::kCreate);
-  chi2Log.WriteLine("chi^2");
-  chi2Log.Close();
-  s.resultFile.Open(in.resultFileName, FileExists(in.resultFileName) ? TextFileWriter::Mode::kAppend
-                                                                      : TextFileWriter::Mode::kCreate);
-  s.data.measuredFluxes = s.data.fluxes;
-  EchoInputs();
-  const ParameterVector& v = in.startValues;
-  in.startParameters = MakeParameterVector(v[kT0], v[kV], v[kP], v[kRp], v[kFs], v[kFp], v[kM], v[kA]);
-  SelectFont("Courier", 12, 0);
+  BeginEvaluation(s.inputs, s.data, s.chi2LogFileName, s.resultFile);
   s.random.SeedFromClock();
   RunControl().computationDone = false;
 }
 
 void EchoInputs() {
   EvaluationSetupState& s = Setup();
-  const EvaluationInputs& in = s.inputs;
-  TextFileWriter& f = s.resultFile;
-  f.WriteLine("Datei mit den csv-Daten: " + in.measurementFileName);
-  f.WriteLine("Anzahl der zufälligen Variationen: " + in.variationCountText);
-  f.WriteLine("Eingabedaten:");
-  f.WriteLine("t0 = " + in.startValueTexts[kT0]);
-  f.WriteLine("v  = " + in.startValueTexts[kV]);
-  f.WriteLine("p  = " + in.startValueTexts[kP]);
-  f.WriteLine("Rp = " + in.startValueTexts[kRp]);
-  f.WriteLine("Fs = " + in.startValueTexts[kFs]);
-  f.WriteLine("Fp = " + in.startValueTexts[kFp]);
-  f.WriteLine("lineare Änderung außerhalb der Ekliptik = " + in.startValueTexts[kM]);
-  f.WriteLine("Soll auch diese Steigung  variiert werden (j/n)? " + in.slopeAnswer);
-  f.WriteLine("zusätzliche quadratische Änderung  = " + in.startValueTexts[kA]);
-  f.WriteLine("Soll  auch diese variiert werden (j/n)? " + in.quadraticAnswer);
-  if (in.varySlope) {
-    f.WriteLine("m  = " + in.startValueTexts[kM]);
-    f.WriteLine("Soll zusätzlich eine quadr. Änderung berücksichtigt werden (j/n)? " + in.quadraticAnswer);
-  }
-  if (in.varySlope && in.varyQuadratic) f.WriteLine("a  = " + in.startValueTexts[kA]);
-  f.WriteLine("");
+  for (const std::string& line : EchoLines(s.inputs)) s.resultFile.WriteLine(line);
 }

@@ -21,7 +21,9 @@ struct EvaluationSetupState {
   DataSet data;
   TextFileWriter resultFile;
   std::string chi2LogFileName = "test.txt";
-  MersenneTwisterRandom random;
+  MersenneTwisterRandom random;  // seeded from the clock when an evaluation starts
+  // When set, the campaign draws from this source instead (tests give it a fixed seed).
+  RandomSource* randomOverride = nullptr;
   QFileDialog* measurementFileDialog = nullptr;
   QFileDialog* resultFileDialog = nullptr;
 };

@@ -420,6 +420,7 @@ bool RunFitCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource&
     ok = ending.ok;
     if (!ending.failed) {
       results.fitted[k] = ending.work.parameters;
+      results.fitChi2[k] = chi2;
       if (k == 1) {
         for (int j = 1; j <= data.pointCount; ++j)
           data.fluxes[j] = ModelFlux(results.fitted[1], data.times[j]);

@@ -60,6 +60,7 @@ struct CampaignResults {
   DataArray tE{};    // first to last contact, hours
   DataArray tD{};    // between the inner contacts, hours
   DataArray fwhm{};  // (tE + tD) / 2
+  DataArray fitChi2{};  // chi² of fit k's parameters against its varied fluxes
   std::int32_t completedFits = 0;  // fits of this campaign that ran to their end
   long double chi2 = 0;            // the fitter's chi² when the campaign ended
   bool ok = false;                 // the ok flag of the last MRQMIN call

@@ -1,8 +1,10 @@
-// eclipsefit: fits an eclipse light-curve model to flux measurements. Start-up wires the graphics
-// kernel, the console window, the input dialog and the application's two hooks, then runs the
-// message loop.
+// eclipsefit: fits an eclipse light-curve model to flux measurements. Without arguments, start-up
+// wires the graphics kernel, the console window, the input dialog and the application's two hooks,
+// then runs the message loop; with arguments the command-line front end runs instead (--batch,
+// --help, --version).
 #include <QApplication>
 
+#include "batch_mode.h"
 #include "eingabe.h"
 #include "evaluation_setup.h"
 #include "fenster_graf.h"
@@ -10,6 +12,7 @@
 #include "run_control.h"
 
 int main(int argc, char* argv[]) {
+  if (argc > 1) return RunCommandLine(argc, argv);
   QApplication application(argc, argv);
   const std::string executablePath = ProgramExecutablePath();
   StartKernel(executablePath);

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "evaluation_core.h"
 #include "evaluation_setup.h"
 #include "fenster_graf.h"
 #include "kern_graf.h"
@@ -127,7 +128,8 @@ void StartCampaign() {
       };
       CampaignOptions options;
       options.progress = [c](std::int32_t done, std::int32_t) { c->fitsDone = done; };
-      RunFitCampaign(s.inputs, s.data, s.random, output, s.chi2LogFileName, r.results, options);
+      RandomSource& random = s.randomOverride != nullptr ? *s.randomOverride : s.random;
+      RunFitCampaign(s.inputs, s.data, random, output, s.chi2LogFileName, r.results, options);
     } catch (...) {
       std::lock_guard<std::mutex> lock(c->mutex);
       c->error = std::current_exception();
@@ -203,8 +205,6 @@ void ComputeStep() {
     }
   }
   if (finished->error) std::rethrow_exception(finished->error);
-  ComputeStatistics(s.inputs.variationCount, r.results);
-  ClearScreen();
-  ReportResults(s.inputs, s.data, r.results, s.resultFile);
-  PlotResults(s.data, s.inputs.startParameters, r.results.parameterMeans);
+  // Statistics, cleared screen, report and plot: the same core as the batch mode.
+  PresentEvaluation(s.inputs, s.data, r.results, s.resultFile);
 }

@@ -146,10 +146,7 @@ void ReadAnswer(const std::string& prompt, std::string& answer) {
 void PromptReal(const std::string& prompt, std::string& text, long double& value) {
   for (;;) {
     ReadLine(prompt, text);
-    std::string copy = text;
-    for (char& c : copy)
-      if (c == ',') c = '.';
-    if (ParseReal(copy, value) == 0) return;
+    if (ParseAnswerReal(text, value) == 0) return;
     RingBell();
   }
 }

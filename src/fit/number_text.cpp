@@ -25,6 +25,13 @@ int HexValue(char c) {
 
 }  // namespace
 
+int ParseAnswerReal(const std::string& text, long double& value) {
+  std::string copy = text;
+  for (char& c : copy)
+    if (c == ',') c = '.';
+  return ParseReal(copy, value);
+}
+
 int ParseReal(const std::string& text, long double& value) {
   const std::size_t n = text.size();
   std::size_t i = 0;

@@ -13,6 +13,9 @@
 // value is unspecified after a failure.
 int ParseReal(const std::string& text, long double& value);
 
+// Parses a real as the prompts take it: a "," is read as ".". Error position as for ParseReal.
+int ParseAnswerReal(const std::string& text, long double& value);
+
 // Parses a 32-bit signed integer: optional leading blanks, optional sign, decimal digits or "$" and
 // hexadecimal digits. Error position as for ParseReal; a number outside the 32-bit range is an error
 // at the digit where it leaves the range.

@@ -1,0 +1,82 @@
+// Timing of batch mode: one evaluation of 1000 fits on 1000 points as `eclipsefit --batch` runs it
+// (result file, campaign with the direct fit beside it, statistics, report, plot, picture, fits
+// file, JSON), and the campaign alone for comparison.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+
+#include "batch_mode.h"
+#include "fit_campaign.h"
+#include "measurement_reader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// 1000 points of the sample's eclipse from 2.0 to 3.5 h with noise 0.01, in a folder of its own.
+std::string WriteMeasurements() {
+  static const fs::path folder = fs::temp_directory_path() / "eclipsefit-batch-bench";
+  fs::create_directories(folder);
+  const ParameterVector model = MakeParameterVector(2.75L, 11.24L, 0.72L, 0.0707L, 0, 0.3926L, 0.025L, 0);
+  std::mt19937_64 engine(1);
+  std::normal_distribution<double> normal(0.0, 0.01);
+  std::ofstream out(folder / "p1000.csv", std::ios::binary);
+  char line[64];
+  for (int i = 0; i < 1000; ++i) {
+    const double t = 2.0 + 1.5 * i / 999;
+    std::snprintf(line, sizeof line, "%.5f;%.5f;0.010\r\n", t,
+                  static_cast<double>(ModelFlux(model, t)) + normal(engine));
+    out << line;
+  }
+  fs::current_path(folder);
+  return (folder / "p1000.csv").string();
+}
+
+void BM_BatchEvaluation1000x1000(benchmark::State& state) {
+  const std::string file = WriteMeasurements();
+  const BatchOptions options =
+      ParseBatchOptions({"--batch", file, "--count", "1000", "--seed", "1", "--json", "--result", "r.txt",
+                         "--picture", "p.gif", "--fits", "f.csv"});
+  auto data = std::make_unique<DataSet>();
+  auto results = std::make_unique<CampaignResults>();
+  for (auto _ : state) {
+    fs::remove("r.txt");
+    const FileEvaluation done = EvaluateFile(options, 0, 1, *data, *results);
+    benchmark::DoNotOptimize(done.standardOutput.data());
+  }
+}
+BENCHMARK(BM_BatchEvaluation1000x1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Campaign1000x1000(benchmark::State& state) {
+  const std::string file = WriteMeasurements();
+  const BatchOptions options = ParseBatchOptions({"--batch", file, "--count", "1000"});
+  auto data = std::make_unique<DataSet>();
+  ReadMeasurements(file, 1, *data);
+  data->measuredFluxes = data->fluxes;
+  auto results = std::make_unique<CampaignResults>();
+  for (auto _ : state) {
+    MersenneTwisterRandom random;
+    random.Seed(1);
+    RunFitCampaign(options.inputs, *data, random, EvaluationOutput{}, "test.txt", *results);
+    benchmark::DoNotOptimize(results->completedFits);
+  }
+}
+BENCHMARK(BM_Campaign1000x1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  int qtArgc = 1;
+  QGuiApplication application(qtArgc, argv);
+  PrepareOffscreenScreen(1280, 1024);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+}

@@ -1,0 +1,447 @@
+// Tests of the command-line front end, through the built program: refused options and files,
+// reproducible outputs, seeds per file, the fits file against the JSON, exit statuses.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+#include "text_file.h"
+
+#ifndef ECLIPSEFIT_EXECUTABLE
+#error "ECLIPSEFIT_EXECUTABLE must name the built program"
+#endif
+#ifndef ECLIPSEFIT_DATA_DIR
+#error "ECLIPSEFIT_DATA_DIR must name the shipped data folder"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kSample = "messdaten_2014-04-21.csv";
+
+struct ProgramRun {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+// Runs the program in the current directory (a test's own temporary directory).
+ProgramRun RunProgram(const std::vector<std::string>& arguments) {
+  QProcess process;
+  QStringList list;
+  for (const std::string& a : arguments) list << QString::fromStdString(a);
+  process.start(QStringLiteral(ECLIPSEFIT_EXECUTABLE), list);
+  process.closeWriteChannel();
+  EXPECT_TRUE(process.waitForFinished(120000));
+  ProgramRun run;
+  run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  run.out = process.readAllStandardOutput().toStdString();
+  run.err = process.readAllStandardError().toStdString();
+  return run;
+}
+
+std::set<std::string> FilesIn(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    names.insert(fs::relative(entry.path(), folder).string());
+  return names;
+}
+
+void CopySample(const std::string& to = kSample) {
+  fs::copy_file(fs::path(ECLIPSEFIT_DATA_DIR) / kSample, to);
+}
+
+QJsonObject ParseJson(const std::string& line) {
+  QJsonParseError error;
+  const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+  EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n" << line;
+  return document.object();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// numpy's default percentile, written out here on its own: linear between order statistics.
+double IndependentPercentile(std::vector<double> values, double q) {
+  std::sort(values.begin(), values.end());
+  const double h = (values.size() - 1) * q;
+  const std::size_t i = static_cast<std::size_t>(h);
+  if (i + 1 >= values.size()) return values.back();
+  return values[i] * (1 - (h - i)) + values[i + 1] * (h - i);
+}
+
+// ---- refused command lines write nothing -----------------------------------------------------
+
+TEST(BatchMode, EveryBadOptionExitsWithTwoNamesItAndWritesNothing) {
+  TemporaryDirectory dir;
+  CopySample();
+  WriteBytes("komma.csv", "2.0;0.38;0.01\r\n2.1;0,39;0.01\r\n");
+  fs::create_directory("ordner");
+  const struct {
+    std::vector<std::string> arguments;
+    std::string named;  // must appear in the message
+  } cases[] = {
+      {{"--count", "zehn"}, "--count"},
+      {{"--count", "0"}, "--count"},
+      {{"--count", "-5"}, "--count"},
+      {{"--count"}, "--count"},
+      {{"--factor", "x"}, "--factor"},
+      {{"--factor", "0"}, "--factor"},
+      {{"--factor", "-1"}, "--factor"},
+      {{"--t0", "2.75h"}, "--t0"},
+      {{"--v", ""}, "--v"},
+      {{"--p", "abc"}, "--p"},
+      {{"--rp", "1e"}, "--rp"},
+      {{"--fs", "0..1"}, "--fs"},
+      {{"--fp", "x"}, "--fp"},
+      {{"--m", "--"}, "--m"},
+      {{"--a", "1/2"}, "--a"},
+      {{"--vary-slope", "ja"}, "--vary-slope"},
+      {{"--vary-quadratic", "x"}, "--vary-quadratic"},
+      {{"--seed", "-1"}, "--seed"},
+      {{"--seed", "18446744073709551616"}, "--seed"},
+      {{"--seed", "12ab"}, "--seed"},
+      {{"--threads", "0"}, "--threads"},
+      {{"--threads", "zwei"}, "--threads"},
+      {{"--size", "1280"}, "--size"},
+      {{"--size", "100x100"}, "--size"},
+      {{"--size", "1280x1024x3"}, "--size"},
+      {{"--picture", "bild.bmp"}, "--picture"},
+      {{"--picture", "fehlt/bild.gif"}, "--picture"},
+      {{"--picture", "ordner"}, "--picture"},
+      {{"--fits", "fehlt/fits.csv"}, "--fits"},
+      {{"--fits", "ordner"}, "--fits"},
+      {{"--result", "fehlt/ergebnis.txt"}, "--result"},
+      {{"--result", "ordner"}, "--result"},
+      {{"--result", kSample}, "--result"},
+      {{"--result", "test.txt"}, "--result"},
+      {{"--fits", "gleich.txt", "--picture", "gleich.gif", "--result", "gleich.txt"}, "--fits"},
+      {{"--gibtsnicht"}, "--gibtsnicht"},
+  };
+  const std::set<std::string> before = FilesIn(".");
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = {"--batch", kSample};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const ProgramRun run = RunProgram(arguments);
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += a + " ";
+    EXPECT_EQ(run.exitCode, 2) << shown;
+    EXPECT_NE(run.err.find(c.named), std::string::npos) << shown << ": " << run.err;
+    EXPECT_EQ(run.out, "") << shown;
+    EXPECT_EQ(FilesIn("."), before) << shown;
+  }
+
+  // Refused measurement files: missing, a directory, a field that is no number (named with its line).
+  const struct {
+    std::string file, named;
+  } files[] = {{"fehlt.csv", "fehlt.csv"}, {"ordner", "ordner"}, {"komma.csv", "Zeile 2"}};
+  for (const auto& f : files) {
+    const ProgramRun run = RunProgram({"--batch", f.file, "--fits", "f.csv", "--picture", "b.gif"});
+    EXPECT_EQ(run.exitCode, 2) << f.file;
+    EXPECT_NE(run.err.find(f.named), std::string::npos) << run.err;
+    EXPECT_EQ(FilesIn("."), before) << f.file;
+  }
+  const ProgramRun none = RunProgram({"--batch"});
+  EXPECT_EQ(none.exitCode, 2);
+  EXPECT_FALSE(none.err.empty());
+}
+
+TEST(BatchMode, HelpAndVersionAnswerWithoutEvaluating) {
+  TemporaryDirectory dir;
+  const ProgramRun help = RunProgram({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  for (const char* option : {"--batch", "--result", "--count", "--factor", "--t0", "--rp", "--vary-slope",
+                             "--vary-quadratic", "--seed", "--threads", "--picture", "--size", "--fits",
+                             "--json"})
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  const ProgramRun version = RunProgram({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, "eclipsefit 19.5.2014\n");
+  EXPECT_TRUE(FilesIn(".").empty());
+}
+
+// ---- the evaluation and its outputs ----------------------------------------------------------
+
+TEST(BatchMode, WritesEchoAndResultsBlockAndPrintsTheScreenLines) {
+  TemporaryDirectory dir;
+  CopySample();
+  const ProgramRun run = RunProgram({"--batch", kSample, "--count", "20", "--seed", "3", "--vary-quadratic", "n"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  // Not a terminal: no progress line, no other message.
+  EXPECT_EQ(run.err, "");
+  const std::vector<std::string> out = Lines(run.out);
+  ASSERT_GE(out.size(), 20u);
+  EXPECT_EQ(out[0], std::string(" Ergebnisse für ") + kSample + ":");
+  EXPECT_EQ(out[2], " Anzahl der Zufallsvariationen =   20");
+  EXPECT_NE(run.out.find("  m  ="), std::string::npos);
+  EXPECT_EQ(run.out.find("  a  ="), std::string::npos);
+  EXPECT_EQ(out.back().rfind("chi²(reduziert) =", 0), 0u) << out.back();
+
+  // The proposed result file beside the measurements: echo block first, then the results block.
+  const std::vector<std::string> result = ReadTextFileLines("messdaten_2014-04-21res.txt");
+  ASSERT_GE(result.size(), 30u);
+  EXPECT_EQ(result[0], std::string("Datei mit den csv-Daten: ") + kSample);
+  EXPECT_EQ(result[1], "Anzahl der zuf\xe4lligen Variationen: 20");
+  EXPECT_EQ(result[13], "m  = 0.025");
+  EXPECT_EQ(result[14], "Soll zus\xe4tzlich eine quadr. \xc4nderung ber\xfc" "cksichtigt werden (j/n)? n");
+  EXPECT_EQ(result[15], "");
+  EXPECT_EQ(result[16], "Fit-Ergebnisse:");
+  EXPECT_EQ(ReadBytes("test.txt").substr(0, 7), "chi^2\r\n");
+
+  // A second run appends its blocks.
+  ASSERT_EQ(RunProgram({"--batch", kSample, "--count", "20", "--seed", "3", "--vary-quadratic", "n"}).exitCode, 0);
+  const std::vector<std::string> twice = ReadTextFileLines("messdaten_2014-04-21res.txt");
+  EXPECT_EQ(twice.size(), 2 * result.size());
+}
+
+TEST(BatchMode, ProgressLineOnlyWhenStandardErrorIsATerminal) {
+  TemporaryDirectory dir;
+  CopySample();
+  if (!fs::exists("/usr/bin/script")) GTEST_SKIP() << "script (util-linux) is needed for a terminal";
+  // script gives the program a pseudo-terminal and copies what it shows to its own output.
+  QProcess terminal;
+  terminal.start(QStringLiteral("/usr/bin/script"),
+                 {"-qfec",
+                  QStringLiteral("%1 --batch %2 --count 7 --seed 1 --json >/dev/null")
+                      .arg(QStringLiteral(ECLIPSEFIT_EXECUTABLE), QString::fromLatin1(kSample)),
+                  "/dev/null"});
+  ASSERT_TRUE(terminal.waitForFinished(120000));
+  EXPECT_EQ(terminal.exitCode(), 0);
+  const std::string shown = terminal.readAllStandardOutput().toStdString();
+  for (int k = 1; k <= 7; ++k)
+    EXPECT_NE(shown.find("\rFit " + std::to_string(k) + " von 7"), std::string::npos) << k << ": " << shown;
+
+  const ProgramRun piped = RunProgram({"--batch", kSample, "--count", "7", "--seed", "1", "--json"});
+  EXPECT_EQ(piped.exitCode, 0);
+  EXPECT_EQ(piped.err, "");
+}
+
+TEST(BatchMode, SameSeedGivesTheSameBytesForAnyThreadCountAndAnotherSeedOtherDraws) {
+  TemporaryDirectory dir;
+  CopySample();
+  struct Outputs {
+    std::string result, gif, png, fits, json;
+  };
+  auto runWith = [](const std::string& seed, const std::string& threads, const std::string& tag) {
+    const std::string base = "lauf" + tag;
+    const ProgramRun json = RunProgram({"--batch", kSample, "--count", "60", "--seed", seed, "--threads", threads,
+                                 "--result", base + ".txt", "--picture", base + ".gif", "--fits",
+                                 base + ".csv", "--json", "--size", "1024x768"});
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    const ProgramRun png = RunProgram({"--batch", kSample, "--count", "60", "--seed", seed, "--threads", threads,
+                                "--result", base + "p.txt", "--picture", base + ".png", "--size",
+                                "1024x768"});
+    EXPECT_EQ(png.exitCode, 0) << png.err;
+    Outputs o;
+    o.result = ReadBytes(base + ".txt");
+    o.gif = ReadBytes(base + ".gif");
+    o.png = ReadBytes(base + ".png");
+    o.fits = ReadBytes(base + ".csv");
+    // The result file name is part of the JSON: compare everything else.
+    o.json = json.out;
+    const std::string name = "\"" + base + ".txt\"";
+    o.json.replace(o.json.find(name), name.size(), "\"R\"");
+    return o;
+  };
+  const Outputs one = runWith("42", "1", "a");
+  const Outputs two = runWith("42", "2", "b");
+  const Outputs other = runWith("43", "1", "c");
+  EXPECT_FALSE(one.gif.empty());
+  EXPECT_EQ(one.png.substr(1, 3), "PNG");
+  EXPECT_EQ(one.result, two.result);
+  EXPECT_EQ(one.gif, two.gif);
+  EXPECT_EQ(one.png, two.png);
+  EXPECT_EQ(one.fits, two.fits);
+  EXPECT_EQ(one.json, two.json);
+  EXPECT_NE(one.fits, other.fits);
+  EXPECT_NE(one.json, other.json);
+  EXPECT_NE(one.result, other.result);
+}
+
+TEST(BatchMode, FileIGetsSeedSPlusIAndAloneWithThatSeedRepeatsIt) {
+  TemporaryDirectory dir;
+  CopySample("eins.csv");
+  CopySample("zwei.csv");
+  CopySample("drei.csv");
+  const ProgramRun all = RunProgram({"--batch", "eins.csv", "zwei.csv", "drei.csv", "--count", "15", "--seed", "100",
+                              "--json", "--fits", "{name}-fits.csv", "--result", "{i}.txt"});
+  ASSERT_EQ(all.exitCode, 0) << all.err;
+  const std::vector<std::string> lines = Lines(all.out);
+  ASSERT_EQ(lines.size(), 3u) << "one JSON line per file";
+  const char* names[] = {"eins", "zwei", "drei"};
+  for (int i = 0; i < 3; ++i) {
+    const QJsonObject object = ParseJson(lines[i]);
+    EXPECT_EQ(object["file"].toString().toStdString(), std::string(names[i]) + ".csv");
+    EXPECT_EQ(object["seed"].toInteger(), 100 + i);
+  }
+  EXPECT_NE(ReadBytes("eins-fits.csv"), ReadBytes("zwei-fits.csv")) << "same data, different draws";
+
+  fs::create_directory("allein");
+  const ProgramRun alone = RunProgram({"--batch", "drei.csv", "--count", "15", "--seed", "102", "--json", "--fits",
+                                "allein/drei-fits.csv", "--result", "2.txt.allein"});
+  ASSERT_EQ(alone.exitCode, 0) << alone.err;
+  std::string expected = lines[2];
+  expected.replace(expected.find("\"2.txt\""), 7, "\"2.txt.allein\"");
+  EXPECT_EQ(alone.out, expected + "\n");
+  EXPECT_EQ(ReadBytes("allein/drei-fits.csv"), ReadBytes("drei-fits.csv"));
+  EXPECT_EQ(ReadBytes("2.txt.allein"), ReadBytes("2.txt"));
+}
+
+TEST(BatchMode, JsonHoldsTheReportsStatisticsAndTheFitsFilesQuantiles) {
+  TemporaryDirectory dir;
+  CopySample();
+  const ProgramRun run = RunProgram({"--batch", kSample, "--count", "37", "--seed", "9", "--json", "--fits", "fits.csv"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<std::string> jsonLines = Lines(run.out);
+  ASSERT_EQ(jsonLines.size(), 1u);
+  const std::string& text = jsonLines[0];
+
+  // Top-level keys in the documented order.
+  std::size_t at = 0;
+  for (const char* key : {"\"file\"", "\"seed\"", "\"inputs\"", "\"completedFits\"", "\"failure\"",
+                          "\"reducedChi2\"", "\"parameters\"", "\"durations\"", "\"directFit\""}) {
+    const std::size_t found = text.find(key, at);
+    ASSERT_NE(found, std::string::npos) << key;
+    at = found;
+  }
+  // Nested keys in their documented order too.
+  const std::vector<std::vector<const char*>> nested = {
+      {"\"inputs\"", "\"count\"", "\"countText\"", "\"factor\"", "\"start\"", "\"t0\"", "\"v\"", "\"p\"",
+       "\"Rp\"", "\"Fs\"", "\"Fp\"", "\"m\"", "\"a\"", "\"varySlope\"", "\"varyQuadratic\"", "\"points\"",
+       "\"resultFile\""},
+      {"\"parameters\"", "\"t0\"", "\"mean\"", "\"spread\"", "\"median\"", "\"p16\"", "\"p84\"", "\"v\""},
+      {"\"durations\"", "\"tE\"", "\"mean\"", "\"tD\"", "\"FWHM\""},
+      {"\"directFit\"", "\"ok\"", "\"chi2\"", "\"parameters\"", "\"errors\"", "\"correlation\"",
+       "\"spreadUnderstated\""}};
+  for (const auto& keys : nested) {
+    std::size_t from = 0;
+    for (const char* key : keys) {
+      const std::size_t found = text.find(key, from);
+      ASSERT_NE(found, std::string::npos) << key << " after " << keys.front();
+      from = found;
+    }
+  }
+  const QJsonObject json = ParseJson(text);
+  EXPECT_EQ(json["completedFits"].toInt(), 37);
+  EXPECT_TRUE(json["failure"].isNull());
+  const QJsonObject inputs = json["inputs"].toObject();
+  EXPECT_EQ(inputs["count"].toInt(), 37);
+  EXPECT_EQ(inputs["countText"].toString(), "37");
+  EXPECT_EQ(inputs["points"].toInt(), 400);
+  EXPECT_EQ(inputs["start"].toObject()["Rp"].toDouble(), 0.0707);
+  EXPECT_TRUE(inputs["varySlope"].toBool());
+
+  // The fits file: header and one line per fit, 13 columns.
+  const std::vector<std::string> csv = Lines(ReadBytes("fits.csv"));
+  ASSERT_EQ(csv.size(), 38u);
+  EXPECT_EQ(csv[0], "k,t0,v,p,Rp,Fs,Fp,m,a,tE,tD,FWHM,chi2");
+  const char* columns[] = {"t0", "v", "p", "Rp", "Fs", "Fp", "m", "a", "tE", "tD", "FWHM", "chi2"};
+  std::vector<std::vector<double>> values(12);
+  for (std::size_t k = 1; k < csv.size(); ++k) {
+    std::vector<std::string> fields;
+    std::istringstream in(csv[k]);
+    for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
+    ASSERT_EQ(fields.size(), 13u) << csv[k];
+    EXPECT_EQ(fields[0], std::to_string(k));
+    for (int c = 0; c < 12; ++c) values[c].push_back(std::stod(fields[c + 1]));
+  }
+  for (int c = 0; c < 11; ++c) {
+    const std::string name = columns[c];
+    const QJsonObject s = c < 8 ? json["parameters"].toObject()[columns[c]].toObject()
+                                : json["durations"].toObject()[columns[c]].toObject();
+    ASSERT_FALSE(s.isEmpty()) << name;
+    const std::vector<double>& v = values[c];
+    const double scale = std::max(1e-3, std::fabs(IndependentPercentile(v, 0.5)));
+    EXPECT_NEAR(s["median"].toDouble(), IndependentPercentile(v, 0.5), 1e-13 * scale) << name;
+    EXPECT_NEAR(s["p16"].toDouble(), IndependentPercentile(v, 0.16), 1e-13 * scale) << name;
+    EXPECT_NEAR(s["p84"].toDouble(), IndependentPercentile(v, 0.84), 1e-13 * scale) << name;
+    double mean = 0;
+    for (double x : v) mean += x;
+    mean /= v.size();
+    double squares = 0;
+    for (double x : v) squares += (x - mean) * (x - mean);
+    EXPECT_NEAR(s["mean"].toDouble(), mean, 1e-12 * std::max(1e-3, std::fabs(mean))) << name;
+    EXPECT_NEAR(s["spread"].toDouble(), std::sqrt(squares / (v.size() - 1)),
+                1e-9 * std::max(1e-6, std::sqrt(squares / (v.size() - 1))))
+        << name;
+  }
+  // The report's own figures: t0 mean and spread as the result file prints them.
+  const std::string result = ReadBytes("messdaten_2014-04-21res.txt");
+  char line[64];
+  const QJsonObject t0 = json["parameters"].toObject()["t0"].toObject();
+  std::snprintf(line, sizeof line, "t0 =%10.6fh\xb1%10.2fs", t0["mean"].toDouble(), t0["spread"].toDouble() * 3600);
+  EXPECT_NE(result.find(line), std::string::npos) << line;
+
+  // The direct fit: a correlation matrix of 8 rows of 8, unit diagonal for the free parameters.
+  const QJsonObject direct = json["directFit"].toObject();
+  EXPECT_TRUE(direct["ok"].toBool());
+  const QJsonArray rows = direct["correlation"].toArray();
+  ASSERT_EQ(rows.size(), 8);
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_EQ(rows[i].toArray().size(), 8);
+    EXPECT_NEAR(rows[i].toArray()[i].toDouble(), 1.0, 1e-12);
+  }
+  for (const char* name : {"t0", "v", "p", "Rp", "Fs", "Fp", "m", "a"}) {
+    EXPECT_TRUE(direct["errors"].toObject()[name].isDouble()) << name;
+    EXPECT_TRUE(direct["spreadUnderstated"].toObject()[name].isBool()) << name;
+  }
+}
+
+TEST(BatchMode, AFailedCampaignExitsWithOneAndReportsTheFailure) {
+  TemporaryDirectory dir;
+  // Every point lies hours away from the eclipse: v, p and Rp leave no trace, the matrix is singular.
+  std::string far;
+  for (int i = 0; i < 30; ++i) far += std::to_string(10 + 0.01 * i) + ";0.39;0.01\r\n";
+  WriteBytes("fern.csv", far);
+  CopySample();
+  const ProgramRun run = RunProgram({"--batch", "fern.csv", kSample, "--count", "5", "--seed", "1", "--json",
+                              "--fits", "{name}.fits"});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 2u);
+  const QJsonObject failed = ParseJson(lines[0]);
+  EXPECT_EQ(failed["completedFits"].toInt(), 0);
+  const std::string failure = failed["failure"].toString().toStdString();
+  EXPECT_NE(failure.find("singular matrix"), std::string::npos) << failure;
+  EXPECT_NE(failure.find("\nfehlgeschlagen!"), std::string::npos) << failure;
+  EXPECT_TRUE(failed["reducedChi2"].isNull());
+  EXPECT_TRUE(failed["parameters"].toObject()["v"].toObject()["median"].isNull());
+  EXPECT_EQ(ReadBytes("fern.fits"), "k,t0,v,p,Rp,Fs,Fp,m,a,tE,tD,FWHM,chi2\n");
+  EXPECT_NE(ReadBytes("fernres.txt").find("fehlgeschlagen!"), std::string::npos);
+  // The other file's evaluation still ran to its end.
+  EXPECT_TRUE(ParseJson(lines[1])["failure"].isNull());
+  EXPECT_EQ(ParseJson(lines[1])["completedFits"].toInt(), 5);
+}
+
+TEST(BatchMode, ARefusedFileAmongSeveralStartsNoEvaluationButTheOthersRun) {
+  TemporaryDirectory dir;
+  CopySample("gut.csv");
+  WriteBytes("schlecht.csv", "2.0; 0.38;0.01\r\n");
+  const ProgramRun run = RunProgram({"--batch", "schlecht.csv", "gut.csv", "--count", "5", "--seed", "7", "--json"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("schlecht.csv"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Zeile 1"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists("schlechtres.txt"));
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 1u);
+  // The good file is second and keeps its seed S + 1.
+  EXPECT_EQ(ParseJson(lines[0])["seed"].toInteger(), 8);
+  EXPECT_TRUE(fs::exists("gutres.txt"));
+}
+
+}  // namespace
