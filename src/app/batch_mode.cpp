@@ -265,8 +265,9 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
   in.variationCount = CappedVariationCount(PositiveInteger("count", in.variationCountText));
   if (isSet("factor")) in.errorMagnificationText = value("factor");
   in.errorMagnificationFactor = Real("factor", in.errorMagnificationText);
-  if (!(in.errorMagnificationFactor > 0) || !std::isfinite(in.errorMagnificationFactor))
-    Refuse("factor", Quoted(in.errorMagnificationText) + " ist nicht größer als 0");
+  // As at the prompt: 0 leaves no usable flux error; a negative factor counts by its magnitude.
+  if (in.errorMagnificationFactor == 0 || !std::isfinite(in.errorMagnificationFactor))
+    Refuse("factor", Quoted(in.errorMagnificationText) + " ist 0 oder nicht endlich");
   for (const auto& [name, index] : kStartValueOptions) {
     if (isSet(name)) in.startValueTexts[index] = value(name);
     in.startValues[index] = Real(name, in.startValueTexts[index]);

@@ -102,7 +102,7 @@ TEST(BatchMode, EveryBadOptionExitsWithTwoNamesItAndWritesNothing) {
       {{"--count"}, "--count"},
       {{"--factor", "x"}, "--factor"},
       {{"--factor", "0"}, "--factor"},
-      {{"--factor", "-1"}, "--factor"},
+      {{"--factor", "-0"}, "--factor"},
       {{"--t0", "2.75h"}, "--t0"},
       {{"--v", ""}, "--v"},
       {{"--p", "abc"}, "--p"},
@@ -271,6 +271,22 @@ TEST(BatchMode, SameSeedGivesTheSameBytesForAnyThreadCountAndAnotherSeedOtherDra
   EXPECT_NE(one.fits, other.fits);
   EXPECT_NE(one.json, other.json);
   EXPECT_NE(one.result, other.result);
+}
+
+// Weights use e² and the variations are symmetric, so a negative factor gives what its magnitude
+// gives, as at the prompt.
+TEST(BatchMode, ANegativeFactorCountsByItsMagnitude) {
+  TemporaryDirectory dir;
+  CopySample();
+  const ProgramRun plus = RunProgram({"--batch", kSample, "--count", "20", "--seed", "7", "--factor",
+                                      "2", "--result", "plus.txt", "--fits", "plus.csv"});
+  const ProgramRun minus = RunProgram({"--batch", kSample, "--count", "20", "--seed", "7", "--factor",
+                                       "-2", "--result", "minus.txt", "--fits", "minus.csv"});
+  ASSERT_EQ(plus.exitCode, 0) << plus.err;
+  ASSERT_EQ(minus.exitCode, 0) << minus.err;
+  EXPECT_EQ(ReadBytes("plus.txt"), ReadBytes("minus.txt"));
+  EXPECT_EQ(ReadBytes("plus.csv"), ReadBytes("minus.csv"));
+  EXPECT_EQ(plus.out, minus.out);
 }
 
 TEST(BatchMode, FileIGetsSeedSPlusIAndAloneWithThatSeedRepeatsIt) {
