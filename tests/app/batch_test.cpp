@@ -284,9 +284,16 @@ TEST(BatchMode, ANegativeFactorCountsByItsMagnitude) {
                                        "-2", "--result", "minus.txt", "--fits", "minus.csv"});
   ASSERT_EQ(plus.exitCode, 0) << plus.err;
   ASSERT_EQ(minus.exitCode, 0) << minus.err;
-  EXPECT_EQ(ReadBytes("plus.txt"), ReadBytes("minus.txt"));
+  // Only the echoed factor differs.
+  auto asTyped = [](std::string text) {
+    const std::size_t at = text.find("Faktor -2");
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) text.erase(at + 7, 1);
+    return text;
+  };
+  EXPECT_EQ(ReadBytes("plus.txt"), asTyped(ReadBytes("minus.txt")));
+  EXPECT_EQ(plus.out, asTyped(minus.out));
   EXPECT_EQ(ReadBytes("plus.csv"), ReadBytes("minus.csv"));
-  EXPECT_EQ(plus.out, minus.out);
 }
 
 TEST(BatchMode, FileIGetsSeedSPlusIAndAloneWithThatSeedRepeatsIt) {
