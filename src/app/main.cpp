@@ -3,13 +3,20 @@
 // message loop.
 #include <QApplication>
 
+#include <iostream>
+#include <string_view>
+
 #include "eingabe.h"
 #include "evaluation_setup.h"
 #include "fenster_graf.h"
 #include "kern_graf.h"
 #include "run_control.h"
+#include "summarize.h"
 
 int main(int argc, char* argv[]) {
+  // The summary of a folder of batch evaluations needs no window.
+  if (argc >= 2 && std::string_view(argv[1]) == "--summarize")
+    return RunSummarize(argc == 3 ? argv[2] : "", std::cerr);
   QApplication application(argc, argv);
   const std::string executablePath = ProgramExecutablePath();
   StartKernel(executablePath);
