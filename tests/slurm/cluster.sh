@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # A private single-node Slurm cluster on localhost, in a temporary folder, for tests. Source this
 # file, then:
 #   cluster_start DIR    munged, slurmctld and slurmd with their config, state, logs and pid files
