@@ -27,7 +27,8 @@ for tool in munged mungekey munge unmunge slurmctld slurmd sbatch squeue sinfo s
     fail "$tool missing: scripts/install-test-deps.sh (run by make test) installs Slurm and munge"
 done
 # The cluster path runs eclipsefit's batch mode; without it there is nothing to compare.
-"$program" --batch --help > /dev/null 2>&1 ||
+# (A program without it would open its window: the time limit ends that.)
+QT_QPA_PLATFORM=offscreen timeout 30 "$program" --batch --help > /dev/null 2>&1 ||
   fail "$program has no batch mode (eclipsefit --batch --help fails)"
 
 source "$here/cluster.sh"
