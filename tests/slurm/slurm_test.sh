@@ -12,7 +12,7 @@
 # Runs as root only (the cluster's daemons need it); elsewhere it skips (exit 77) with a message.
 # Usage: slurm_test.sh <eclipsefit binary> <source folder>
 set -euo pipefail
-program=$1
+program=$(realpath "$1")
 source_dir=$2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
