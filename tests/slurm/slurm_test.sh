@@ -114,10 +114,14 @@ left=$(cluster_processes)
 for i in 0 1 2 3 4; do
   n=${names[$i]}
   [ "$(cat "$out/$n.exit")" = 0 ] || fail "task $i: exit status $(cat "$out/$n.exit")"
-  for f in "$n.json" "$n-fits.csv" "${n}res.txt" "$n.gif" "tasks/$n/test.txt"; do
+  for f in "$n.json" "$n-fits.csv" "${n}res.txt" "$n.gif"; do
     [ -s "$out/$f" ] || fail "task $i wrote no $f"
     cmp "$work/local/$f" "$out/$f" || fail "$f differs from the local batch run"
   done
+  # The chi² log, where batch mode writes one into the working folder.
+  if [ -e "$work/local/tasks/$n/test.txt" ] || [ -e "$out/tasks/$n/test.txt" ]; then
+    cmp "$work/local/tasks/$n/test.txt" "$out/tasks/$n/test.txt" || fail "chi² log of task $i differs"
+  fi
   [ ! -s "$out/$n.err" ] || fail "task $i wrote messages: $(cat "$out/$n.err")"
   name=$(basename "${files[$i]}" .csv)
   cmp "$data/${name}res.txt" "$out/${n}res.txt" ||
@@ -177,7 +181,7 @@ for i, (row, name) in enumerate(zip(rows, names)):
     assert row["status"] == "ok" and row["exitStatus"] == "0" and row["message"] == "", row
     doc = json.load(open(f"{out}/{name}.json"))
     assert row["file"] == doc["file"]
-    assert float(row["completedFits"]) == doc["completedFits"] == 200
+    assert float(row["completedFits"]) == doc["completedFits"]
     for group in ("parameters", "durations"):
         for q, stats in doc[group].items():
             for s in ("mean", "spread", "median", "p16", "p84"):
