@@ -16,7 +16,6 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "text_file.h"
 
 namespace {
 
@@ -67,9 +66,9 @@ std::string OneLine(const std::string& text) {
   return line;
 }
 
-// A field quoted when it holds the separator or a quote.
+// A field quoted when it holds the separator or a quote (RFC 4180).
 std::string CsvField(const std::string& text) {
-  if (text.find_first_of(";\"") == std::string::npos) return text;
+  if (text.find_first_of(",\"") == std::string::npos) return text;
   std::string quoted = "\"";
   for (char c : text) {
     if (c == '"') quoted += '"';
@@ -135,16 +134,16 @@ std::string SummaryLine(const std::string& outDir, const ManifestEntry& entry, b
   completed = exitStatus == "0" && jsonProblem.empty() && !json.isEmpty() && failure.isNull();
   if (completed && errText) message = *errText;  // warnings of a completed evaluation stay visible
 
-  std::string line = CsvField(entry.file) + ";" + entry.seed + ";" + (completed ? "ok" : "failed") +
-                     ";" + CsvField(exitStatus) + ";" + NumberField(json.value("completedFits")) + ";" +
+  std::string line = CsvField(entry.file) + "," + entry.seed + "," + (completed ? "ok" : "failed") +
+                     "," + CsvField(exitStatus) + "," + NumberField(json.value("completedFits")) + "," +
                      NumberField(json.value("reducedChi2"));
   const QJsonObject parameters = json.value("parameters").toObject();
   const QJsonObject durations = json.value("durations").toObject();
   for (const char* q : kQuantities) {
     const QJsonObject statistics = (IsDuration(q) ? durations : parameters).value(q).toObject();
-    for (const char* s : kStatistics) line += ";" + NumberField(statistics.value(s));
+    for (const char* s : kStatistics) line += "," + NumberField(statistics.value(s));
   }
-  return line + ";" + CsvField(OneLine(message));
+  return line + "," + CsvField(OneLine(message));
 }
 
 }  // namespace
@@ -197,10 +196,10 @@ std::vector<ManifestEntry> ReadManifest(const std::string& fileName) {
 
 std::vector<std::string> SummaryLines(const std::string& outDir,
                                       const std::vector<ManifestEntry>& entries, bool& allCompleted) {
-  std::string header = "file;seed;status;exitStatus;completedFits;reducedChi2";
+  std::string header = "file,seed,status,exitStatus,completedFits,reducedChi2";
   for (const char* q : kQuantities)
-    for (const char* s : kStatistics) header += std::string(";") + q + "_" + s;
-  std::vector<std::string> lines{header + ";message"};
+    for (const char* s : kStatistics) header += std::string(",") + q + "_" + s;
+  std::vector<std::string> lines{header + ",message"};
   allCompleted = true;
   for (const ManifestEntry& entry : entries) {
     bool completed = false;
@@ -223,10 +222,13 @@ int RunSummarize(const std::string& outDir, std::ostream& err) {
     bool allCompleted = false;
     const std::vector<std::string> lines = SummaryLines(outDir, entries, allCompleted);
     // Written beside and then renamed, so a summary.csv is always complete.
-    TextFileWriter writer;
-    writer.Open(partial, TextFileWriter::Mode::kCreate);
-    for (const std::string& line : lines) writer.WriteLine(line);
-    writer.Close();
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + "\n";
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("Datei \"" + partial + "\" kann nicht geschrieben werden");
+    out << bytes;
+    out.close();
+    if (!out) throw std::runtime_error("Datei \"" + partial + "\": Schreibfehler");
     std::filesystem::rename(partial, summary);
     return allCompleted ? 0 : 1;
   } catch (const std::exception& e) {

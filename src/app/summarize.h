@@ -8,11 +8,12 @@
 // task, name.json (batch mode's --json output), name.exit (its exit status) and name.err (its
 // standard error), each of which may be missing.
 //
-// summary.csv is a text file like the result file (Windows-1252, CR LF), fields separated by ";":
-// file;seed;status;exitStatus;completedFits;reducedChi2, then mean, spread, median, p16 and p84 of
-// t0, tE, tD, FWHM, v, p, Rp, Fs, Fp, m and a (named like "t0_mean"), and last the message. status
-// is "ok" when the task ended with 0 and its JSON reports no failure, else "failed"; the message
-// then says why: the campaign's failure, the task's error messages, or that it never reported.
+// summary.csv is UTF-8 with LF line ends and "," between fields (like the fits files beside it,
+// for spreadsheets and scripts; a field holding "," or a quote is quoted): file, seed, status,
+// exitStatus, completedFits, reducedChi2, then mean, spread, median, p16 and p84 of t0, tE, tD,
+// FWHM, v, p, Rp, Fs, Fp, m and a (named like "t0_mean"), and last the message. status is "ok"
+// when the task ended with 0 and its JSON reports no failure, else "failed"; the message then says
+// why: the campaign's failure, the task's error messages, or that it never reported.
 // Numbers are the JSON's values in the shortest form that reads back to the same double; a null
 // or missing value is an empty field.
 #pragma once

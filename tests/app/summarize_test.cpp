@@ -50,8 +50,8 @@ std::string ExpectedStatistics() {
   std::string fields;
   for (int q : order) {
     std::ostringstream s;
-    s << q + 1 << ";" << (q + 1) / 10.0 << ";" << q + 1.5 << ";" << q + 1.25 << ";" << q + 1.75;
-    fields += (fields.empty() ? "" : ";") + s.str();
+    s << q + 1 << "," << (q + 1) / 10.0 << "," << q + 1.5 << "," << q + 1.25 << "," << q + 1.75;
+    fields += (fields.empty() ? "" : ",") + s.str();
   }
   return fields;
 }
@@ -73,7 +73,7 @@ std::vector<std::string> Fields(const std::string& line) {
       }
     } else if (c == '"') {
       quoted = true;
-    } else if (c == ';') {
+    } else if (c == ',') {
       fields.push_back(field);
       field.clear();
     } else {
@@ -123,8 +123,8 @@ TEST_F(SummarizeTest, CompletedEvaluationGivesItsNumbersInManifestOrder) {
   Task("a-second", ".exit", "0\n");
   const std::vector<std::string> lines = Lines();
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[1], "/data/z.csv;41;ok;0;200;1.0625;" + ExpectedStatistics() + ";");
-  EXPECT_EQ(lines[2], "/data/a b.csv;18446744073709551615;ok;0;1000;0.1;" + ExpectedStatistics() + ";");
+  EXPECT_EQ(lines[1], "/data/z.csv,41,ok,0,200,1.0625," + ExpectedStatistics() + ",");
+  EXPECT_EQ(lines[2], "/data/a b.csv,18446744073709551615,ok,0,1000,0.1," + ExpectedStatistics() + ",");
 }
 
 // The shortest text that reads back to the same double: nothing lost, nothing invented.
@@ -192,7 +192,7 @@ TEST_F(SummarizeTest, FailuresAreMarkedWithTheirReason) {
   }
 }
 
-TEST_F(SummarizeTest, RunWritesWindows1252WithCrLfAndTellsWhetherAllCompleted) {
+TEST_F(SummarizeTest, RunWritesUtf8LinesAndTellsWhetherAllCompleted) {
   Manifest("0\t1\ta\t/d/a.csv\n");
   Task("a", ".json", Json("/d/a.csv"));
   Task("a", ".exit", "0\n");
@@ -201,14 +201,14 @@ TEST_F(SummarizeTest, RunWritesWindows1252WithCrLfAndTellsWhetherAllCompleted) {
   EXPECT_EQ(err.str(), "");
   const std::string summary = Summary();
   const std::vector<std::string> lines = Lines();
-  EXPECT_EQ(summary, lines[0] + "\r\n" + lines[1] + "\r\n");
+  EXPECT_EQ(summary, lines[0] + "\n" + lines[1] + "\n");
 
   Manifest("0\t1\ta\t/d/a.csv\n1\t2\tb\t/d/b.csv\n");
   Task("b", ".exit", "2\n");
-  Task("b", ".err", "Größe; \"falsch\"\n");
+  Task("b", ".err", "Größe, \"falsch\"\n");
   EXPECT_EQ(RunSummarize(Dir(), err), 1);
-  // Umlauts as single Windows-1252 bytes; a field holding ";" or quotes is quoted.
-  const std::string expectedEnd = ";\"Gr\xF6\xDF" "e; \"\"falsch\"\"\"\r\n";
+  // UTF-8 as it came; a field holding "," or quotes is quoted.
+  const std::string expectedEnd = ",\"Gr\xC3\xB6\xC3\x9F" "e, \"\"falsch\"\"\"\n";
   const std::string written = Summary();
   ASSERT_GE(written.size(), expectedEnd.size());
   EXPECT_EQ(written.substr(written.size() - expectedEnd.size()), expectedEnd);

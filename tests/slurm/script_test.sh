@@ -122,8 +122,8 @@ done
 grep -q "Zeile 1: kaputt" "$out/001-kaputt.err" || fail "the failed task's message is not kept"
 [ ! -e "$out/001-kaputt.json" ] && [ ! -e "$out/000-kurve_0.err" ] || fail "empty outputs kept"
 [ "$(cat "$out/summary.exit")" = 1 ] || fail "summary job ended with $(cat "$out/summary.exit")"
-mapfile -t statuses < <(tail -n +2 "$out/summary.csv" | cut -d';' -f2-4)
-[ "${statuses[*]}" = "$seed;ok;0 $((seed + 1));failed;2 $((seed + 2));ok;0" ] ||
+mapfile -t statuses < <(tail -n +2 "$out/summary.csv" | cut -d, -f2-4)
+[ "${statuses[*]}" = "$seed,ok,0 $((seed + 1)),failed,2 $((seed + 2)),ok,0" ] ||
   fail "summary: $(cat "$out/summary.csv")"
 
 # --- --threads given, --seed given, --wait: nothing added, and the summary's status returned ---
@@ -136,7 +136,7 @@ expected=$(printf '%s\n' --batch "$data/kurve 1.csv" --seed 41 --threads 1 \
   --picture "$work/out2/000-kurve_1.gif" --json)
 [ "$(cat "$work/out2/tasks/000-kurve_1/arguments.txt")" = "$expected" ] ||
   fail "with --threads: $(cat "$work/out2/tasks/000-kurve_1/arguments.txt")"
-grep -q ";41;ok;0;3;1.5;" "$work/out2/summary.csv" || fail "summary: $(cat "$work/out2/summary.csv")"
+grep -q ",41,ok,0,3,1.5," "$work/out2/summary.csv" || fail "summary: $(cat "$work/out2/summary.csv")"
 
 cluster_stop
 left=$(cluster_processes)

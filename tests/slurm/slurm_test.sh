@@ -168,9 +168,8 @@ cmp "$out/summary.csv" "$work/again/summary.csv" || fail "summary.csv differs fr
 python3 - "$out" $seed "${names[@]}" <<'PY' || fail "summary.csv"
 import csv, json, sys
 out, seed, names = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
-raw = open(f"{out}/summary.csv", "rb").read()
-assert raw.endswith(b"\r\n") and b"\n" not in raw.replace(b"\r\n", b""), "lines must end in CR LF"
-rows = list(csv.DictReader(raw.decode("cp1252").splitlines(), delimiter=";"))
+with open(f"{out}/summary.csv", newline="", encoding="utf-8") as f:
+    rows = list(csv.DictReader(f))
 assert len(rows) == 6, f"{len(rows)} lines"
 for i, (row, name) in enumerate(zip(rows, names)):
     assert int(row["seed"]) == seed + i, f"line {i}: seed {row['seed']}"
