@@ -53,8 +53,9 @@ def main():
         folder = pathlib.Path(sys.argv[2])
         folder.mkdir(parents=True, exist_ok=True)
         for k in range(int(sys.argv[3])):
+            # Near the default start values, so that a campaign with the defaults completes.
             write_light_curve(folder / f"lichtkurve_{k}.csv", seed=1000 + k, points=300,
-                              t0=2.70 + 0.02 * k, rp=0.065 + 0.002 * k)
+                              t0=T0 + 0.004 * (k - 2), rp=RP + 0.0005 * (k - 2))
         return
     if len(sys.argv) != 1:
         sys.exit("usage: make_sample_data.py [--synthetic FOLDER N]")
