@@ -6,6 +6,7 @@
 # - relative paths become absolute, a seed is chosen and recorded when none is given, task i gets
 #   seed S+i, the tasks get the cores Slurm gave them unless --threads is given, the batch options
 #   reach every task, each task runs in a working folder of its own;
+# - the install of Slurm and munge left no system service enabled or running;
 # - without --wait the script returns while the jobs are queued; the summary job runs after a
 #   failed task and `eclipsefit --summarize` (the real one) marks it.
 # Root only (exit 77 elsewhere). Usage: script_test.sh <eclipsefit binary> <source folder>
@@ -24,6 +25,18 @@ fi
 for tool in munged mungekey munge unmunge slurmctld slurmd sbatch squeue sinfo scancel; do
   command -v "$tool" > /dev/null ||
     fail "$tool missing: scripts/install-test-deps.sh (run by make test) installs Slurm and munge"
+done
+
+# The install (scripts/install-test-deps.sh) left no service enabled: no systemd unit links, no
+# init script start links, and none of the packaged daemons running on the system's pid files.
+for s in munge slurmctld slurmd; do
+  ! ls /etc/systemd/system/*.wants/"$s.service" > /dev/null 2>&1 || fail "$s.service is enabled"
+  ! ls /etc/rc[2-5].d/S[0-9][0-9]"$s" > /dev/null 2>&1 || fail "init script $s starts at boot"
+done
+for pidfile in /run/munge/munged.pid /run/slurmctld.pid /run/slurmd.pid; do
+  if [ -s "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2> /dev/null; then
+    fail "a system daemon runs ($pidfile)"
+  fi
 done
 
 source "$here/cluster.sh"

@@ -7,7 +7,7 @@
 #   agree as well (the seed of file i is S+i);
 # - summary.csv equals what `eclipsefit --summarize` writes, and says what the JSON files say;
 # - the sixth file is broken on purpose: its task fails and is marked failed, the other five complete;
-# - the user's sbatch options (partition, time limit, array throttle) reach the jobs;
+# - the user's sbatch options (partition, time limit, account, array throttle) reach the jobs;
 # - no process is left behind.
 # Runs as root only (the cluster's daemons need it); elsewhere it skips (exit 77) with a message.
 # Usage: slurm_test.sh <eclipsefit binary> <source folder>
@@ -91,7 +91,7 @@ status=0
 # A summary job that waited with afterok would never start after the failed task: the time limit
 # turns that into a failure instead of a hang.
 ECLIPSEFIT=$program ECLIPSEFIT_SLURM_POLL=0.2 timeout 120 "$source_dir/scripts/eclipsefit-slurm" --wait \
-  -p test -t 5 --array=%4 -- "$out" "${files[@]}" -- --seed $seed "${options[@]}" \
+  -p test -t 5 -A sternwarte --array=%4 -- "$out" "${files[@]}" -- --seed $seed "${options[@]}" \
   > "$work/submit.txt" 2>&1 || status=$?
 t_done=$(now)
 cat "$work/submit.txt"
@@ -104,6 +104,7 @@ job_info=$(scontrol show job "${jobs[0]}")
 grep -q "Partition=test" <<< "$job_info" || fail "partition not passed to the array job"
 grep -q "TimeLimit=00:05:00" <<< "$job_info" || fail "time limit not passed to the array job"
 grep -q "ArrayTaskThrottle=4" <<< "$job_info" || fail "array throttle not passed"
+grep -q "Account=sternwarte" <<< "$job_info" || fail "account not passed to the array job"
 
 cluster_stop
 t_stop=$(now)
