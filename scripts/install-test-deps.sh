@@ -10,7 +10,8 @@
 # one be running anyway. The test starts private daemons of its own, on its own config and socket.
 set -euo pipefail
 
-packages=(slurmctld slurmd slurm-client munge)
+# python3 generates the tests' light curves and compares their outputs.
+packages=(slurmctld slurmd slurm-client munge python3)
 services=(slurmctld slurmd munge)
 
 missing=()
