@@ -393,6 +393,7 @@ std::string EvaluationJson(const EvaluationInputs& in, std::uint64_t seed, const
 std::string BatchHelpText() {
   return R"(Aufruf: eclipsefit                                  Auswertung im Fenster
        eclipsefit --batch DATEI.csv [DATEI.csv ...] [Optionen]
+       eclipsefit --summarize AUSGABEORDNER               Zusammenfassung eines Clusterlaufs
        eclipsefit --help | --version
 
 Wertet jede Messdatei der Reihe nach ohne Fenster aus: dieselbe Auswertung wie im Fenster.

@@ -1,8 +1,11 @@
 // eclipsefit: fits an eclipse light-curve model to flux measurements. Without arguments, start-up
 // wires the graphics kernel, the console window, the input dialog and the application's two hooks,
 // then runs the message loop; with arguments the command-line front end runs instead (--batch,
-// --help, --version).
+// --summarize, --help, --version).
 #include <QApplication>
+
+#include <iostream>
+#include <string_view>
 
 #include "batch_mode.h"
 #include "eingabe.h"
@@ -10,8 +13,12 @@
 #include "fenster_graf.h"
 #include "kern_graf.h"
 #include "run_control.h"
+#include "summarize.h"
 
 int main(int argc, char* argv[]) {
+  // The summary of a folder of batch evaluations needs no window.
+  if (argc >= 2 && std::string_view(argv[1]) == "--summarize")
+    return RunSummarize(argc == 3 ? argv[2] : "", std::cerr);
   if (argc > 1) return RunCommandLine(argc, argv);
   QApplication application(argc, argv);
   const std::string executablePath = ProgramExecutablePath();
