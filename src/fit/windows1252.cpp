@@ -68,7 +68,12 @@ std::string Utf8ToWindows1252(const std::string& utf8) {
     else if (lead >= 0xE0) c = lead & 0x0F, length = 3;
     else if (lead >= 0xC0) c = lead & 0x1F, length = 2;
     else if (lead >= 0x80) length = 0;  // stray continuation byte
-    if (length == 0 || i + length > utf8.size()) {
+    // A sequence cut short, or broken by a byte that is no continuation byte, is one bad byte:
+    // the bytes after the lead are read again on their own, so no character is swallowed.
+    bool complete = length != 0 && i + length <= utf8.size();
+    for (std::size_t k = 1; complete && k < length; ++k)
+      complete = (static_cast<unsigned char>(utf8[i + k]) & 0xC0) == 0x80;
+    if (!complete) {
       out += '?';
       ++i;
       continue;

@@ -63,6 +63,9 @@ TEST(Windows1252, MalformedUtf8GivesAQuestionMarkPerBadByte) {
       {"\xC3", "?"},                 // a lead byte at the end
       {"x\xE2\x82", "x??"},          // a three-byte sequence cut short
       {"\xF0\x9F\x98", "???"},
+      {"\xC3" "A", "?A"},            // a lead byte before a byte that continues nothing
+      {"\xE2\x82" "b\xC3\xA4", "??b\xE4"},
+      {"\xC3\xC3\xA4", "?\xE4"},      // a second lead byte starts afresh
   };
   for (const auto& c : cases) EXPECT_EQ(Utf8ToWindows1252(c.utf8), c.bytes);
 }
