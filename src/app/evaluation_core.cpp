@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 #include "fenster_graf.h"
@@ -15,6 +16,20 @@
 namespace {
 
 constexpr long double kUndefined = std::numeric_limits<long double>::quiet_NaN();
+
+// Every evaluation creates the chi² log anew and appends to the result file: neither may be the
+// measurement file, or its data would be lost.
+void RefuseWritingOverTheMeasurements(const EvaluationInputs& in, const std::string& chi2LogFileName) {
+  auto isMeasurementFile = [&](const std::string& other) {
+    std::error_code missing;  // a file that is not there yet is another file
+    return !other.empty() && std::filesystem::equivalent(in.measurementFileName, other, missing);
+  };
+  if (isMeasurementFile(chi2LogFileName))
+    throw MeasurementFileError(in.measurementFileName, 0,
+                               "ist zugleich das chi²-Protokoll, das jede Auswertung neu anlegt");
+  if (isMeasurementFile(in.resultFileName))
+    throw MeasurementFileError(in.measurementFileName, 0, "ist zugleich die Ergebnisdatei");
+}
 
 }  // namespace
 
@@ -54,6 +69,7 @@ void BeginEvaluation(EvaluationInputs& in, DataSet& data, const std::string& chi
                      TextFileWriter& resultFile) {
   // Reading comes first, so that a file refused here leaves the chi² log and result file alone.
   ReadMeasurements(in.measurementFileName, in.errorMagnificationFactor, data);
+  RefuseWritingOverTheMeasurements(in, chi2LogFileName);
   TextFileWriter chi2Log;
   chi2Log.Open(chi2LogFileName, TextFileWriter::Mode::kCreate);
   chi2Log.WriteLine("chi^2");

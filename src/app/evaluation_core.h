@@ -29,7 +29,8 @@ bool YesAnswer(const std::string& answer);
 std::vector<std::string> EchoLines(const EvaluationInputs& inputs);
 
 // Starts an evaluation: reads the measurement file (a refused file throws MeasurementFileError
-// before anything is written), creates the chi² log with its line "chi^2", opens the result file
+// before anything is written, and so does a measurement file that is the chi² log or the result
+// file itself), creates the chi² log with its line "chi^2", opens the result file
 // (appending when it exists), copies the fluxes as measured, echoes the inputs, builds the start
 // parameter vector and selects the report's font.
 void BeginEvaluation(EvaluationInputs& inputs, DataSet& data, const std::string& chi2LogFileName,

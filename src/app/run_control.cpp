@@ -111,7 +111,6 @@ void StartCampaign() {
   auto campaign = std::make_shared<BackgroundCampaign>();
   campaign->fitCount = s.inputs.variationCount > 0 ? s.inputs.variationCount : 0;
   ShowProgress(0, campaign->fitCount, true);
-  r.campaign = campaign;
   // The thread works on the evaluation's inputs, data set, random source and results; nothing
   // else touches them until the campaign has finished.
   BackgroundCampaign* c = campaign.get();
@@ -136,6 +135,9 @@ void StartCampaign() {
     }
     c->finished = true;
   });
+  // Published only once its thread runs: a thread that cannot be started is an error of this tick,
+  // reported once like any failed computation, instead of a progress line that never moves.
+  r.campaign = campaign;
 }
 
 }  // namespace
@@ -183,7 +185,13 @@ void ComputeStep() {
   RunControlState& r = RunControl();
   if (r.computationDone) return;
   if (!r.campaign) {
-    StartCampaign();
+    try {
+      StartCampaign();
+    } catch (...) {
+      r.computationDone = true;  // reported once, like a campaign that failed
+      Kern().captionStatusText.clear();
+      throw;
+    }
     return;
   }
   BackgroundCampaign& c = *r.campaign;
@@ -204,7 +212,10 @@ void ComputeStep() {
       WriteLine(line);
     }
   }
-  if (finished->error) std::rethrow_exception(finished->error);
+  if (finished->error) {
+    Kern().captionStatusText.clear();  // the count would stand still in the caption
+    std::rethrow_exception(finished->error);
+  }
   // Statistics, cleared screen, report and plot: the same core as the batch mode.
   PresentEvaluation(s.inputs, s.data, r.results, s.resultFile);
 }

@@ -5,12 +5,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include "evaluation_core.h"
+#include "measurement_reader.h"
 #include "test_support.h"
 
 namespace {
@@ -188,6 +190,40 @@ TEST(FitMeasurements, SmallBodyCampaignSpreadsUnderstateVPAndRp) {
   }
   // t0 is not affected.
   EXPECT_LT(direct.errors[kT0], 3 * results->parameterSpreads[kT0]);
+}
+
+// The chi² log is created anew and the result file appended to: neither may be the measurements.
+TEST(BeginEvaluation, RefusesAMeasurementFileThatWouldBeWrittenOver) {
+  TemporaryDirectory dir;
+  const std::string measurements = "2.0;0.39;0.01\r\n2.1;0.38;0.01\r\n";
+  WriteBytes("test.txt", measurements);
+  WriteBytes("daten.csv", measurements);
+  const struct {
+    std::string file, log, result, problem;
+  } cases[] = {
+      {"test.txt", "test.txt", "ergebnis.txt", "ist zugleich das chi²-Protokoll, das jede Auswertung neu anlegt"},
+      {"test.txt", "./test.txt", "ergebnis.txt", "ist zugleich das chi²-Protokoll, das jede Auswertung neu anlegt"},
+      {"daten.csv", "test.txt", "daten.csv", "ist zugleich die Ergebnisdatei"},
+      {"daten.csv", "test.txt", "../" + std::filesystem::current_path().filename().string() + "/daten.csv",
+       "ist zugleich die Ergebnisdatei"},
+  };
+  for (const auto& c : cases) {
+    EvaluationInputs inputs;
+    inputs.measurementFileName = c.file;
+    inputs.resultFileName = c.result;
+    inputs.errorMagnificationFactor = 1;
+    auto data = std::make_unique<DataSet>();
+    TextFileWriter resultFile;
+    try {
+      BeginEvaluation(inputs, *data, c.log, resultFile);
+      ADD_FAILURE() << c.file << " was accepted";
+    } catch (const MeasurementFileError& error) {
+      EXPECT_EQ(error.what(), "Datei \"" + c.file + "\": " + c.problem);
+    }
+    EXPECT_EQ(ReadBytes("test.txt"), measurements) << c.file;
+    EXPECT_EQ(ReadBytes("daten.csv"), measurements) << c.file;
+    EXPECT_FALSE(std::filesystem::exists("ergebnis.txt"));
+  }
 }
 
 TEST(Percentile, InterpolatesLinearlyBetweenOrderStatistics) {

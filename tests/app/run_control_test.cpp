@@ -177,6 +177,8 @@ TEST_F(RunControlTest, FailingComputationIsReportedOnceAndEscStillWorks) {
   for (const ShownDialog& d : answerer_->shown) boxes += d.kind == ShownDialog::kMessage;
   EXPECT_EQ(boxes, 1);
   EXPECT_TRUE(RunControl().computationDone);
+  // The progress count does not stay behind in the caption.
+  EXPECT_EQ(Kern().captionStatusText, "");
 
   ::Setup().chi2LogFileName = "test.txt";
   QTest::keyClick(window_.get(), Qt::Key_Escape);
