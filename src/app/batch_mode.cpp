@@ -94,10 +94,24 @@ bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-std::string Replace(std::string text, const std::string& what, const std::string& with) {
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-    text.replace(at, what.size(), with);
-  return text;
+// An output name for one file: {name} and {i} in the part after the last '/' are replaced in one
+// pass from left to right, so an inserted name is never expanded again; folders stay as written.
+std::string ExpandOutputName(const std::string& pattern, const std::string& name, std::size_t i) {
+  const std::size_t slash = pattern.rfind('/');
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  std::string out = pattern.substr(0, start);
+  for (std::size_t at = start; at < pattern.size();) {
+    if (pattern.compare(at, 6, "{name}") == 0) {
+      out += name;
+      at += 6;
+    } else if (pattern.compare(at, 3, "{i}") == 0) {
+      out += std::to_string(i);
+      at += 3;
+    } else {
+      out += pattern[at++];
+    }
+  }
+  return out;
 }
 
 // ---------------------------------------------------------------- numbers as text
@@ -297,9 +311,7 @@ BatchOutputs OutputsOf(const BatchOptions& options, std::size_t i) {
   const std::string& file = options.files[i];
   const std::string bare = file.substr(file.rfind('/') + 1);
   const std::string name = EndsWith(Lower(bare), ".csv") ? bare.substr(0, bare.size() - 4) : bare;
-  auto expand = [&](const std::string& pattern) {
-    return Replace(Replace(pattern, "{name}", name), "{i}", std::to_string(i));
-  };
+  auto expand = [&](const std::string& pattern) { return ExpandOutputName(pattern, name, i); };
   BatchOutputs out;
   out.result = options.result ? expand(*options.result)
                               : file.substr(0, file.rfind('/') + 1) + ProposedResultFileName(file);
@@ -417,8 +429,8 @@ Optionen:
   --fits DATEI          die Ergebnisse jedes Fits als CSV
   --json                Ergebnisse als JSON (eine Zeile je Messdatei) statt der Berichtszeilen
 
-In --result, --fits und --picture steht {name} für den Namen der Messdatei ohne Ordner und
-.csv, {i} für ihre Nummer (ab 0).
+Im Dateinamen von --result, --fits und --picture (nicht in Ordnern) steht {name} für den
+Namen der Messdatei ohne Ordner und .csv, {i} für ihre Nummer (ab 0).
 
 Rückgabewert: 0 alle Auswertungen vollständig, 1 ein Fit fehlgeschlagen, 2 falsche Optionen,
 eine abgewiesene Messdatei oder eine nicht schreibbare Ausgabe.

@@ -30,8 +30,9 @@ struct BatchOptions {
   bool help = false;
   bool version = false;
   std::vector<std::string> files;
-  // Output names; "{name}" stands for the measurement file's name without folder and ".csv",
-  // "{i}" for its position among the files, counted from 0.
+  // Output names; in the part after the last '/', "{name}" stands for the measurement file's name
+  // without folder and ".csv", "{i}" for its position among the files, counted from 0. Folders are
+  // taken as written.
   std::optional<std::string> result;
   std::optional<std::string> fits;
   std::optional<std::string> picture;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "batch_mode.h"
 #include "test_support.h"
 #include "text_file.h"
 
@@ -323,6 +324,40 @@ TEST(BatchMode, FileIGetsSeedSPlusIAndAloneWithThatSeedRepeatsIt) {
   EXPECT_EQ(alone.out, expected + "\n");
   EXPECT_EQ(ReadBytes("allein/drei-fits.csv"), ReadBytes("drei-fits.csv"));
   EXPECT_EQ(ReadBytes("2.txt.allein"), ReadBytes("2.txt"));
+}
+
+// {name} and {i} are replaced once, left to right, in the file name only; folders stay as written.
+TEST(BatchMode, OutputNamesExpandOnceAndOnlyAfterTheLastSlash) {
+  const struct {
+    std::vector<std::string> files;
+    std::string fits;
+    std::size_t i;
+    std::string expected;
+  } cases[] = {
+      {{"a.csv", "b.csv"}, "{name}-{i}.fits", 1, "b-1.fits"},
+      {{"daten/a.CSV"}, "{i}{name}{i}", 0, "0a0"},
+      {{"a.csv", "b.csv"}, "lauf{i}/{name}/{i}.fits", 1, "lauf{i}/{name}/1.fits"},
+      {{"a.csv"}, "{name}.d/x", 0, "{name}.d/x"},
+      {{"x{i}.csv"}, "{name}.fits", 0, "x{i}.fits"},
+      {{"{name}.csv", "b.csv"}, "{name}{i}.fits", 0, "{name}0.fits"},
+      {{"a.csv"}, "{{i}}", 0, "{0}"},
+      {{"a.csv"}, "{nam{i}e}", 0, "{nam0e}"},
+      {{"a.csv"}, "{i", 0, "{i"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = {"--batch", "--fits", c.fits};
+    arguments.insert(arguments.end(), c.files.begin(), c.files.end());
+    const BatchOptions options = ParseBatchOptions(arguments);
+    EXPECT_EQ(OutputsOf(options, c.i).fits, c.expected) << c.fits << " for " << c.files[c.i];
+  }
+
+  // Through the program: a file whose own name holds {i} keeps it in its outputs.
+  TemporaryDirectory dir;
+  CopySample("x{i}.csv");
+  const ProgramRun run = RunProgram({"--batch", "x{i}.csv", "--count", "3", "--seed", "1",
+                                     "--fits", "{name}.fits", "--result", "{name}.txt"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(FilesIn("."), (std::set<std::string>{"x{i}.csv", "x{i}.fits", "x{i}.txt", "test.txt"}));
 }
 
 TEST(BatchMode, JsonHoldsTheReportsStatisticsAndTheFitsFilesQuantiles) {

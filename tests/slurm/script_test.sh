@@ -94,9 +94,11 @@ refuse "erlaubt ist nur --array=%K" --array=0-3 -- "$work/o1" "kurve 0.csv"
 refuse "mit -- enden" -p test "$work/o1" "kurve 0.csv"
 refuse "--seed x: keine ganze Zahl" "$work/o1" "kurve 0.csv" -- --seed x
 refuse "Ordner ist nicht leer" "$work/full" "kurve 0.csv"
+refuse "geschweifte Klammern { } im Ordnernamen" "$work/o{i}" "kurve 0.csv"
+refuse "geschweifte Klammern { } im Ordnernamen" "$work/o1}" "kurve 0.csv"
 ECLIPSEFIT=$data/kaputt.csv refuse "kein ausführbares Programm" "$work/o1" "kurve 0.csv"
 refuse "Feld-Job nicht angenommen" -p nosuchpartition -- "$work/o1" "kurve 0.csv"
-[ ! -e "$work/o1" ] || fail "a refused call left $work/o1"
+[ ! -e "$work/o1" ] && [ ! -e "$work/o{i}" ] && [ ! -e "$work/o1}" ] || fail "a refused call left its folder"
 [ "$(ls -A "$work/full")" = old ] || fail "a refused call changed a folder that was not empty"
 
 # --- A run: relative paths, no seed, two cores per task, no --wait ----------------------------
