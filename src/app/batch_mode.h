@@ -43,7 +43,8 @@ struct BatchOptions {
   bool json = false;
 };
 
-// Parses and checks the arguments (without the program name). Throws BatchOptionError.
+// Parses and checks the arguments (without the program name). They are bytes, not necessarily
+// UTF-8: file names and option values keep them exactly. Throws BatchOptionError.
 BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments);
 
 // The outputs of file i: result file, fits file and picture ("" when not asked for).
