@@ -2,6 +2,7 @@
 // evaluation core, the fits file, the picture and the JSON.
 #include "batch_mode.h"
 
+#include <QBuffer>
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QImage>
@@ -25,6 +26,7 @@
 #include "measurement_reader.h"
 #include "number_text.h"
 #include "results_report.h"
+#include "windows1252.h"
 
 namespace {
 
@@ -94,10 +96,24 @@ bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-std::string Replace(std::string text, const std::string& what, const std::string& with) {
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-    text.replace(at, what.size(), with);
-  return text;
+// An output name for one file: {name} and {i} in the part after the last '/' are replaced in one
+// pass from left to right, so an inserted name is never expanded again; folders stay as written.
+std::string ExpandOutputName(const std::string& pattern, const std::string& name, std::size_t i) {
+  const std::size_t slash = pattern.rfind('/');
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  std::string out = pattern.substr(0, start);
+  for (std::size_t at = start; at < pattern.size();) {
+    if (pattern.compare(at, 6, "{name}") == 0) {
+      out += name;
+      at += 6;
+    } else if (pattern.compare(at, 3, "{i}") == 0) {
+      out += std::to_string(i);
+      at += 3;
+    } else {
+      out += pattern[at++];
+    }
+  }
+  return out;
 }
 
 // ---------------------------------------------------------------- numbers as text
@@ -119,10 +135,97 @@ std::string CsvNumber(long double x) {
   return std::string(buffer, result.ptr);
 }
 
+// ---------------------------------------------------------------- bytes and UTF-8
+
+// The length of the well-formed UTF-8 sequence at text[at] (1 to 4) with its code point, or 0 when
+// the bytes there are none (a stray or cut-short sequence, an overlong form, a surrogate, beyond
+// U+10FFFF).
+std::size_t Utf8SequenceAt(const std::string& text, std::size_t at, char32_t& codePoint) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) {
+    codePoint = lead;
+    return 1;
+  }
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the second byte's range, narrower after E0, ED, F0, F4
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // overlong
+    if (lead == 0xED) high = 0x9F;  // surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;   // overlong
+    if (lead == 0xF4) high = 0x8F;  // beyond U+10FFFF
+  }
+  if (length == 0 || at + length > text.size() || byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t k = 2; k < length; ++k)
+    if ((byte(k) & 0xC0) != 0x80) return 0;
+  codePoint = lead & (0x7F >> length);
+  for (std::size_t k = 1; k < length; ++k) codePoint = (codePoint << 6) | (byte(k) & 0x3F);
+  return length;
+}
+
+// A command-line argument as the parser's text. Arguments are bytes: well-formed UTF-8 becomes
+// its characters, any other byte b the lone surrogate U+DC00 + b, which no well-formed UTF-8
+// gives. RawArgument turns the text back into the very bytes, so a file name in Latin-1 still
+// names its file.
+QString ArgumentText(const std::string& bytes) {
+  QString text;
+  for (std::size_t at = 0; at < bytes.size();) {
+    char32_t c = 0;
+    const std::size_t length = Utf8SequenceAt(bytes, at, c);
+    if (length == 0) {
+      text += QChar(static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(bytes[at])));
+      ++at;
+    } else {
+      text += QString::fromUcs4(&c, 1);
+      at += length;
+    }
+  }
+  return text;
+}
+
+std::string RawArgument(const QString& text) {
+  std::string bytes;
+  for (qsizetype k = 0; k < text.size(); ++k) {
+    const char16_t unit = text[k].unicode();
+    if (unit >= 0xDC80 && unit <= 0xDCFF) {
+      bytes += static_cast<char>(unit - 0xDC00);
+    } else {
+      const qsizetype length = QChar::isHighSurrogate(unit) && k + 1 < text.size() ? 2 : 1;
+      bytes += text.mid(k, length).toStdString();
+      k += length - 1;
+    }
+  }
+  return bytes;
+}
+
+// A JSON string, always well-formed UTF-8: a byte that is not part of well-formed UTF-8 (a file
+// name in Latin-1, say) is written as the Windows-1252 character of that byte, escaped.
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
-  for (const char c : text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const char c = text[at];
     const unsigned char u = static_cast<unsigned char>(c);
+    char32_t codePoint = 0;
+    if (u >= 0x80) {
+      const std::size_t length = Utf8SequenceAt(text, at, codePoint);
+      if (length == 0) {
+        Utf8SequenceAt(Windows1252ToUtf8(std::string(1, c)), 0, codePoint);
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(codePoint));
+        out += escape;
+        ++at;
+      } else {
+        out.append(text, at, length);
+        at += length;
+      }
+      continue;
+    }
+    ++at;
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
@@ -161,22 +264,26 @@ std::string JsonPerParameter(Value value) {
 
 // ---------------------------------------------------------------- the offscreen screen
 
-void SavePicture(const std::string& fileName) {
-  if (EndsWith(Lower(fileName), ".gif")) {
-    SaveGifPicture(fileName, 0, 0, MaxX(), MaxY());
-    return;
-  }
-  const QImage screen = SurfaceImage().copy(0, 0, MaxX() + 1, MaxY() + 1);
-  if (!screen.save(QString::fromStdString(fileName), "PNG"))
-    throw std::runtime_error("Datei \"" + fileName + "\": Bild kann nicht geschrieben werden");
-}
-
 void WriteWholeFile(const std::string& fileName, const std::string& bytes) {
   std::FILE* file = std::fopen(fileName.c_str(), "wb");
   if (file == nullptr) throw std::runtime_error("Datei \"" + fileName + "\": kann nicht angelegt werden");
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   if (std::fclose(file) != 0 || !written)
     throw std::runtime_error("Datei \"" + fileName + "\": Fehler beim Schreiben");
+}
+
+void SavePicture(const std::string& fileName) {
+  if (EndsWith(Lower(fileName), ".gif")) {
+    SaveGifPicture(fileName, 0, 0, MaxX(), MaxY());
+    return;
+  }
+  // Encoded in memory and written under the name's own bytes, which need not be UTF-8.
+  const QImage screen = SurfaceImage().copy(0, 0, MaxX() + 1, MaxY() + 1);
+  QByteArray png;
+  QBuffer buffer(&png);
+  if (!buffer.open(QIODevice::WriteOnly) || !screen.save(&buffer, "PNG"))
+    throw std::runtime_error("Datei \"" + fileName + "\": Bild kann nicht geschrieben werden");
+  WriteWholeFile(fileName, png.toStdString());
 }
 
 // A path for comparing outputs with each other and with the measurement files.
@@ -231,16 +338,16 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
   for (const auto& [name, index] : kStartValueOptions) valued(name);
 
   QStringList list{QStringLiteral("eclipsefit")};
-  for (const std::string& a : arguments) list << QString::fromLocal8Bit(a.c_str());
+  for (const std::string& a : arguments) list << ArgumentText(a);
   if (!parser.parse(list)) {
     if (!parser.unknownOptionNames().isEmpty()) {
       const QString name = parser.unknownOptionNames().front();
       throw BatchOptionError("unbekannte Option " +
-                             Quoted((name.size() == 1 ? "-" : "--") + name.toStdString()));
+                             Quoted((name.size() == 1 ? "-" : "--") + RawArgument(name)));
     }
     // The only other refusal is an option without its value: the parser names it in quotes.
     static const std::regex quoted("'([^']*)'");
-    const std::string error = parser.errorText().toStdString();
+    const std::string error = RawArgument(parser.errorText());
     std::smatch match;
     const std::string name = std::regex_search(error, match, quoted) ? match[1].str() : error;
     throw BatchOptionError("Option " + Quoted(name) + " verlangt einen Wert");
@@ -249,13 +356,13 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
   BatchOptions o;
   auto isSet = [&parser](const char* name) { return parser.isSet(QString::fromLatin1(name)); };
   auto value = [&parser](const char* name) {
-    return parser.value(QString::fromLatin1(name)).toLocal8Bit().toStdString();
+    return RawArgument(parser.value(QString::fromLatin1(name)));
   };
   o.batch = isSet("batch");
   o.help = isSet("help");
   o.version = isSet("version");
   o.json = isSet("json");
-  for (const QString& file : parser.positionalArguments()) o.files.push_back(file.toLocal8Bit().toStdString());
+  for (const QString& file : parser.positionalArguments()) o.files.push_back(RawArgument(file));
   if (o.help || o.version) return o;
   if (!o.batch) throw BatchOptionError("--batch fehlt (ohne Argumente startet das Programm mit Fenster)");
   if (o.files.empty()) throw BatchOptionError("keine Messdatei angegeben");
@@ -297,9 +404,7 @@ BatchOutputs OutputsOf(const BatchOptions& options, std::size_t i) {
   const std::string& file = options.files[i];
   const std::string bare = file.substr(file.rfind('/') + 1);
   const std::string name = EndsWith(Lower(bare), ".csv") ? bare.substr(0, bare.size() - 4) : bare;
-  auto expand = [&](const std::string& pattern) {
-    return Replace(Replace(pattern, "{name}", name), "{i}", std::to_string(i));
-  };
+  auto expand = [&](const std::string& pattern) { return ExpandOutputName(pattern, name, i); };
   BatchOutputs out;
   out.result = options.result ? expand(*options.result)
                               : file.substr(0, file.rfind('/') + 1) + ProposedResultFileName(file);
@@ -417,8 +522,8 @@ Optionen:
   --fits DATEI          die Ergebnisse jedes Fits als CSV
   --json                Ergebnisse als JSON (eine Zeile je Messdatei) statt der Berichtszeilen
 
-In --result, --fits und --picture steht {name} für den Namen der Messdatei ohne Ordner und
-.csv, {i} für ihre Nummer (ab 0).
+Im Dateinamen von --result, --fits und --picture (nicht in Ordnern) steht {name} für den
+Namen der Messdatei ohne Ordner und .csv, {i} für ihre Nummer (ab 0).
 
 Rückgabewert: 0 alle Auswertungen vollständig, 1 ein Fit fehlgeschlagen, 2 falsche Optionen,
 eine abgewiesene Messdatei oder eine nicht schreibbare Ausgabe.

@@ -30,8 +30,9 @@ struct BatchOptions {
   bool help = false;
   bool version = false;
   std::vector<std::string> files;
-  // Output names; "{name}" stands for the measurement file's name without folder and ".csv",
-  // "{i}" for its position among the files, counted from 0.
+  // Output names; in the part after the last '/', "{name}" stands for the measurement file's name
+  // without folder and ".csv", "{i}" for its position among the files, counted from 0. Folders are
+  // taken as written.
   std::optional<std::string> result;
   std::optional<std::string> fits;
   std::optional<std::string> picture;
@@ -42,7 +43,8 @@ struct BatchOptions {
   bool json = false;
 };
 
-// Parses and checks the arguments (without the program name). Throws BatchOptionError.
+// Parses and checks the arguments (without the program name). They are bytes, not necessarily
+// UTF-8: file names and option values keep them exactly. Throws BatchOptionError.
 BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments);
 
 // The outputs of file i: result file, fits file and picture ("" when not asked for).

@@ -144,18 +144,30 @@ class ReadableAxis {
       if (distinct || d >= least + 3) return d;
     }
   }
-  // Neighbouring labels, two steps apart, leave room between them.
+  // Neighbouring labels, two steps apart, leave room between them: on x the widest label plus one
+  // character, on y one and a half lines.
   bool LabelsApart(long double step, int decimals, const std::vector<long double>& positions) const {
+    return LabelsApart(step, positions, [&](long double t) {
+      return ChosenLabel(t, decimals, labelFormat_);
+    });
+  }
+  // The same for the labels of the step asked for, in the format asked for.
+  bool AskedLabelsApart(long double step, const std::vector<long double>& positions) const {
+    return LabelsApart(step, positions, [&](long double t) { return FormatReal(t, labelFormat_); });
+  }
+
+ private:
+  template <typename LabelText>
+  bool LabelsApart(long double step, const std::vector<long double>& positions,
+                   LabelText label) const {
     if (labelFormat_ == 0 || positions.size() < 2) return true;
     const long double pitch = 2 * step * pixelsPerUnit_;
     if (!xAxis_) return pitch >= 1.5L * Kern().lineHeight;
     int widest = 0;
-    for (long double t : positions)
-      widest = std::max(widest, TextWidth(ChosenLabel(t, decimals, labelFormat_)));
+    for (long double t : positions) widest = std::max(widest, TextWidth(label(t)));
     return pitch >= widest + Kern().charWidth;
   }
 
- private:
   bool xAxis_;
   long double origin_, from_, to_, labelFormat_;
   long double pixelsPerUnit_ = 0;
@@ -235,10 +247,14 @@ AxisTicks ChooseAxisTicks(bool xAxis, long double origin, long double from, long
   // A screen window without extent shows no ticks whatever the step.
   if (!std::isfinite(axis.SmallestReadableStep())) return asked;
 
-  if (!axis.TicksReadable(step)) {
-    // Too dense: coarser until the ticks and their labels stand apart.
-    for (Step125 candidate = StepAtLeast(axis.SmallestReadableStep());;
-         candidate = candidate.Coarser()) {
+  const bool ticksReadable = axis.TicksReadable(step);
+  const std::vector<long double> askedPositions =
+      ticksReadable ? axis.LabelPositions(step) : std::vector<long double>{};
+  if (!ticksReadable || (askedPositions.size() >= 2 && !axis.AskedLabelsApart(step, askedPositions))) {
+    // Too dense: coarser than the step asked for until the ticks and their labels stand apart.
+    Step125 candidate = StepAtLeast(std::max(axis.SmallestReadableStep(), step));
+    if (!(candidate.Value() > step)) candidate = candidate.Coarser();
+    for (;; candidate = candidate.Coarser()) {
       const long double value = candidate.Value();
       if (!std::isfinite(value))
         throw std::runtime_error("Achse: kein Teilstrichabstand passt zu diesem Bereich");
@@ -248,7 +264,7 @@ AxisTicks ChooseAxisTicks(bool xAxis, long double origin, long double from, long
       if (axis.LabelsApart(value, decimals, positions)) return {value, false, decimals};
     }
   }
-  if (axis.LabelPositions(step).size() >= 2) return asked;
+  if (askedPositions.size() >= 2) return asked;
   // Too coarse for two labels: finer while the ticks and labels still stand apart.
   AxisTicks best = asked;
   for (Step125 candidate = StepBelow(step);; candidate = candidate.Finer()) {

@@ -33,8 +33,9 @@ void LineTo(int x, int y, int colour);
 // How an axis finds its tick spacing.
 enum class AxisStep {
   kFixed,     // exactly the step asked for, labels in the format asked for
-  kReadable,  // the step asked for while it gives at least two labels with ticks at least 3 pixels
-              // apart; otherwise a step of the 1-2-5 sequence chosen by the axis (see ChooseAxisTicks)
+  kReadable,  // the step asked for while it gives at least two labels that do not overlap, with
+              // ticks at least 3 pixels apart; otherwise a step of the 1-2-5 sequence chosen by the
+              // axis (see ChooseAxisTicks)
 };
 
 // Axis through the world point (originX, originY), extending from `from` to `to` along its own
@@ -63,10 +64,12 @@ struct AxisTicks {
 
 // The step and label decimals of a readable axis along x (xAxis) or y with the current world and
 // screen windows, text metrics and window width. The step asked for is kept when it gives at least
-// two labels and its ticks lie at least 3 pixels apart. When its ticks lie closer (or so close that
-// long double cannot tell their positions apart), the axis takes the next coarser steps of the
-// 1-2-5 sequence (..., 0.1, 0.2, 0.5, 1, 2, 5, 10, ...) until the ticks lie 3 pixels apart and
-// neighbouring labels do not overlap. When it gives fewer than two labels, the axis takes the next
+// two labels, its ticks lie at least 3 pixels apart and neighbouring labels in the format asked for
+// do not overlap (on x they lie at least the widest label plus one character apart, on y one and a
+// half lines). When its ticks or labels lie closer (or the ticks so close that long double cannot
+// tell their positions apart), the axis takes the 1-2-5 steps (..., 0.1, 0.2, 0.5, 1, 2, 5, 10, ...)
+// coarser than the one asked for until the ticks lie 3 pixels apart and neighbouring labels do not
+// overlap. When it gives fewer than two labels, the axis takes the next
 // finer steps until two labels appear, as long as ticks and labels still stand apart (a very short
 // axis may keep fewer). Chosen steps get just enough decimals that neighbouring labels differ,
 // in a field of the format's width. from, to and origin must be finite; a step that is not

@@ -6,15 +6,20 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+
+#include "batch_mode.h"
 #include "test_support.h"
 #include "text_file.h"
 
@@ -323,6 +328,99 @@ TEST(BatchMode, FileIGetsSeedSPlusIAndAloneWithThatSeedRepeatsIt) {
   EXPECT_EQ(alone.out, expected + "\n");
   EXPECT_EQ(ReadBytes("allein/drei-fits.csv"), ReadBytes("drei-fits.csv"));
   EXPECT_EQ(ReadBytes("2.txt.allein"), ReadBytes("2.txt"));
+}
+
+// {name} and {i} are replaced once, left to right, in the file name only; folders stay as written.
+TEST(BatchMode, OutputNamesExpandOnceAndOnlyAfterTheLastSlash) {
+  const struct {
+    std::vector<std::string> files;
+    std::string fits;
+    std::size_t i;
+    std::string expected;
+  } cases[] = {
+      {{"a.csv", "b.csv"}, "{name}-{i}.fits", 1, "b-1.fits"},
+      {{"daten/a.CSV"}, "{i}{name}{i}", 0, "0a0"},
+      {{"a.csv", "b.csv"}, "lauf{i}/{name}/{i}.fits", 1, "lauf{i}/{name}/1.fits"},
+      {{"a.csv"}, "{name}.d/x", 0, "{name}.d/x"},
+      {{"x{i}.csv"}, "{name}.fits", 0, "x{i}.fits"},
+      {{"{name}.csv", "b.csv"}, "{name}{i}.fits", 0, "{name}0.fits"},
+      {{"a.csv"}, "{{i}}", 0, "{0}"},
+      {{"a.csv"}, "{nam{i}e}", 0, "{nam0e}"},
+      {{"a.csv"}, "{i", 0, "{i"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = {"--batch", "--fits", c.fits};
+    arguments.insert(arguments.end(), c.files.begin(), c.files.end());
+    const BatchOptions options = ParseBatchOptions(arguments);
+    EXPECT_EQ(OutputsOf(options, c.i).fits, c.expected) << c.fits << " for " << c.files[c.i];
+  }
+
+  // Through the program: a file whose own name holds {i} keeps it in its outputs.
+  TemporaryDirectory dir;
+  CopySample("x{i}.csv");
+  const ProgramRun run = RunProgram({"--batch", "x{i}.csv", "--count", "3", "--seed", "1",
+                                     "--fits", "{name}.fits", "--result", "{name}.txt"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(FilesIn("."), (std::set<std::string>{"x{i}.csv", "x{i}.fits", "x{i}.txt", "test.txt"}));
+}
+
+// Runs the program with arguments taken byte for byte (QProcess would pass them as UTF-8):
+// through the shell, each argument in single quotes; standard error goes to a file.
+ProgramRun RunProgramWithBytes(const std::vector<std::string>& arguments) {
+  std::string command = std::string("'") + ECLIPSEFIT_EXECUTABLE + "'";
+  for (const std::string& a : arguments) {
+    EXPECT_EQ(a.find('\''), std::string::npos) << a;
+    command += " '" + a + "'";
+  }
+  command += " 2>stderr.out";
+  ProgramRun run;
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    ADD_FAILURE() << "popen failed";
+    return run;
+  }
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
+  const int status = pclose(pipe);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.err = ReadBytes("stderr.out");
+  fs::remove("stderr.out");
+  return run;
+}
+
+// File names are bytes: one in Latin-1 (not UTF-8) is read and written under its own bytes, and
+// the JSON stays UTF-8, giving each byte that is not UTF-8 as its Windows-1252 character.
+TEST(BatchMode, FileNamesThatAreNotUtf8KeepTheirBytesAndTheJsonStaysUtf8) {
+  TemporaryDirectory dir;
+  const std::string latin1 = "M\xe4rz", euro = "\x80uro", utf8 = "Mai\xc3\xa4";
+  for (const std::string& name : {latin1, euro, utf8}) CopySample(name + ".csv");
+  const ProgramRun run = RunProgramWithBytes(
+      {"--batch", latin1 + ".csv", euro + ".csv", utf8 + ".csv", "--count", "3", "--seed", "5",
+       "--json", "--fits", "{name}-f\xfcts.csv", "--picture", "{name}-B\xe4ld.png", "--result",
+       "Erg\xe4" "bnis.txt"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  for (const std::string& name : {latin1, euro, utf8}) {
+    EXPECT_TRUE(fs::exists(name + "-f\xfcts.csv")) << name;
+    EXPECT_EQ(ReadBytes(name + "-B\xe4ld.png").substr(1, 3), "PNG") << name;
+  }
+  EXPECT_EQ(ReadBytes("Erg\xe4" "bnis.txt").find("Datei mit den csv-Daten: "), 0u);
+
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 3u);
+  // The bytes \xe4 and \x80 come back as ä and €; the UTF-8 name as it was.
+  const QString expected[] = {QString::fromUtf8("M\u00e4rz.csv"), QString::fromUtf8("\u20acuro.csv"),
+                              QString::fromUtf8("Mai\u00e4.csv")};
+  for (int k = 0; k < 3; ++k) {
+    QStringDecoder strict(QStringDecoder::Utf8);
+    const QString decoded = strict(QByteArray::fromStdString(lines[k]));
+    EXPECT_FALSE(strict.hasError()) << "not UTF-8: " << lines[k];
+    const QJsonObject json = ParseJson(lines[k]);
+    EXPECT_EQ(json["file"].toString(), expected[k]);
+    EXPECT_EQ(json["inputs"].toObject()["resultFile"].toString(), QString::fromUtf8("Erg\u00e4bnis.txt"));
+  }
+  // Documented round trip: the file field in Windows-1252 gives the name's bytes back.
+  EXPECT_EQ(ParseJson(lines[0])["file"].toString().toLatin1().toStdString(), latin1 + ".csv");
 }
 
 TEST(BatchMode, JsonHoldsTheReportsStatisticsAndTheFitsFilesQuantiles) {

@@ -4,7 +4,10 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <ostream>
 #include <stdexcept>
@@ -357,6 +360,15 @@ TEST_P(ReadableAxisTest, TakesTheStepAskedForOrTheReadableOneAndLabelsIt) {
   else
     DrawYAxis("T", c.Red, c.Blue, 0, rc.origin, rc.from, rc.to, rc.step, rc.format,
               AxisStep::kReadable);
+  // Neighbouring labels leave room: on x the wider one plus a character, on y one and a half lines.
+  for (std::size_t i = 1; i < rc.labels.size(); ++i) {
+    const int gap = std::abs(rc.labels[i].at - rc.labels[i - 1].at);
+    if (rc.xAxis)
+      EXPECT_GE(gap, std::max(TextWidth(rc.labels[i].text), TextWidth(rc.labels[i - 1].text)) + cw)
+          << rc.labels[i].text;
+    else
+      EXPECT_GE(2 * gap, 3 * lh) << rc.labels[i].text;
+  }
   const int across = rc.xAxis ? 500 + m / 2 : 600 - m / 2;
   EXPECT_EQ(TicksFound(rc.xAxis, across, c.Red), rc.ticks);
   const QImage drawn = SurfaceImage().copy(kPicture);
@@ -421,7 +433,46 @@ INSTANTIATE_TEST_SUITE_P(
         ReadableCase{"NarrowFluxGoesFiner", false, 0.98L, 0.999L, 0.98L, 0.98L, 0.999L, 0.01L,
                      1.2L, 0.002L, false, 6, 900, 100,
                      {142, 226, 311, 395, 479, 563, 647, 732, 816, 900},
-                     {{732, " 0.984"}, {563, " 0.988"}, {395, " 0.992"}, {226, " 0.996"}}}),
+                     {{732, " 0.984"}, {563, " 0.988"}, {395, " 0.992"}, {226, " 0.996"}}},
+        // A deep eclipse, fluxes −0.01 .. 1.02: y = 100 + 776.7 (1.02 − f). Hundredths are 7.8
+        // pixels apart and would be readable ticks, but their labels, 15.5 pixels apart, would
+        // write over each other; 0.02 puts them 31 pixels apart, 0.04 apart in value, with two
+        // decimals. Tick k of 0.02 lies at 900 − 1600 k / 103.
+        ReadableCase{"DeepEclipseFluxGoesCoarser", false, -0.01L, 1.02L, -0.01L, -0.01L, 1.02L,
+                     0.01L, 1.2L, 0.02L, false, 5, 900, 100,
+                     [] {
+                       std::vector<int> rows;
+                       for (int k = 51; k >= 0; --k) rows.push_back(900 - (3200 * k + 103) / 206);
+                       return rows;
+                     }(),
+                     [] {
+                       std::vector<Label> labels;
+                       for (int k = 2; k <= 50; k += 2) {
+                         char text[8];
+                         std::snprintf(text, sizeof text, " 0.%02d", 2 * k - 1);
+                         labels.push_back({900 - (3200 * k + 103) / 206, text});
+                       }
+                       return labels;
+                     }()},
+        // 22 hours, 0 .. 22 h: x = 100 + 45.45 t. Quarter hours are 11 pixels apart, their labels
+        // (" 20.5", 40 pixels wide) only 23; half hours put the whole-hour labels 45 pixels apart,
+        // two characters wide without decimals.
+        ReadableCase{"LongTimeRangeGoesCoarser", true, 0, 22, 0, 0, 22, 0.25L, 2.1L, 0.5L, false, 4,
+                     100, 1100,
+                     [] {
+                       std::vector<int> columns;
+                       for (int k = 0; k < 44; ++k) columns.push_back(100 + (250 * k + 5) / 11);
+                       return columns;
+                     }(),
+                     [] {
+                       std::vector<Label> labels;
+                       for (int k = 2; k < 44; k += 2) {
+                         char text[8];
+                         std::snprintf(text, sizeof text, "%2d", k / 2);
+                         labels.push_back({100 + (250 * k + 5) / 11, text});
+                       }
+                       return labels;
+                     }()}),
     [](const ::testing::TestParamInfo<ReadableCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AxesTest, AReadableAxisOverAnyFiniteRangeEnds) {

@@ -39,6 +39,17 @@ for pidfile in /run/munge/munged.pid /run/slurmctld.pid /run/slurmd.pid; do
   fi
 done
 
+# Bash before 4.4 under set -u takes "${a[@]}" of an empty array for an unset variable: every
+# array that may be empty is expanded as ${a[@]+"${a[@]}"}, in the script and in the task script
+# it writes (only the files are never empty there).
+unguarded_arrays() {
+  sed -E 's/\$\{([A-Za-z_][A-Za-z_0-9]*)\[@\]\+"\$\{\1\[@\]\}"\}//g' "$1" |
+    grep -nE '"\$\{[A-Za-z_][A-Za-z_0-9]*\[@\]\}"' | grep -vE '^[0-9]+:[[:space:]]*#' |
+    grep -vF '"${files[@]}"' || true
+}
+left=$(unguarded_arrays "$slurm_script")
+[ -z "$left" ] || fail "arrays that may be empty expanded without a guard: $left"
+
 source "$here/cluster.sh"
 work=$(mktemp -d /tmp/eclipsefit-slurm-script.XXXXXX)
 chmod 711 "$work"
@@ -94,9 +105,11 @@ refuse "erlaubt ist nur --array=%K" --array=0-3 -- "$work/o1" "kurve 0.csv"
 refuse "mit -- enden" -p test "$work/o1" "kurve 0.csv"
 refuse "--seed x: keine ganze Zahl" "$work/o1" "kurve 0.csv" -- --seed x
 refuse "Ordner ist nicht leer" "$work/full" "kurve 0.csv"
+refuse "geschweifte Klammern { } im Ordnernamen" "$work/o{i}" "kurve 0.csv"
+refuse "geschweifte Klammern { } im Ordnernamen" "$work/o1}" "kurve 0.csv"
 ECLIPSEFIT=$data/kaputt.csv refuse "kein ausführbares Programm" "$work/o1" "kurve 0.csv"
 refuse "Feld-Job nicht angenommen" -p nosuchpartition -- "$work/o1" "kurve 0.csv"
-[ ! -e "$work/o1" ] || fail "a refused call left $work/o1"
+[ ! -e "$work/o1" ] && [ ! -e "$work/o{i}" ] && [ ! -e "$work/o1}" ] || fail "a refused call left its folder"
 [ "$(ls -A "$work/full")" = old ] || fail "a refused call changed a folder that was not empty"
 
 # --- A run: relative paths, no seed, two cores per task, no --wait ----------------------------
@@ -112,6 +125,8 @@ mapfile -t jobs < <(sed -n 's/^Job \([0-9][0-9]*\):.*/\1/p' "$work/submit.txt")
 cluster_wait_jobs 60 "${jobs[@]}" || fail "jobs did not end"
 
 out=$work/out
+left=$(unguarded_arrays "$out/task.sh")
+[ -z "$left" ] || fail "task.sh expands arrays that may be empty without a guard: $left"
 seed=$(sed -n 's/^# Startwert \([0-9]*\) (gewählt von eclipsefit-slurm).*/\1/p' "$out/manifest.tsv")
 [ -n "$seed" ] || fail "manifest does not record the chosen seed: $(cat "$out/manifest.tsv")"
 expected_manifest=$(printf '%s\t%s\t%s\t%s\n' \
