@@ -3,6 +3,8 @@
 
 #include <QApplication>
 
+#include <sys/stat.h>
+
 #include "eingabe.h"
 #include "fenster_graf.h"
 #include "kern_graf.h"
@@ -27,13 +29,20 @@ std::string ChooseFile(QFileDialog& dialog) {
 }
 
 
+bool NameExists(const std::string& name) {
+  struct stat info {};
+  return !name.empty() && ::stat(name.c_str(), &info) == 0;
+}
+
 void ChooseMeasurementFile() {
   EvaluationSetupState& s = Setup();
   std::string& name = s.inputs.measurementFileName;
   do {
     s.measurementFileDialog->selectFile(QString::fromStdString(name));
     name = ChooseFile(*s.measurementFileDialog);
-  } while (!FileExists(name) || !MeasurementFileAcceptable(name));
+    // Anything that exists under the name goes to the reader, which explains what is wrong with
+    // a directory, a FIFO or an unreadable file; only a vanished name is asked for again silently.
+  } while (!NameExists(name) || !MeasurementFileAcceptable(name));
 }
 
 void ChooseResultFile() {
@@ -159,12 +168,9 @@ void StartEvaluation() {
   EvaluationInputs& in = s.inputs;
   // Reading comes first, so that a file rejected here leaves the chi² log and result file alone.
   ReadMeasurements(in.measurementFileName, in.errorMagnificationFactor, s.data);
-  TextFileWriter chi2Log;
-  chi2Log.Open(s.chi2LogFileName, TextFileWriter::Mode::kCreate);
-  chi2Log.WriteLine("chi^2");
-  chi2Log.Close();
-  s.resultFile.Open(in.resultFileName, FileExists(in.resultFileName) ? TextFileWriter::Mode::kAppend
-                                                                      : TextFileWriter::Mode::kCreate);
+  ReplaceFileContents(s.chi2LogFileName, "chi^2\r\n");
+  // Appending creates a missing file; an existing result file is only ever added to.
+  s.resultFile.Open(in.resultFileName, TextFileWriter::Mode::kAppend);
   s.data.measuredFluxes = s.data.fluxes;
   EchoInputs();
   const ParameterVector& v = in.startValues;
@@ -177,24 +183,26 @@ void StartEvaluation() {
 void EchoInputs() {
   EvaluationSetupState& s = Setup();
   const EvaluationInputs& in = s.inputs;
-  TextFileWriter& f = s.resultFile;
-  f.WriteLine("Datei mit den csv-Daten: " + in.measurementFileName);
-  f.WriteLine("Anzahl der zufälligen Variationen: " + in.variationCountText);
-  f.WriteLine("Eingabedaten:");
-  f.WriteLine("t0 = " + in.startValueTexts[kT0]);
-  f.WriteLine("v  = " + in.startValueTexts[kV]);
-  f.WriteLine("p  = " + in.startValueTexts[kP]);
-  f.WriteLine("Rp = " + in.startValueTexts[kRp]);
-  f.WriteLine("Fs = " + in.startValueTexts[kFs]);
-  f.WriteLine("Fp = " + in.startValueTexts[kFp]);
-  f.WriteLine("lineare Änderung außerhalb der Ekliptik = " + in.startValueTexts[kM]);
-  f.WriteLine("Soll auch diese Steigung  variiert werden (j/n)? " + in.slopeAnswer);
-  f.WriteLine("zusätzliche quadratische Änderung  = " + in.startValueTexts[kA]);
-  f.WriteLine("Soll  auch diese variiert werden (j/n)? " + in.quadraticAnswer);
+  // The echo is one block: it reaches the result file whole or not at all.
+  std::vector<std::string> f;
+  f.push_back("Datei mit den csv-Daten: " + in.measurementFileName);
+  f.push_back("Anzahl der zufälligen Variationen: " + in.variationCountText);
+  f.push_back("Eingabedaten:");
+  f.push_back("t0 = " + in.startValueTexts[kT0]);
+  f.push_back("v  = " + in.startValueTexts[kV]);
+  f.push_back("p  = " + in.startValueTexts[kP]);
+  f.push_back("Rp = " + in.startValueTexts[kRp]);
+  f.push_back("Fs = " + in.startValueTexts[kFs]);
+  f.push_back("Fp = " + in.startValueTexts[kFp]);
+  f.push_back("lineare Änderung außerhalb der Ekliptik = " + in.startValueTexts[kM]);
+  f.push_back("Soll auch diese Steigung  variiert werden (j/n)? " + in.slopeAnswer);
+  f.push_back("zusätzliche quadratische Änderung  = " + in.startValueTexts[kA]);
+  f.push_back("Soll  auch diese variiert werden (j/n)? " + in.quadraticAnswer);
   if (in.varySlope) {
-    f.WriteLine("m  = " + in.startValueTexts[kM]);
-    f.WriteLine("Soll zusätzlich eine quadr. Änderung berücksichtigt werden (j/n)? " + in.quadraticAnswer);
+    f.push_back("m  = " + in.startValueTexts[kM]);
+    f.push_back("Soll zusätzlich eine quadr. Änderung berücksichtigt werden (j/n)? " + in.quadraticAnswer);
   }
-  if (in.varySlope && in.varyQuadratic) f.WriteLine("a  = " + in.startValueTexts[kA]);
-  f.WriteLine("");
+  if (in.varySlope && in.varyQuadratic) f.push_back("a  = " + in.startValueTexts[kA]);
+  f.push_back("");
+  s.resultFile.WriteLines(f);
 }

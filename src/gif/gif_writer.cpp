@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "text_file.h"
+
 namespace {
 
 constexpr int kMaxImageWidth = 2681;
@@ -42,23 +44,14 @@ constexpr std::uint8_t kBaseColours[16][3] = {
     {63, 10, 10}, {44, 0, 63},  {63, 63, 18}, {63, 63, 63},
 };
 
-// Buffered output to one file; every failure throws std::runtime_error naming the file. A sink
-// abandoned by an exception closes its file, which keeps what was written so far.
+// Buffered output to one file, which replaces the named file only once it is complete: the bytes
+// go to a temporary file beside it (ReplacementFile). Every failure throws std::runtime_error naming
+// the file; a sink abandoned by an exception leaves the named file as it was and no partial file.
 class ByteSink {
 public:
-  explicit ByteSink(const std::string& fileName) : fileName_(fileName) {
-    errno = 0;
-    file_ = std::fopen(fileName.c_str(), "wb");
-    if (file_ == nullptr) Fail("cannot create");
-    // This sink does the buffering; stdio's own buffer would only copy every byte once more.
-    std::setvbuf(file_, nullptr, _IONBF, 0);
-    buffer_.reserve(kCapacity);
-  }
+  explicit ByteSink(const std::string& fileName) : file_(fileName) { buffer_.reserve(kCapacity); }
   ByteSink(const ByteSink&) = delete;
   ByteSink& operator=(const ByteSink&) = delete;
-  ~ByteSink() {
-    if (file_ != nullptr) std::fclose(file_);
-  }
 
   void Put(std::uint8_t b) {
     if (buffer_.size() == kCapacity) Drain();
@@ -75,9 +68,7 @@ public:
 
   void Close() {
     Drain();
-    std::FILE* file = std::exchange(file_, nullptr);
-    errno = 0;
-    if (std::fclose(file) != 0) Fail("cannot close");
+    file_.Commit();
   }
 
 private:
@@ -85,19 +76,11 @@ private:
 
   void Drain() {
     if (buffer_.empty()) return;
-    errno = 0;
-    if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) Fail("cannot write");
+    file_.Write(buffer_.data(), buffer_.size());
     buffer_.clear();
   }
-  [[noreturn]] void Fail(const char* what) const {
-    const int error = errno;
-    std::string message = std::string(what) + " GIF file '" + fileName_ + "'";
-    if (error != 0) message += std::string(": ") + std::strerror(error);
-    throw std::runtime_error(message);
-  }
 
-  std::string fileName_;
-  std::FILE* file_ = nullptr;
+  ReplacementFile file_;
   std::vector<std::uint8_t> buffer_;
 };
 
