@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include <memory>
 #include <sys/stat.h>
 
 #include "eingabe.h"
@@ -13,6 +14,9 @@
 #include "title_screen.h"
 
 namespace {
+
+// A file without a single point leaves nothing to fit.
+constexpr const char* kNoPoints = "enthält keine Messpunkte";
 
 // Marks the input as running while ReadEvaluationInput waits in its dialogs.
 class InputRunning {
@@ -98,6 +102,7 @@ bool MeasurementFileAcceptable(const std::string& fileName) {
   DataSet scratch;
   try {
     ReadMeasurements(fileName, 1, scratch);
+    if (scratch.pointCount == 0) throw MeasurementFileError(fileName, 0, kNoPoints);
     return true;
   } catch (const MeasurementFileError& error) {
     ShowErrorBox(error.what());
@@ -167,7 +172,11 @@ void StartEvaluation() {
   EvaluationSetupState& s = Setup();
   EvaluationInputs& in = s.inputs;
   // Reading comes first, so that a file rejected here leaves the chi² log and result file alone.
-  ReadMeasurements(in.measurementFileName, in.errorMagnificationFactor, s.data);
+  // Read beside the data set, so that a refused file leaves it as it was.
+  auto read = std::make_unique<DataSet>(s.data);
+  ReadMeasurements(in.measurementFileName, in.errorMagnificationFactor, *read);
+  if (read->pointCount == 0) throw MeasurementFileError(in.measurementFileName, 0, kNoPoints);
+  s.data = *read;
   ReplaceFileContents(s.chi2LogFileName, "chi^2\r\n");
   // Appending creates a missing file; an existing result file is only ever added to.
   s.resultFile.Open(in.resultFileName, TextFileWriter::Mode::kAppend);
