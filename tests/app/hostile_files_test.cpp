@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <sys/fsuid.h>
@@ -75,7 +76,9 @@ const HostileCase kCases[] = {
     {"inf field", [](const std::string& p) { MakeFile(p, "1;inf;3\r\n"); }, 1, "Fluss ist keine Zahl: \"inf\""},
     {"hex field", [](const std::string& p) { MakeFile(p, "1;2;0x1p-3\r\n"); }, 1,
      "Flussfehler ist keine Zahl: \"0x1p-3\""},
-    {"1e999", [](const std::string& p) { MakeFile(p, "1e999;2;3\r\n"); }, 1, "Zeit ist keine Zahl: \"1e999\""},
+    // 1e999 is well inside the range of an extended real; a number beyond it is none.
+    {"1e999 and 1e9999", [](const std::string& p) { MakeFile(p, "1e999;2;3\r\n1e9999;2;3\r\n"); }, 2,
+     "Zeit ist keine Zahl: \"1e9999\""},
     {"a field longer than a message shows",
      [](const std::string& p) { MakeFile(p, "1;" + std::string(200, '7') + "x;3\r\n"); }, 1,
      "Fluss ist keine Zahl: \"" + std::string(60, '7') + "…\""},
@@ -89,6 +92,8 @@ std::string DataBytes(const DataSet& d) {
   return bytes + std::to_string(d.pointCount);
 }
 
+void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
+
 class HostileFiles : public testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileFiles, AreRefusedNamingTheProblemAndNothingChanges) {
@@ -100,7 +105,7 @@ TEST_P(HostileFiles, AreRefusedNamingTheProblemAndNothingChanges) {
   WriteBytes(dir.File("ergebnis.txt"), "frühere Auswertung\r\n");
   WriteBytes(dir.File("test.txt"), "chi^2\r\n     1.234\r\n");
 
-  EvaluationSetupState& s = Setup();
+  EvaluationSetupState& s = ::Setup();
   s = EvaluationSetupState{};
   s.inputs.measurementFileName = measurements;
   s.inputs.resultFileName = dir.File("ergebnis.txt");
@@ -132,7 +137,7 @@ TEST_P(HostileFiles, AreRefusedNamingTheProblemAndNothingChanges) {
   // Bounded work: nothing waits on the FIFO or reads the big files through.
   EXPECT_LT(elapsed, std::chrono::seconds(10));
 
-  EXPECT_EQ(DataBytes(s.data), dataBefore);
+  EXPECT_TRUE(DataBytes(s.data) == dataBefore) << "the data set changed";
   EXPECT_FALSE(s.resultFile.IsOpen());
   EXPECT_EQ(ReadBytes(dir.File("ergebnis.txt")), "frühere Auswertung\r\n");
   EXPECT_EQ(ReadBytes(dir.File("test.txt")), "chi^2\r\n     1.234\r\n");

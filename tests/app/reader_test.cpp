@@ -163,7 +163,7 @@ TEST(ReadMeasurements, RefusesAMissingOrUnreadableFile) {
   std::filesystem::create_directory("ordner.csv");
   const struct {
     std::string name, problem;
-  } cases[] = {{"fehlt.csv", "nicht vorhanden"}, {"ordner.csv", "kann nicht gelesen werden"}};
+  } cases[] = {{"fehlt.csv", "nicht vorhanden"}, {"ordner.csv", "ist ein Verzeichnis, keine Datei"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     DataSet data = Prefilled();

@@ -29,7 +29,7 @@ class FixedRandom : public RandomSource {
 class EvaluationOnFailingDisk : public testing::Test {
  protected:
   void SetUp() override {
-    EvaluationSetupState& s = Setup();
+    EvaluationSetupState& s = ::Setup();
     s = EvaluationSetupState{};
     s.inputs.resultFileName = dir_.File("ergebnis.txt");
     s.inputs.measurementFileName = dir_.File("messdaten.csv");
@@ -47,13 +47,13 @@ class EvaluationOnFailingDisk : public testing::Test {
     s.data.pointCount = 12;
   }
   void TearDown() override {
-    Setup().resultFile.Close();
-    Setup() = EvaluationSetupState{};
+    ::Setup().resultFile.Close();
+    ::Setup() = EvaluationSetupState{};
   }
 
   // The result file's part of an evaluation, as the program runs it.
   void Evaluate() {
-    EvaluationSetupState& s = Setup();
+    EvaluationSetupState& s = ::Setup();
     s.resultFile.Open(s.inputs.resultFileName, TextFileWriter::Mode::kAppend);
     EchoInputs();
     EvaluationOutput output;
@@ -73,7 +73,7 @@ class EvaluationOnFailingDisk : public testing::Test {
 const std::string kBefore = "Datei mit den csv-Daten: alt.csv\r\nFit-Ergebnisse:\r\n\r\n";
 
 TEST_F(EvaluationOnFailingDisk, TheResultFileGetsWholeBlocksOnlyWhereverAWriteFails) {
-  const std::string name = Setup().inputs.resultFileName;
+  const std::string name = ::Setup().inputs.resultFileName;
   WriteBytes(name, kBefore);
   std::vector<std::string> blocks;
   {
@@ -92,7 +92,7 @@ TEST_F(EvaluationOnFailingDisk, TheResultFileGetsWholeBlocksOnlyWhereverAWriteFa
 
   for (std::size_t offset = 0; offset < all.size(); ++offset) {
     WriteBytes(name, kBefore);
-    WriteBytes(Setup().chi2LogFileName, "chi^2\r\n");
+    WriteBytes(::Setup().chi2LogFileName, "chi^2\r\n");
     std::string error;
     {
       const FailingWrites failing(offset, name);
@@ -102,7 +102,7 @@ TEST_F(EvaluationOnFailingDisk, TheResultFileGetsWholeBlocksOnlyWhereverAWriteFa
         error = e.what();
       }
     }
-    Setup().resultFile.Close();
+    ::Setup().resultFile.Close();
     // The blocks that ended before the failing byte, and nothing of the one it hit.
     std::string expected = kBefore;
     for (std::size_t used = 0, i = 0; i < blocks.size() && used + blocks[i].size() <= offset; ++i) {
@@ -116,8 +116,8 @@ TEST_F(EvaluationOnFailingDisk, TheResultFileGetsWholeBlocksOnlyWhereverAWriteFa
 }
 
 TEST_F(EvaluationOnFailingDisk, AFailingChi2LogKeepsItsOldBytes) {
-  const std::string log = Setup().chi2LogFileName;
-  WriteBytes(Setup().inputs.resultFileName, kBefore);
+  const std::string log = ::Setup().chi2LogFileName;
+  WriteBytes(::Setup().inputs.resultFileName, kBefore);
   WriteBytes(log, "chi^2\r\n");
   Evaluate();
   const std::string complete = ReadBytes(log);
@@ -128,7 +128,7 @@ TEST_F(EvaluationOnFailingDisk, AFailingChi2LogKeepsItsOldBytes) {
       const FailingWrites failing(offset, log);
       EXPECT_THROW(Evaluate(), std::runtime_error) << offset;
     }
-    Setup().resultFile.Close();
+    ::Setup().resultFile.Close();
     EXPECT_EQ(ReadBytes(log), "chi^2\r\n") << offset;
   }
   for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(log).parent_path()))
@@ -138,18 +138,18 @@ TEST_F(EvaluationOnFailingDisk, AFailingChi2LogKeepsItsOldBytes) {
 TEST_F(EvaluationOnFailingDisk, ANonFiniteChi2IsLoggedAsOneFixedText) {
   // Fluxes of NaN make every chi² NaN, whatever its sign.
   for (int i = 1; i <= 12; ++i) {
-    Setup().data.times[i] = 2 + 0.1L * i;
-    Setup().data.measuredFluxes[i] = std::numeric_limits<long double>::quiet_NaN();
+    ::Setup().data.times[i] = 2 + 0.1L * i;
+    ::Setup().data.measuredFluxes[i] = std::numeric_limits<long double>::quiet_NaN();
   }
-  WriteBytes(Setup().chi2LogFileName, "chi^2\r\n");
+  WriteBytes(::Setup().chi2LogFileName, "chi^2\r\n");
   Evaluate();
-  EXPECT_EQ(ReadBytes(Setup().chi2LogFileName), "chi^2\r\n" + kChi2NotFinite + "\r\n");
+  EXPECT_EQ(ReadBytes(::Setup().chi2LogFileName), "chi^2\r\n" + kChi2NotFinite + "\r\n");
 }
 
 TEST_F(EvaluationOnFailingDisk, AFullDeviceLeavesWholeBlocksAndTheOldLog) {
   FullDevice device;
   SKIP_UNLESS_MOUNTED(device);
-  EvaluationSetupState& s = Setup();
+  EvaluationSetupState& s = ::Setup();
   s.inputs.resultFileName = device.File("ergebnis.txt");
   s.chi2LogFileName = device.File("test.txt");
   WriteBytes(s.inputs.resultFileName, kBefore);
