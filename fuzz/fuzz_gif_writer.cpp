@@ -43,7 +43,7 @@ struct Reader {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string fileName = "/tmp/fuzz_gif_" + std::to_string(::getpid()) + ".gif";
+  static const std::string fileName = "/dev/shm/fuzz_gif_" + std::to_string(::getpid()) + ".gif";
   static bool tableGiven = false;  // the writer keeps a given table for good, like the program
   Reader in{data, size};
 

@@ -15,15 +15,22 @@
 
 namespace {
 
-std::string ScratchFile() {
-  static const std::string name = [] {
-    char pattern[] = "/tmp/fuzz_measurements_XXXXXX";
+// The file the inputs are written to, in memory-backed /dev/shm; removed when the fuzzer ends.
+struct Scratch {
+  Scratch() {
+    char pattern[] = "/dev/shm/fuzz_measurements_XXXXXX";
     const int fd = ::mkstemp(pattern);
     if (fd < 0) std::abort();
     ::close(fd);
-    return std::string(pattern);
-  }();
-  return name;
+    name = pattern;
+  }
+  ~Scratch() { ::unlink(name.c_str()); }
+  std::string name;
+};
+
+std::string ScratchFile() {
+  static const Scratch scratch;
+  return scratch.name;
 }
 
 void WriteFile(const std::string& name, const std::uint8_t* data, std::size_t size) {
