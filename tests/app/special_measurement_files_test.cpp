@@ -1,6 +1,6 @@
-// Choosing a measurement file that holds no measurements: a FIFO (which once hung the program) and an
-// empty file. Each gets a message box that says what it is, and the open dialog comes back; the
-// program neither hangs nor starts an evaluation on it.
+// Choosing a measurement file that holds no measurements: a FIFO (which once hung the program)
+// and an empty file. Each gets a message box that says what it is, and the open dialog comes back;
+// the program neither hangs nor starts an evaluation on it.
 #include <sys/stat.h>
 
 #include "app_fixture.h"
