@@ -245,8 +245,10 @@ ReplacementFile::ReplacementFile(const std::string& fileName) : fileName_(fileNa
       std::free(resolved);
     }
   }
-  if (::stat(targetName_.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-    Fail(NotRegularProblem(info.st_mode), 0);
+  const bool exists = ::stat(targetName_.c_str(), &info) == 0;
+  if (exists && !S_ISREG(info.st_mode)) Fail(NotRegularProblem(info.st_mode), 0);
+  // A file the user has write-protected stays protected, as it would against writing in place.
+  if (exists && ::access(targetName_.c_str(), W_OK) != 0) Fail("kann nicht geschrieben werden", errno);
   const std::string directory = DirectoryOf(targetName_);
   const std::string base = targetName_.substr(directory.size());
   // A name of our own beside the target; created exclusively, so nothing existing is reused.
@@ -260,6 +262,8 @@ ReplacementFile::ReplacementFile(const std::string& fileName) : fileName_(fileNa
     temporaryName_.clear();
     Fail("kann nicht geschrieben werden", errno);
   }
+  // The replacement keeps the permissions of the file it replaces.
+  if (exists && ::fchmod(fd_, info.st_mode & 07777) != 0) Fail("kann nicht geschrieben werden", errno);
 }
 
 ReplacementFile::~ReplacementFile() {

@@ -154,6 +154,18 @@ TEST(ReplacedFiles, AMissingLogIsCreatedAndKeepsTheUsualPermissions) {
   EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
 }
 
+TEST(ReplacedFiles, AReplacedFileKeepsItsPermissions) {
+  const Directory dir;
+  const std::string name = dir.File("test.txt");
+  Write(name, "chi^2\r\n");
+  ASSERT_EQ(::chmod(name.c_str(), 0640), 0);
+  AppendLinesByReplacing(name, {"1"});
+  struct stat info {};
+  ASSERT_EQ(::stat(name.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(Read(name), "chi^2\r\n1\r\n");
+}
+
 TEST(ReplacedFiles, ALinkedLogIsReplacedWhereItLives) {
   const Directory dir;
   Write(dir.File("wirklich.txt"), "chi^2\r\n");
