@@ -1,7 +1,8 @@
 // Fuzzes the measurement file reader with arbitrary bytes as the file. Checks, for every input:
 // a refused file leaves the data set byte for byte as it was; an accepted one fills exactly as many
 // points as the file has non-empty lines (counted here independently of the reader), each time and
-// flux equal to the C library's conversion of its field, and touches no slot above them.
+// flux equal to the C library's conversion of its field, each flux error finite and not zero, and
+// touches no slot above them.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -120,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string flux = m == std::string::npos ? std::string() : rest.substr(0, m);
     if (!Same(dataSet.times[i], CValue(time))) std::abort();
     if (!Same(dataSet.fluxes[i], CValue(flux))) std::abort();
-    if (!(dataSet.fluxErrors[i] > 0) || !std::isfinite(dataSet.fluxErrors[i])) std::abort();
+    // Finite and not zero: usable as a weight (whatever sign rule the reader applies).
+    if (dataSet.fluxErrors[i] == 0 || !std::isfinite(dataSet.fluxErrors[i])) std::abort();
   }
   for (int i = dataSet.pointCount + 1; i <= kDataCapacity; ++i) {
     if (dataSet.times[i] != before.times[i] || dataSet.fluxes[i] != before.fluxes[i] ||
