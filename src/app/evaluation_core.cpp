@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <memory>
 
 #include "fenster_graf.h"
 #include "kern_graf.h"
@@ -34,6 +35,7 @@ void RefuseWritingOverTheMeasurements(const EvaluationInputs& in, const std::str
 }  // namespace
 
 const char* const kVersionText = "19.5.2014";
+const char* const kNoMeasurementPoints = "enthält keine Messpunkte";
 
 std::int32_t CappedVariationCount(std::int32_t count) { return count > 1000 ? 1000 : count; }
 
@@ -67,17 +69,19 @@ std::vector<std::string> EchoLines(const EvaluationInputs& in) {
 
 void BeginEvaluation(EvaluationInputs& in, DataSet& data, const std::string& chi2LogFileName,
                      TextFileWriter& resultFile) {
-  // Reading comes first, so that a file refused here leaves the chi² log and result file alone.
-  ReadMeasurements(in.measurementFileName, in.errorMagnificationFactor, data);
+  // Reading comes first, so that a file refused here leaves the chi² log and result file alone;
+  // it is read beside the data set, so that a refused file leaves that as it was too.
+  auto read = std::make_unique<DataSet>(data);
+  ReadMeasurements(in.measurementFileName, in.errorMagnificationFactor, *read);
+  if (read->pointCount == 0) throw MeasurementFileError(in.measurementFileName, 0, kNoMeasurementPoints);
   RefuseWritingOverTheMeasurements(in, chi2LogFileName);
-  TextFileWriter chi2Log;
-  chi2Log.Open(chi2LogFileName, TextFileWriter::Mode::kCreate);
-  chi2Log.WriteLine("chi^2");
-  chi2Log.Close();
-  resultFile.Open(in.resultFileName, FileExists(in.resultFileName) ? TextFileWriter::Mode::kAppend
-                                                                  : TextFileWriter::Mode::kCreate);
+  data = *read;
+  ReplaceFileContents(chi2LogFileName, "chi^2\r\n");
+  // Appending creates a missing file; an existing result file is only ever added to.
+  resultFile.Open(in.resultFileName, TextFileWriter::Mode::kAppend);
   data.measuredFluxes = data.fluxes;
-  for (const std::string& line : EchoLines(in)) resultFile.WriteLine(line);
+  // The echo is one block: it reaches the result file whole or not at all.
+  resultFile.WriteLines(EchoLines(in));
   const ParameterVector& v = in.startValues;
   in.startParameters = MakeParameterVector(v[kT0], v[kV], v[kP], v[kRp], v[kFs], v[kFp], v[kM], v[kA]);
   SelectFont("Courier", 12, 0);

@@ -19,6 +19,8 @@
 
 // Shown on the title screen and by --version.
 extern const char* const kVersionText;
+// The problem of a measurement file without a single point: it leaves nothing to fit.
+extern const char* const kNoMeasurementPoints;
 
 // Answers as the prompts take them (reals through ParseAnswerReal): a variation count above 1000
 // runs 1000 fits; the answer "j" or "J" means yes.
@@ -28,11 +30,11 @@ bool YesAnswer(const std::string& answer);
 // The echo block of the inputs, as the result file receives it before the results.
 std::vector<std::string> EchoLines(const EvaluationInputs& inputs);
 
-// Starts an evaluation: reads the measurement file (a refused file throws MeasurementFileError
-// before anything is written, and so does a measurement file that is the chi² log or the result
-// file itself), creates the chi² log with its line "chi^2", opens the result file
-// (appending when it exists), copies the fluxes as measured, echoes the inputs, builds the start
-// parameter vector and selects the report's font.
+// Starts an evaluation: reads the measurement file, creates the chi² log anew with its line
+// "chi^2", opens the result file for appending, copies the fluxes as measured, echoes the inputs
+// (one block), builds the start parameter vector and selects the report's font. A refused file, a
+// file without points, or a measurement file that is the chi² log or the result file itself throws
+// MeasurementFileError before anything is written, and leaves the data set as it was.
 void BeginEvaluation(EvaluationInputs& inputs, DataSet& data, const std::string& chi2LogFileName,
                      TextFileWriter& resultFile);
 

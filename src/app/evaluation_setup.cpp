@@ -5,11 +5,7 @@
 #include <QDir>
 #include <QLineEdit>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <filesystem>
+#include <sys/stat.h>
 
 #include "eingabe.h"
 #include "evaluation_core.h"
@@ -17,7 +13,6 @@
 #include "kern_graf.h"
 #include "measurement_reader.h"
 #include "run_control.h"
-#include "system_error_text.h"
 #include "title_screen.h"
 
 namespace {
@@ -45,6 +40,10 @@ std::string ChooseFile(QFileDialog& dialog) {
   return dialog.selectedFiles().front().toStdString();
 }
 
+bool NameExists(const std::string& name) {
+  struct stat info {};
+  return !name.empty() && ::stat(name.c_str(), &info) == 0;
+}
 
 void ChooseMeasurementFile() {
   EvaluationSetupState& s = Setup();
@@ -52,7 +51,9 @@ void ChooseMeasurementFile() {
   do {
     s.measurementFileDialog->selectFile(QString::fromStdString(name));
     name = ChooseFile(*s.measurementFileDialog);
-  } while (!MeasurementFileAcceptable(name));
+    // Anything that exists under the name goes to the reader, which explains what is wrong with
+    // a directory, a FIFO or an unreadable file; only a vanished name is asked for again silently.
+  } while (!NameExists(name) || !MeasurementFileAcceptable(name));
 }
 
 void ChooseResultFile() {
@@ -106,22 +107,10 @@ std::string ProposedResultFileName(const std::string& measurementFileName) {
 }
 
 bool MeasurementFileAcceptable(const std::string& fileName) {
-  // A name that names nothing (typed into the dialog) just brings the dialog back.
-  std::error_code ignored;
-  if (!std::filesystem::exists(fileName, ignored)) return false;
   DataSet scratch;
   try {
-    if (!FileExists(fileName)) {
-      // There, but it cannot be opened: say so and why, rather than showing the dialog again.
-      errno = 0;
-      const int fd = ::open(fileName.c_str(), O_RDONLY);
-      // FileExists refuses what opens but is a directory.
-      const int error = fd >= 0 ? EISDIR : errno;
-      if (fd >= 0) ::close(fd);
-      throw MeasurementFileError(fileName, 0,
-                                 "kann nicht gelesen werden (" + SystemErrorText(error) + ")");
-    }
     ReadMeasurements(fileName, 1, scratch);
+    if (scratch.pointCount == 0) throw MeasurementFileError(fileName, 0, kNoMeasurementPoints);
     return true;
   } catch (const MeasurementFileError& error) {
     ShowErrorBox(error.what());
@@ -196,5 +185,5 @@ void StartEvaluation() {
 
 void EchoInputs() {
   EvaluationSetupState& s = Setup();
-  for (const std::string& line : EchoLines(s.inputs)) s.resultFile.WriteLine(line);
+  s.resultFile.WriteLines(EchoLines(s.inputs));
 }

@@ -49,6 +49,9 @@ struct FitWork {
   FitterState fitter;
 };
 
+// What the chi² log holds instead of a number when the final chi² is not finite.
+inline const std::string kChi2NotFinite = "nicht endlich";
+
 // Maximum number of iterating MRQMIN calls of one fit; a fit that has not stopped by then fails.
 constexpr int kMaxFitIterations = 1000;
 

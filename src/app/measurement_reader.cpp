@@ -2,7 +2,7 @@
 #include "measurement_reader.h"
 
 #include <cmath>
-#include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "number_text.h"
@@ -33,6 +33,16 @@ std::string WithoutTrailingBlanks(const std::string& text) {
   return end == std::string::npos ? text : text.substr(0, end + 1);
 }
 
+// The file's lines, in order; a file that cannot be read as text is a MeasurementFileError.
+void ForEachMeasurementLine(const std::string& fileName,
+                            const std::function<void(std::string& line, int number)>& line) {
+  try {
+    ForEachTextFileLine(fileName, line);
+  } catch (const TextFileError& error) {
+    throw MeasurementFileError(fileName, error.Line(), error.Problem());
+  }
+}
+
 struct Point {
   long double time, flux, error;
 };
@@ -48,21 +58,9 @@ MeasurementFileError::MeasurementFileError(const std::string& fileName, int line
 
 void ReadMeasurements(const std::string& fileName, long double errorMagnificationFactor,
                       DataSet& data) {
-  std::error_code ignored;
-  if (!std::filesystem::exists(fileName, ignored))
-    throw MeasurementFileError(fileName, 0, "nicht vorhanden");
-  std::vector<std::string> lines;
-  try {
-    lines = ReadTextFileLines(fileName);
-  } catch (const std::runtime_error&) {
-    throw MeasurementFileError(fileName, 0, "kann nicht gelesen werden");
-  }
-
   std::vector<Point> points;
-  for (std::size_t index = 0; index < lines.size(); ++index) {
-    const int lineNumber = static_cast<int>(index) + 1;
-    std::string rest = lines[index];
-    if (rest.empty()) continue;
+  ForEachMeasurementLine(fileName, [&](std::string& rest, int lineNumber) {
+    if (rest.empty()) return;
     auto fail = [&](const std::string& problem) {
       throw MeasurementFileError(fileName, lineNumber, problem);
     };
@@ -80,7 +78,7 @@ void ReadMeasurements(const std::string& fileName, long double errorMagnificatio
     auto number = [&](const std::string& text, const char* what) {
       long double value = 0;
       if (!text.empty() && ParseReal(WithoutTrailingBlanks(text), value) != 0)
-        fail(std::string(what) + " ist keine Zahl: \"" + Windows1252ToUtf8(text) + "\"");
+        fail(std::string(what) + " ist keine Zahl: " + QuotedForMessage(text));
       return value;
     };
     Point point;
@@ -94,7 +92,7 @@ void ReadMeasurements(const std::string& fileName, long double errorMagnificatio
       fail("Flussfehler ist nach der Vergrößerung nicht endlich");
     if (point.error == 0) fail("Flussfehler ist nach der Vergrößerung null");
     points.push_back(point);
-  }
+  });
 
   const int n = static_cast<int>(points.size());
   for (int i = 1; i <= n; ++i) {

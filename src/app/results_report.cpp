@@ -140,7 +140,7 @@ void ReportResults(const EvaluationInputs& inputs, const DataSet& data,
   const std::vector<std::string> block = ReportFileLines(inputs, data, results);
   MoveTextCursor(0, 2 * Kern().lineHeight);
   for (const std::string& line : screen) WriteLine(line);
-  for (const std::string& line : block) resultFile.WriteLine(line);
+  resultFile.WriteLines(block);  // one block: whole or not at all
   resultFile.Close();
   OutTextAt(0, MaxY() - 5, kContinueLine, Colours().LightRed);
 }

@@ -52,8 +52,15 @@ std::vector<WrappedLine> WrapTitleWords(const std::vector<std::string>& words, i
 void ShowTitleScreen(const std::string& fileName, const std::string& fontName,
                      const std::string& versionText, int colour) {
   if (!FileExists(fileName)) return;
-  std::vector<std::string> lines = ReadTextFileLines(fileName);
-  for (std::string& line : lines) line = Windows1252ToUtf8(line);
+  std::vector<std::string> lines;
+  try {
+    lines = ReadTextFileLines(fileName);
+    for (std::string& line : lines) line = Windows1252ToUtf8(line);
+  } catch (const TextFileError& error) {
+    // Shown in the title's place: the title screen comes before every evaluation, and a box raised
+    // from here would come back on every tick.
+    lines = {error.what()};
+  }
   auto lineAt = [&lines](std::size_t i) { return i < lines.size() ? lines[i] : std::string(); };
 
   SelectFont(fontName, 16, 1);

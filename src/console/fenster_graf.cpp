@@ -219,10 +219,13 @@ void Halt() {
 
 bool FileExists(const std::string& fileName) {
   if (fileName.empty()) return false;
-  const int fd = ::open(fileName.c_str(), O_RDONLY);
-  if (fd < 0) return false;
+  // Only a regular file counts, and it is looked at before it is opened: opening a FIFO for
+  // reading would wait for a writer. O_NONBLOCK covers a name swapped in between.
   struct stat info {};
-  const bool regular = ::fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
+  if (::stat(fileName.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   ::close(fd);
   return regular;
 }

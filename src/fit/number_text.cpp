@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <locale.h>
+#include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -81,24 +83,41 @@ int ParseInteger(const std::string& text, std::int32_t& value) {
   return 0;
 }
 
+namespace {
+
+// `digits` right-aligned in a field of at least `width` characters.
+std::string RightAligned(std::string digits, int width) {
+  if (width > 0 && static_cast<std::size_t>(width) > digits.size())
+    digits.insert(0, static_cast<std::size_t>(width) - digits.size(), ' ');
+  return digits;
+}
+
+}  // namespace
+
 std::string FixedText(long double x, int width, int decimals) {
+  if (decimals < 0) decimals = 0;
+  // A NaN is printed without the sign that the arithmetic happened to leave in it.
+  if (std::isnan(x)) return RightAligned("nan", width);
+  // The field is padded here rather than by printf, so that neither a negative width (left
+  // alignment to printf) nor a huge one (beyond printf's int count) can change or break the text.
   char buffer[128];
   const locale_t previous = uselocale(CLocale());
-  const int length = std::snprintf(buffer, sizeof buffer, "%*.*Lf", width, decimals, x);
+  const int length = std::snprintf(buffer, sizeof buffer, "%.*Lf", decimals, x);
   uselocale(previous);
-  if (length < static_cast<int>(sizeof buffer)) return std::string(buffer, length);
+  if (length < 0) throw std::length_error("FixedText: number text too long");
+  if (length < static_cast<int>(sizeof buffer)) return RightAligned(std::string(buffer, length), width);
   std::string big(static_cast<std::size_t>(length) + 1, '\0');
   const locale_t again = uselocale(CLocale());
-  std::snprintf(big.data(), big.size(), "%*.*Lf", width, decimals, x);
+  std::snprintf(big.data(), big.size(), "%.*Lf", decimals, x);
   uselocale(again);
   big.resize(static_cast<std::size_t>(length));
-  return big;
+  return RightAligned(std::move(big), width);
 }
 
 std::string IntegerText(long long k, int width) {
   char buffer[32];
-  const int length = std::snprintf(buffer, sizeof buffer, "%*lld", width, k);
-  return std::string(buffer, length);
+  const int length = std::snprintf(buffer, sizeof buffer, "%lld", k);
+  return RightAligned(std::string(buffer, static_cast<std::size_t>(length)), width);
 }
 
 long double RoundHalfEven(long double x) {

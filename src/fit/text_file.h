@@ -1,18 +1,63 @@
 // Text files as the program's users keep them: Windows-1252 bytes, lines ended by CR LF (a lone LF
 // also ends a line when reading), Ctrl+Z ending the file. I/O errors throw std::runtime_error
 // naming the file.
+//
+// Files are handled so that nothing can hang and nothing the user keeps is damaged:
+// - only regular files are read; a FIFO, device or directory is refused before anything could
+//   block on it, and a line longer than kMaxTextLineLength is refused naming that line;
+// - a file that grows (the result file) is only ever written at its end, one whole block at a time:
+//   a block that cannot be written completely is cut off again;
+// - a file that is replaced (the chi² log, pictures) is written beside its target under a
+//   temporary name and renamed over it once complete.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+#include <functional>
+#include <stdexcept>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
-// All lines of a text file, without their line ends, as raw Windows-1252 bytes. A last line without
-// a line end is a line; a file ending in a line end has no empty line after it.
-std::vector<std::string> ReadTextFileLines(const std::string& fileName);
+// The longest line a reader accepts, line end excluded. Lines of measurements or titles are a few
+// dozen characters; anything far longer is not such a file.
+constexpr std::size_t kMaxTextLineLength = 4096;
 
-// A text file being written: UTF-8 lines are stored as Windows-1252 with CR LF. Every line is
-// flushed at once, so nothing written is lost when the program ends abruptly.
+// A file that cannot be read as a text file. `Line()` is the 1-based line the problem is about, 0
+// when it concerns the file as a whole; `Problem()` is the German description without the file name.
+class TextFileError : public std::runtime_error {
+ public:
+  TextFileError(const std::string& fileName, int line, const std::string& problem);
+  const std::string& FileName() const { return fileName_; }
+  int Line() const { return line_; }
+  const std::string& Problem() const { return problem_; }
+
+ private:
+  std::string fileName_;
+  int line_;
+  std::string problem_;
+};
+
+// Opens fileName for reading without ever blocking: a FIFO, device, socket or directory is refused
+// (TextFileError) before it is opened in a way that could wait. Returns the file descriptor.
+int OpenRegularFileForReading(const std::string& fileName);
+
+// Calls `line` for every line of a text file, in file order, with the line's raw Windows-1252 bytes
+// (no line end) and its 1-based number. A last line without a line end is a line; a file ending in
+// a line end has no empty line after it. Reads in small pieces, never the whole file at once.
+// Throws TextFileError for a file that is no regular file, cannot be read, or has a line longer
+// than kMaxTextLineLength. Exceptions thrown by `line` pass through.
+void ForEachTextFileLine(const std::string& fileName,
+                         const std::function<void(std::string& line, int number)>& line);
+
+// All lines of a text file, as ForEachTextFileLine gives them. The file may hold at most
+// maxLines lines (TextFileError beyond that), so a stray huge file cannot fill the memory.
+std::vector<std::string> ReadTextFileLines(const std::string& fileName, int maxLines = 10000);
+
+// A text file being written at its end: UTF-8 lines are stored as Windows-1252 with CR LF.
+// Every block of lines reaches the file whole or not at all: when a write fails or comes up short
+// the file is cut back to its length before the block and std::runtime_error tells why. Opening
+// never truncates an existing file in append mode, and only regular files are written.
 class TextFileWriter {
  public:
   enum class Mode { kCreate, kAppend };
@@ -24,13 +69,58 @@ class TextFileWriter {
   ~TextFileWriter();
 
   void Open(const std::string& fileName, Mode mode);
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return fd_ >= 0; }
+  // One line, as a block of its own.
   void WriteLine(const std::string& utf8Line);
+  // Several lines as one block.
+  void WriteLines(const std::vector<std::string>& utf8Lines);
   void Close();
   const std::string& FileName() const { return fileName_; }
 
  private:
-  [[noreturn]] void Fail(const char* what) const;
-  std::FILE* file_ = nullptr;
+  [[noreturn]] void Fail(const std::string& what, int error) const;
+  int fd_ = -1;
   std::string fileName_;
 };
+
+// A file that replaces fileName once it is complete. The bytes go to a temporary file in the same
+// folder; Commit() makes them durable and renames the temporary file over fileName. Until then,
+// and whenever anything fails, fileName stays exactly as it was and the temporary file is removed.
+// A target that exists but is no regular file is refused.
+class ReplacementFile {
+ public:
+  explicit ReplacementFile(const std::string& fileName);
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+  ~ReplacementFile();
+
+  void Write(const void* data, std::size_t count);
+  void Commit();
+  const std::string& TemporaryName() const { return temporaryName_; }
+
+ private:
+  [[noreturn]] void Fail(const std::string& what, int error);
+  std::string fileName_;
+  std::string targetName_;  // fileName_ with a symbolic link resolved: the file that is replaced
+  std::string temporaryName_;
+  int fd_ = -1;
+};
+
+// Replaces fileName by the given bytes as a whole (ReplacementFile).
+void ReplaceFileContents(const std::string& fileName, const std::string& bytes);
+
+// Appends UTF-8 lines, stored as Windows-1252 with CR LF, to a small file by replacing it as a
+// whole: the file holds either its old bytes or its old bytes and all the new lines, never part of
+// them. A missing file is created. Meant for the program's own small logs (at most 1 MiB).
+void AppendLinesByReplacing(const std::string& fileName, const std::vector<std::string>& utf8Lines);
+
+// Every byte the program writes to a file goes through this function, ::write by default. Tests
+// install a failing one to see that no partial output survives.
+using FileWriteFunction = std::function<ssize_t(int fd, const void* data, std::size_t count)>;
+void SetFileWriteFunction(FileWriteFunction write);
+
+// A field of a file for a message: its Windows-1252 bytes as UTF-8 between double quotes, cut after
+// kMaxQuotedCharacters characters (marked by "…"), each control character written visibly as
+// \xNN (so a NUL byte shows as \x00 instead of ending the message).
+constexpr std::size_t kMaxQuotedCharacters = 60;
+std::string QuotedForMessage(const std::string& windows1252Bytes);

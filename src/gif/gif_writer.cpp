@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
-#include "system_error_text.h"
+#include "text_file.h"
 
 namespace {
 
@@ -43,24 +44,14 @@ constexpr std::uint8_t kBaseColours[16][3] = {
     {63, 10, 10}, {44, 0, 63},  {63, 63, 18}, {63, 63, 63},
 };
 
-// Buffered output to one file; every failure throws std::runtime_error naming the file and the
-// system's reason, in German like every message of the program. A sink
-// abandoned by an exception closes its file, which keeps what was written so far.
+// Buffered output to one file, which replaces the named file only once it is complete: the bytes
+// go to a temporary file beside it (ReplacementFile). Every failure throws std::runtime_error naming
+// the file; a sink abandoned by an exception leaves the named file as it was and no partial file.
 class ByteSink {
 public:
-  explicit ByteSink(const std::string& fileName) : fileName_(fileName) {
-    errno = 0;
-    file_ = std::fopen(fileName.c_str(), "wb");
-    if (file_ == nullptr) Fail("kann nicht angelegt werden");
-    // This sink does the buffering; stdio's own buffer would only copy every byte once more.
-    std::setvbuf(file_, nullptr, _IONBF, 0);
-    buffer_.reserve(kCapacity);
-  }
+  explicit ByteSink(const std::string& fileName) : file_(fileName) { buffer_.reserve(kCapacity); }
   ByteSink(const ByteSink&) = delete;
   ByteSink& operator=(const ByteSink&) = delete;
-  ~ByteSink() {
-    if (file_ != nullptr) std::fclose(file_);
-  }
 
   void Put(std::uint8_t b) {
     if (buffer_.size() == kCapacity) Drain();
@@ -77,9 +68,7 @@ public:
 
   void Close() {
     Drain();
-    std::FILE* file = std::exchange(file_, nullptr);
-    errno = 0;
-    if (std::fclose(file) != 0) Fail("kann nicht geschlossen werden");
+    file_.Commit();
   }
 
 private:
@@ -87,19 +76,11 @@ private:
 
   void Drain() {
     if (buffer_.empty()) return;
-    errno = 0;
-    if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size())
-      Fail("kann nicht geschrieben werden");
+    file_.Write(buffer_.data(), buffer_.size());
     buffer_.clear();
   }
-  [[noreturn]] void Fail(const char* what) const {
-    const int error = errno;
-    throw std::runtime_error("GIF-Bild \"" + fileName_ + "\" " + what + ": " +
-                             SystemErrorText(error));
-  }
 
-  std::string fileName_;
-  std::FILE* file_ = nullptr;
+  ReplacementFile file_;
   std::vector<std::uint8_t> buffer_;
 };
 
@@ -115,10 +96,10 @@ public:
 
   void WriteFile(const std::string& fileName, int x1, int y1, int x2, int y2) {
     if (x2 < x1 || y2 < y1) {
-      throw std::invalid_argument("GIF-Bild \"" + fileName + "\": das Rechteck ist leer");
+      throw std::invalid_argument("empty rectangle for GIF file '" + fileName + "'");
     }
     if (!pixelSource_) {
-      throw std::logic_error("GIF-Bild \"" + fileName + "\": keine Pixelquelle eingerichtet");
+      throw std::logic_error("no pixel source installed for GIF file '" + fileName + "'");
     }
     // Widened so that rectangles spanning most of the int range do not overflow.
     width_ = static_cast<int>(std::min<long long>(static_cast<long long>(x2) - x1 + 1, kMaxImageWidth));

@@ -519,12 +519,12 @@ TEST(RunFitCampaign, ReportsAFailedFitAndStops) {
       {"chi² not a number in fit 3", kStart, Measurements(kTruth, n, 0.002L, 0.002L),
        [&](long long call) { return call < 2 * perFit ? twister.Uniform() : kNaN; },
        "Fit 3: chi² ist keine endliche Zahl", "Fit 3: chi\xB2 ist keine endliche Zahl", 3,
-       "       nan"},
+       kChi2NotFinite},  // one text, whatever sign the NaN has,
       {"chi² infinite in fit 3: varied fluxes of +inf", kStart,
        Measurements(kTruth, n, 0.002L, 0.002L),
        [&](long long call) { return call < 2 * perFit ? twister.Uniform() : kInfinity; },
        "Fit 3: chi² ist keine endliche Zahl", "Fit 3: chi\xB2 ist keine endliche Zahl", 3,
-       "       inf"},
+       kChi2NotFinite},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -240,9 +240,9 @@ TEST_F(EvaluationSetupTest, AMeasurementFileThatCannotBeOpenedIsReported) {
   for (std::size_t i = 0; i < unreadable.size(); ++i) {
     EXPECT_EQ(shown[2 * i].kind, ShownDialog::kOpen);
     ASSERT_EQ(shown[2 * i + 1].kind, ShownDialog::kMessage) << unreadable[i];
-    const std::string reason = i == 0 ? "Gerät oder Adresse nicht vorhanden" : "Keine Berechtigung";
-    EXPECT_EQ(shown[2 * i + 1].value.toStdString(),
-              "Datei \"" + unreadable[i] + "\": kann nicht gelesen werden (" + reason + ")");
+    const std::string problem = i == 0 ? "ist ein Socket, keine gewöhnliche Datei"
+                                       : "kann nicht gelesen werden (Keine Berechtigung)";
+    EXPECT_EQ(shown[2 * i + 1].value.toStdString(), "Datei \"" + unreadable[i] + "\": " + problem);
   }
   EXPECT_EQ(shown[2 * unreadable.size()].kind, ShownDialog::kOpen);
   EXPECT_EQ(::Setup().data.pointCount, 400);

@@ -144,7 +144,7 @@ TEST(ReadMeasurements, RefusesFaultyFilesAndLeavesTheDataSet) {
       {"fourth field", "1;2;3;4\r\n", 1, 1, "Flussfehler ist keine Zahl: \"3;4\""},
       {"blank between number and exponent", "1;2;0.03 e2\r\n", 1, 1,
        "Flussfehler ist keine Zahl: \"0.03 e2\""},
-      {"only blanks and tabs as error", "1;2; \t\r\n", 1, 1, "Flussfehler ist keine Zahl: \" \t\""},
+      {"only blanks and tabs as error", "1;2; \t\r\n", 1, 1, "Flussfehler ist keine Zahl: \" \\x09\""},
       {"Latin-1 byte in a field", "1;2;3\xB5\r\n", 1, 1, "Flussfehler ist keine Zahl: \"3\xC2\xB5\""},
       {"zero error", "1;2;0\r\n", 1, 1, "Flussfehler ist nach der Vergrößerung null"},
       {"negative zero error", "1;2;-0\t\r\n", 1, 1, "Flussfehler ist nach der Vergrößerung null"},
@@ -194,8 +194,8 @@ TEST(ReadMeasurements, RefusesAMissingOrUnreadableFile) {
     std::string name, problem;
   };
   std::vector<Case> cases = {{"fehlt.csv", "nicht vorhanden"},
-                             {"ordner.csv", "kann nicht gelesen werden"},
-                             {"sockel.csv", "kann nicht gelesen werden"}};
+                             {"ordner.csv", "ist ein Verzeichnis, keine Datei"},
+                             {"sockel.csv", "ist ein Socket, keine gewöhnliche Datei"}};
   if (::geteuid() != 0) cases.push_back({"gesperrt.csv", "kann nicht gelesen werden"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -132,4 +132,17 @@ TEST_F(TitleScreenTest, TitleVersionAndBodyAreDrawn) {
   EXPECT_TRUE(shown == SurfaceImage()) << "the title screen differs from the lines drawn by hand";
 }
 
+// A title file that cannot be read as text (here: a line beyond the bound) raises nothing, which
+// would come back on every tick: its problem stands where the title would, and no subtitle follows.
+TEST_F(TitleScreenTest, AnUnreadableTitleFileShowsItsProblemAsTheTitle) {
+  const std::string file = dir_.File("titel.txt");
+  WriteBytes(file, "Titel\r\n" + std::string(5000, 'x') + "\r\nRumpf\r\n");
+  EXPECT_NO_THROW(ShowTitleScreen(file, "Courier", "19.5.2014", Colours().Black));
+  SelectFont("Courier", 16, 1);
+  const int big = Kern().lineHeight;
+  const int titleBottom = big + 10, subtitleBottom = titleBottom + big;
+  EXPECT_GT(InkedRowsBetween(titleBottom - big, titleBottom), 0);
+  EXPECT_EQ(InkedRowsBetween(titleBottom + 1, subtitleBottom), 0);
+}
+
 }  // namespace

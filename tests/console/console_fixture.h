@@ -34,6 +34,9 @@ class ConsoleFixture : public testing::Test {
     QApplication::processEvents();
   }
   void TearDown() override {
+    // A poll that outlived its test (its last step answered, or the test ended early) goes with it.
+    delete poll_;
+    poll_ = nullptr;
     Grundfenster = nullptr;
     EingabeDialog = nullptr;
     window_.reset();
@@ -41,12 +44,13 @@ class ConsoleFixture : public testing::Test {
 
   static void AnswerDialogsImpl(std::vector<std::function<void(TEingabeDialog&)>> steps) {
     auto remaining = std::make_shared<std::vector<std::function<void(TEingabeDialog&)>>>(std::move(steps));
-    auto* poll = new QTimer;
+    delete poll_;
+    poll_ = new QTimer;
+    QTimer* poll = poll_;
     poll->setInterval(2);
     QObject::connect(poll, &QTimer::timeout, [remaining, poll] {
       if (remaining->empty()) {
         poll->stop();
-        poll->deleteLater();
         return;
       }
       if (EingabeDialog == nullptr || !EingabeDialog->isVisible()) return;
@@ -69,6 +73,8 @@ class ConsoleFixture : public testing::Test {
 
   std::unique_ptr<TGrundfenster> window_;
   TEingabeDialog* dialog_ = nullptr;
+  // The timer answering the dialogs of the running test; deleted when the test ends.
+  inline static QTimer* poll_ = nullptr;
 };
 
 inline void ConsoleFixture::AnswerDialogs(std::vector<std::function<void(TEingabeDialog&)>> steps) {

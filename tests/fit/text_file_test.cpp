@@ -106,7 +106,7 @@ TEST_F(TextFileTest, ErrorsNameTheFile) {
   const std::string missing = File("fehlt.txt");
   std::string message = ErrorOf([&] { ReadTextFileLines(missing); });
   EXPECT_NE(message.find(missing), std::string::npos) << message;
-  EXPECT_NE(message.find("kann nicht gelesen werden"), std::string::npos) << message;
+  EXPECT_NE(message.find("nicht vorhanden"), std::string::npos) << message;
 
   const std::string noDirectory = File("kein/ordner.txt");
   TextFileWriter writer;
@@ -126,13 +126,14 @@ TEST_F(TextFileTest, ErrorsNameTheFile) {
   EXPECT_EQ(Read(closed), "");
 }
 
-TEST_F(TextFileTest, AFullDiskIsAWriteError) {
+// The result file is only ever a regular file: a device is refused by name before anything is
+// written (write errors on a full disk: see the fault tests).
+TEST_F(TextFileTest, ADeviceIsRefusedAsResultFile) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   TextFileWriter writer;
-  writer.Open("/dev/full", TextFileWriter::Mode::kAppend);
-  const std::string message = ErrorOf([&] { writer.WriteLine("chi^2"); });
-  EXPECT_NE(message.find("/dev/full"), std::string::npos) << message;
-  EXPECT_NE(message.find("Schreibfehler"), std::string::npos) << message;
+  const std::string message = ErrorOf([&] { writer.Open("/dev/full", TextFileWriter::Mode::kAppend); });
+  EXPECT_EQ(message, "Datei \"/dev/full\": ist ein Gerät, keine gewöhnliche Datei");
+  EXPECT_FALSE(writer.IsOpen());
 }
 
 }  // namespace

@@ -478,7 +478,7 @@ TEST_P(GifBadFileTest, ThrowsAGermanMessageNamingTheFileAndTheReason) {
     WritePicture(file, pixels, c.width, c.height);
     FAIL() << "no exception for " << file;
   } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), "GIF-Bild \"" + file.string() + "\" " + c.problem);
+    EXPECT_EQ(std::string(e.what()), "Datei \"" + file.string() + "\": " + c.problem);
   }
 }
 
@@ -486,19 +486,16 @@ INSTANTIATE_TEST_SUITE_P(
     Files, GifBadFileTest,
     ::testing::Values(
         BadFileCase{"MissingDirectory", [](const ScratchDir& d) { return d / "missing" / "picture.gif"; }, 4, 4,
-                    "kann nicht angelegt werden: Datei oder Verzeichnis nicht gefunden"},
+                    "kann nicht geschrieben werden (Datei oder Verzeichnis nicht gefunden)"},
         BadFileCase{"NameOfADirectory", [](const ScratchDir& d) { return d.path(); }, 4, 4,
-                    "kann nicht angelegt werden: Ist ein Verzeichnis"},
+                    "ist ein Verzeichnis, keine Datei"},
         BadFileCase{"InsideAFile", [](const ScratchDir& d) {
                       std::ofstream(d / "plain.txt") << "x";
                       return d / "plain.txt" / "picture.gif";
-                    }, 4, 4, "kann nicht angelegt werden: Ein Teil des Pfades ist kein Verzeichnis"},
-        // Writes to /dev/full fail with "no space left": once at the end for a small picture,
-        // and while pixels are still being compressed for a large one.
-        BadFileCase{"FullDeviceSmallPicture", [](const ScratchDir&) { return fs::path("/dev/full"); }, 4, 4,
-                    "kann nicht geschrieben werden: Kein Speicherplatz mehr auf dem Gerät"},
-        BadFileCase{"FullDeviceLargePicture", [](const ScratchDir&) { return fs::path("/dev/full"); }, 640, 480,
-                    "kann nicht geschrieben werden: Kein Speicherplatz mehr auf dem Gerät"}),
+                    }, 4, 4, "kann nicht geschrieben werden (Ein Teil des Pfades ist kein Verzeichnis)"},
+        // A picture only ever replaces a regular file (a full disk: see the fault tests).
+        BadFileCase{"Device", [](const ScratchDir&) { return fs::path("/dev/full"); }, 4, 4,
+                    "ist ein Gerät, keine gewöhnliche Datei"}),
     [](const ::testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.name); });
 
 struct EmptyCase {
