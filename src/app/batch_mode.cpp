@@ -26,6 +26,7 @@
 #include "measurement_reader.h"
 #include "number_text.h"
 #include "results_report.h"
+#include "text_file.h"
 #include "windows1252.h"
 
 namespace {
@@ -264,14 +265,6 @@ std::string JsonPerParameter(Value value) {
 
 // ---------------------------------------------------------------- the offscreen screen
 
-void WriteWholeFile(const std::string& fileName, const std::string& bytes) {
-  std::FILE* file = std::fopen(fileName.c_str(), "wb");
-  if (file == nullptr) throw std::runtime_error("Datei \"" + fileName + "\": kann nicht angelegt werden");
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  if (std::fclose(file) != 0 || !written)
-    throw std::runtime_error("Datei \"" + fileName + "\": Fehler beim Schreiben");
-}
-
 void SavePicture(const std::string& fileName) {
   if (EndsWith(Lower(fileName), ".gif")) {
     SaveGifPicture(fileName, 0, 0, MaxX(), MaxY());
@@ -283,7 +276,7 @@ void SavePicture(const std::string& fileName) {
   QBuffer buffer(&png);
   if (!buffer.open(QIODevice::WriteOnly) || !screen.save(&buffer, "PNG"))
     throw std::runtime_error("Datei \"" + fileName + "\": Bild kann nicht geschrieben werden");
-  WriteWholeFile(fileName, png.toStdString());
+  ReplaceFileContents(fileName, png.toStdString());
 }
 
 // A path for comparing outputs with each other and with the measurement files.
@@ -565,7 +558,7 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
   ComputeEvaluation(inputs, data, random, output, "test.txt", results, campaignOptions);
   const DirectFitResult direct = directFit.get();
   if (!out.picture.empty()) SavePicture(out.picture);
-  if (!out.fits.empty()) WriteWholeFile(out.fits, FitsCsv(results));
+  if (!out.fits.empty()) ReplaceFileContents(out.fits, FitsCsv(results));
 
   if (o.json) {
     done.standardOutput = EvaluationJson(inputs, seed, data, results, done.messages, direct) + "\n";

@@ -16,6 +16,8 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "text_file.h"
+
 
 namespace {
 
@@ -216,24 +218,16 @@ int RunSummarize(const std::string& outDir, std::ostream& err) {
   }
   const std::filesystem::path dir(outDir);
   const std::string summary = (dir / "summary.csv").string();
-  const std::string partial = summary + ".part";
   try {
     const std::vector<ManifestEntry> entries = ReadManifest((dir / "manifest.tsv").string());
     bool allCompleted = false;
     const std::vector<std::string> lines = SummaryLines(outDir, entries, allCompleted);
-    // Written beside and then renamed, so a summary.csv is always complete.
+    // Replaced whole through a file beside it, so a summary.csv is always complete.
     std::string bytes;
     for (const std::string& line : lines) bytes += line + "\n";
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("Datei \"" + partial + "\" kann nicht geschrieben werden");
-    out << bytes;
-    out.close();
-    if (!out) throw std::runtime_error("Datei \"" + partial + "\": Schreibfehler");
-    std::filesystem::rename(partial, summary);
+    ReplaceFileContents(summary, bytes);
     return allCompleted ? 0 : 1;
   } catch (const std::exception& e) {
-    std::error_code ignored;
-    std::filesystem::remove(partial, ignored);
     err << "eclipsefit --summarize: " << e.what() << "\n";
     return 2;
   }

@@ -242,11 +242,12 @@ TEST_F(SummarizeTest, MissingManifestOrUnwritableSummaryGivesTwo) {
   EXPECT_NE(err.str().find("manifest.tsv\": kann nicht gelesen werden"), std::string::npos) << err.str();
 
   Manifest("0\t1\ta\t/d/a.csv\n");
-  std::filesystem::create_directory(dir_.File("summary.csv.part"));
+  std::filesystem::create_directory(dir_.File("summary.csv"));
   std::ostringstream err2;
   EXPECT_EQ(RunSummarize(Dir(), err2), 2);
-  EXPECT_NE(err2.str().find("summary.csv.part"), std::string::npos) << err2.str();
-  EXPECT_FALSE(std::filesystem::exists(dir_.File("summary.csv")));
+  EXPECT_NE(err2.str().find("summary.csv\": ist ein Verzeichnis"), std::string::npos) << err2.str();
+  EXPECT_TRUE(std::filesystem::is_directory(dir_.File("summary.csv")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir()), {}), 2);  // nothing left beside
 
   std::ostringstream err3;
   EXPECT_EQ(RunSummarize("", err3), 2);
