@@ -1,8 +1,6 @@
 // Evaluation setup driven through the real dialogs: the prompts and their defaults, the answers
 // and the echo block, the file dialogs, the chi² log, the clock seeding, rejected measurement
 // files, the active-window guard.
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -210,17 +208,6 @@ TEST_F(EvaluationSetupTest, RejectedMeasurementFileBringsTheOpenDialogBack) {
   EXPECT_EQ(::Setup().inputs.measurementFileName, dir_.File("messdaten_2014-04-21.csv"));
 }
 
-// A socket stands for a file that is there but cannot be opened: root reads files whatever their
-// permissions, but no one opens a socket.
-void MakeSocket(const std::string& name) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name.c_str());
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ::close(fd);
-}
 
 TEST_F(EvaluationSetupTest, AMeasurementFileThatCannotBeOpenedIsReported) {
   std::vector<std::string> unreadable = {dir_.File("sockel.csv")};

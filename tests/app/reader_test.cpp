@@ -2,8 +2,6 @@
 // writes and leaves alone, and the faults it refuses with their messages.
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -173,16 +171,6 @@ TEST(ReadMeasurements, RefusesFaultyFilesAndLeavesTheDataSet) {
   }
 }
 
-// A UNIX socket exists but cannot be opened, even by root (who reads files of any permission).
-void MakeSocket(const std::string& name) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name.c_str());
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ::close(fd);
-}
 
 TEST(ReadMeasurements, RefusesAMissingOrUnreadableFile) {
   const TemporaryDirectory directory;

@@ -1,5 +1,6 @@
 // Shared by the application tests: a temporary directory of a test's own, made the current
-// directory while it lives; writing and reading files byte for byte; closeness in long double.
+// directory while it lives; writing and reading files byte for byte; closeness in long double; a
+// socket standing for a file that is there but cannot be opened.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,7 +13,11 @@
 #include <iterator>
 #include <string>
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 class TemporaryDirectory {
  public:
@@ -54,4 +59,15 @@ inline ::testing::AssertionResult Near(long double actual, long double expected,
   if (std::fabs(actual - expected) <= tolerance) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << std::setprecision(21) << actual << " differs from "
                                        << expected << " by more than " << tolerance;
+}
+
+// A UNIX socket is there but cannot be opened, even by root (who reads files of any permission).
+inline void MakeSocket(const std::string& name) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);
 }
