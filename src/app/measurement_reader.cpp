@@ -11,12 +11,6 @@
 
 namespace {
 
-std::string Describe(const std::string& fileName, int line, const std::string& problem) {
-  std::string text = "Datei \"" + fileName + "\"";
-  if (line > 0) text += ", Zeile " + IntegerText(line);
-  return text + ": " + problem;
-}
-
 // Cuts the text before the first ";" off `line` and returns it; the ";" goes too. Without a ";"
 // the result is empty and `line` stays as it is.
 std::string SplitField(std::string& line) {
@@ -38,6 +32,8 @@ void ForEachMeasurementLine(const std::string& fileName,
                             const std::function<void(std::string& line, int number)>& line) {
   try {
     ForEachTextFileLine(fileName, line);
+  } catch (const MeasurementFileError&) {
+    throw;  // a line's own problem, already told as such
   } catch (const TextFileError& error) {
     throw MeasurementFileError(fileName, error.Line(), error.Problem());
   }
@@ -48,13 +44,6 @@ struct Point {
 };
 
 }  // namespace
-
-MeasurementFileError::MeasurementFileError(const std::string& fileName, int line,
-                                           const std::string& problem)
-    : std::runtime_error(Describe(fileName, line, problem)),
-      fileName_(fileName),
-      line_(line),
-      problem_(problem) {}
 
 void ReadMeasurements(const std::string& fileName, long double errorMagnificationFactor,
                       DataSet& data) {

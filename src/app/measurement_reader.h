@@ -5,20 +5,14 @@
 #include <string>
 
 #include "evaluation.h"
+#include "text_file.h"
 
-// A measurement file that cannot be used. `Line()` is the 1-based line of the file the problem
-// is about (empty lines counted), 0 when it is about the file as a whole.
-class MeasurementFileError : public std::runtime_error {
+// A measurement file that cannot be used: a file error of its own kind, with the same parts and
+// message form. `Line()` is the 1-based line of the file the problem is about (empty lines
+// counted), 0 when it is about the file as a whole.
+class MeasurementFileError : public TextFileError {
  public:
-  MeasurementFileError(const std::string& fileName, int line, const std::string& problem);
-  const std::string& FileName() const { return fileName_; }
-  int Line() const { return line_; }
-  const std::string& Problem() const { return problem_; }
-
- private:
-  std::string fileName_;
-  int line_;
-  std::string problem_;
+  using TextFileError::TextFileError;
 };
 
 // Reads the measurement file into the point count and slots 1..n of times, fluxes and flux errors

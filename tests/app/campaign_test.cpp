@@ -65,16 +65,6 @@ std::unique_ptr<DataSet> Measurements(const ParameterVector& model, int n, long 
   return data;
 }
 
-EvaluationInputs Inputs(const ParameterVector& start, int n, bool varySlope, bool varyQuadratic) {
-  EvaluationInputs inputs;
-  inputs.startValues = start;
-  inputs.startParameters = start;
-  inputs.variationCount = n;
-  inputs.varySlope = varySlope;
-  inputs.varyQuadratic = varyQuadratic;
-  return inputs;
-}
-
 // A campaign's surroundings in a directory of its own: the chi² log started as evaluation setup
 // starts it, an open result file, and the console lines.
 struct Surroundings {

@@ -36,16 +36,6 @@ std::unique_ptr<DataSet> Synthetic(const ParameterVector& model, int n, long dou
   return data;
 }
 
-EvaluationInputs InputsFrom(const ParameterVector& start, bool varySlope, bool varyQuadratic, int count) {
-  EvaluationInputs inputs;
-  inputs.startValues = start;
-  inputs.startParameters = start;
-  inputs.variationCount = count;
-  inputs.varySlope = varySlope;
-  inputs.varyQuadratic = varyQuadratic;
-  return inputs;
-}
-
 // Inverse of a symmetric positive definite matrix through its Cholesky factor L (A = L Lᵀ):
 // A⁻¹ = L⁻ᵀ L⁻¹. Another way than the fitter's Gauss-Jordan elimination.
 Square CholeskyInverse(const Square& a) {
@@ -97,7 +87,7 @@ TEST(FitMeasurements, CovarianceErrorsEqualAnIndependentJacobianAndInversion) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.free);
     auto data = Synthetic(truth, 80, 2.2L, 3.3L, 0.004L, 0.005L, 11);
-    const EvaluationInputs inputs = InputsFrom(start, c.varySlope, c.varyQuadratic, 1);
+    const EvaluationInputs inputs = Inputs(start, 1, c.varySlope, c.varyQuadratic);
     const DirectFitResult fit = FitMeasurements(inputs, *data);
     ASSERT_TRUE(fit.ok);
     EXPECT_TRUE(fit.messages.empty());
@@ -142,9 +132,9 @@ TEST(FitMeasurements, EndsAtTheMinimumWhateverTheStartAndLeavesTheDataAlone) {
   auto data = Synthetic(truth, 60, 2.2L, 3.3L, 0.004L, 0.005L, 5);
   const auto before = std::make_unique<DataSet>(*data);
   const DirectFitResult near = FitMeasurements(
-      InputsFrom(MakeParameterVector(2.76L, 3.8L, 0.32L, 0.33L, 0.1L, 0.49L, 0.02L, -0.01L), true, true, 1), *data);
+      Inputs(MakeParameterVector(2.76L, 3.8L, 0.32L, 0.33L, 0.1L, 0.49L, 0.02L, -0.01L), 1, true, true), *data);
   const DirectFitResult far = FitMeasurements(
-      InputsFrom(MakeParameterVector(2.7L, 5.0L, 0.2L, 0.4L, 0.05L, 0.55L, 0, 0), true, true, 1), *data);
+      Inputs(MakeParameterVector(2.7L, 5.0L, 0.2L, 0.4L, 0.05L, 0.55L, 0, 0), 1, true, true), *data);
   ASSERT_TRUE(near.ok);
   ASSERT_TRUE(far.ok);
   EXPECT_TRUE(Near(far.chi2, near.chi2, 0.01L));
@@ -168,7 +158,7 @@ TEST(FitMeasurements, SmallBodyCampaignSpreadsUnderstateVPAndRp) {
   const ParameterVector start = MakeParameterVector(2.75L, 9.5L, 0.8L, 0.06L, 0, 0.3926L, 0.025L, 0);
   auto data = Synthetic(truth, 400, 2.0L, 3.5L, 0.01L, 0.01L, 20140421);
   TemporaryDirectory dir;
-  EvaluationInputs inputs = InputsFrom(start, true, true, 40);
+  EvaluationInputs inputs = Inputs(start, 40, true, true);
   auto results = std::make_unique<CampaignResults>();
   std::mt19937_64 engine(3);
   struct Source : RandomSource {

@@ -1,6 +1,6 @@
 // Shared by the application tests: a temporary directory of a test's own, made the current
 // directory while it lives; writing and reading files byte for byte; closeness in long double; a
-// socket standing for a file that is there but cannot be opened.
+// socket standing for a file that is there but cannot be opened; campaign inputs from a vector.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +18,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+
+#include "evaluation.h"
 
 class TemporaryDirectory {
  public:
@@ -70,4 +72,15 @@ inline void MakeSocket(const std::string& name) {
   std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name.c_str());
   ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ::close(fd);
+}
+
+// Campaign inputs from a start vector: n variations and the two vary flags, nothing typed.
+inline EvaluationInputs Inputs(const ParameterVector& start, int n, bool varySlope, bool varyQuadratic) {
+  EvaluationInputs inputs;
+  inputs.startValues = start;
+  inputs.startParameters = start;
+  inputs.variationCount = n;
+  inputs.varySlope = varySlope;
+  inputs.varyQuadratic = varyQuadratic;
+  return inputs;
 }
