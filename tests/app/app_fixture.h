@@ -60,6 +60,9 @@ class DialogAnswerer {
       // Typed into the dialog's file name box, as a user would.
       auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
       ASSERT_NE(edit, nullptr);
+      // Without its completer: on a busy machine the completion popup can open before Return
+      // arrives and take it, and the dialog would stay open unanswered.
+      edit->setCompleter(nullptr);
       edit->setText(path);
       QTest::keyClick(edit, Qt::Key_Return);
     };
