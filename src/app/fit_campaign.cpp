@@ -140,16 +140,21 @@ struct FitRecord {
   std::vector<long double> varied;  // the varied fluxes, 1-based
 };
 
+// Copies the fit state, without the fitter's message sink, which stays the receiver's own.
+void CopyFitState(const FitWork& from, FitWork& to) {
+  to.parameters = from.parameters;
+  to.lista = from.lista;
+  to.freeCount = from.freeCount;
+  to.covariance = from.covariance;
+  to.curvature = from.curvature;
+  to.fitter.gradient = from.fitter.gradient;
+  to.fitter.bestChi2 = from.fitter.bestChi2;
+}
+
 // The fit state without the fitter's work space, small enough to keep per fit.
 FitWork Snapshot(const FitWork& work) {
   FitWork copy;
-  copy.parameters = work.parameters;
-  copy.lista = work.lista;
-  copy.freeCount = work.freeCount;
-  copy.covariance = work.covariance;
-  copy.curvature = work.curvature;
-  copy.fitter.gradient = work.fitter.gradient;
-  copy.fitter.bestChi2 = work.fitter.bestChi2;
+  CopyFitState(work, copy);
   return copy;
 }
 
@@ -443,14 +448,7 @@ bool RunFitCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource&
     // As after fitting one variation after another: the last fit's varied fluxes and state, and
     // the random numbers of the fits that ran drawn and no more.
     for (int i = 1; i <= data.pointCount; ++i) data.variedFluxes[i] = last->varied[i];
-    FitWork& work = results.work;
-    work.parameters = lastWork.parameters;
-    work.lista = lastWork.lista;
-    work.freeCount = lastWork.freeCount;
-    work.covariance = lastWork.covariance;
-    work.curvature = lastWork.curvature;
-    work.fitter.gradient = lastWork.fitter.gradient;
-    work.fitter.bestChi2 = lastWork.fitter.bestChi2;
+    CopyFitState(lastWork, results.work);
   }
   if (twister != nullptr && queue.Drawn() > ran) {
     *twister = start;
