@@ -1,18 +1,22 @@
-// The arctangent: argument reduction by a table of centres, a short series, one final rounding.
+// The arctangent: argument reduction by a table, a short series, one final rounding.
 //
-// Below 2^-6 the series x + x^3 (-1/3 + x^2/5 - x^4/7 + x^6/9 - x^8/11) is summed as x plus a
-// small correction. From 2^-6 to 2^6 every sixteenth of an octave has a centre c of 5 significant
-// bits, and arctan(c) is stored as the sum of two long doubles:
-//   arctan(x) = arctan(c) + arctan(t),  t = (x - c) / (1 + x c),  |t| < 1/64,
-// where x - c is exact (x and c lie within a factor of two of each other). From 2^6 on the centre
-// is infinity: arctan(x) = pi/2 + arctan(t) with t = -1/x.
+// For x >= 0, arctan(x) = arctan(c) + arctan(t) with t = tan(arctan x - arctan c):
+//   t = (x - c) / (1 + x c) for a finite centre c, t = x for c = 0, t = -1/x for c = infinity.
+// Every sixteenth of an octave from 2^-6 to 2^6 has a centre c of 5 significant bits in its middle,
+// with arctan(c) stored as the sum of two long doubles; below 2^-6 the centre is 0, from 2^6 on
+// infinity (arctan = pi/2). Then |t| <= 1/64, and x - c is exact (x and c lie within a factor of
+// two of each other). arctan(t) = t + t^3 (-1/3 + t^2/5 - t^4/7 + t^6/9 - t^8/11), whose first
+// omitted term is below 2^-75 of t.
 // arctan(c) + t is added with its rounding error recovered, and everything smaller joins it in
 // the last addition, the only rounding of the size of the result. t carries up to three roundings,
 // but it is below 1/25 of the result, so they move the result by a small part of a unit in the
-// last place; the series' first omitted term is below 2^-75 of t. Against arithmetic with a
-// 113-bit significand the error stays below 0.53 units in the last place (tests/fit).
+// last place (t is exact for c = 0). Against arithmetic with a 113-bit significand the error stays
+// below 0.54 units in the last place (tests/fit).
+// The same operations serve every argument: the centre is chosen by index, not by branches, which
+// the model's arguments, alternating between large and small, would keep mispredicting.
 #include "arctangent.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -20,26 +24,25 @@
 
 namespace {
 
-// The table index is read from the x87 80-bit encoding (64-bit significand with an explicit
-// leading bit, then 15 exponent bits and the sign).
+// The table index is read from the x87 80-bit encoding: a 64-bit significand with an explicit
+// leading bit, then 15 exponent bits (bias 16383) and the sign.
 static_assert(std::numeric_limits<long double>::digits == 64 &&
                   std::numeric_limits<long double>::max_exponent == 16384,
               "long double must be the x87 80-bit format");
 
 struct Centre {
-  long double c;       // the centre, exact
-  long double high;    // arctan(c) rounded to long double
-  long double low;     // arctan(c) - high rounded to long double
+  long double c;     // the centre, exact
+  long double high;  // arctan(c) rounded to long double
+  long double low;   // arctan(c) - high rounded to long double
 };
 
 constexpr int kLowestOctave = -6;
 constexpr int kEndOctave = 6;
 constexpr int kPiecesPerOctave = 16;
-constexpr long double kTableStart = 0x1p-6L;
-constexpr long double kTableEnd = 0x1p6L;
+constexpr int kPieces = (kEndOctave - kLowestOctave) * kPiecesPerOctave;
 
 // Written by scripts/make_arctangent_table.py: octave 2^-6 first, sixteenths in increasing order.
-constexpr Centre kCentres[(kEndOctave - kLowestOctave) * kPiecesPerOctave] = {
+constexpr Centre kCentres[kPieces] = {
     {0x8400000000000000p-69L, 0x83fd136dda36d453p-69L, -0xdbe61437a8733a6ap-135L},
     {0x8c00000000000000p-69L, 0x8bfc82ed655f5ca6p-69L, -0xf448d0a679fbf0b8p-135L},
     {0x9400000000000000p-69L, 0x93fbe0ef8f4061b7p-69L, 0x94674365d3408e25p-134L},
@@ -237,6 +240,24 @@ constexpr Centre kCentres[(kEndOctave - kLowestOctave) * kPiecesPerOctave] = {
 constexpr long double kHalfPiHigh = 0xc90fdaa22168c235p-63L;
 constexpr long double kHalfPiLow = -0xece675d1fc8f8cbbp-129L;
 
+// One centre as the reduction uses it: t = (x alpha - beta) / (x beta + alpha) with
+// (alpha, beta) = (1, c) for a finite centre and (0, 1) for infinity; arctan(c) = high + low.
+struct Reduction {
+  long double alpha, beta, high, low;
+};
+
+// Index 0: centre 0 (below 2^-6); 1 .. kPieces: the table; kPieces + 1: infinity (from 2^6 on).
+constexpr std::array<Reduction, kPieces + 2> kReductions = [] {
+  std::array<Reduction, kPieces + 2> reductions{};
+  reductions[0] = {1, 0, 0, 0};
+  for (int i = 0; i < kPieces; ++i)
+    reductions[i + 1] = {1, kCentres[i].c, kCentres[i].high, kCentres[i].low};
+  reductions[kPieces + 1] = {0, 1, kHalfPiHigh, kHalfPiLow};
+  return reductions;
+}();
+
+constexpr long double kSignFactor[2] = {1, -1};
+
 // (arctan(t) - t) / t^3 for |t| <= 1/64, from z = t^2: the series' terms up to t^11.
 long double SeriesRest(long double z) {
   constexpr long double k3 = -1.0L / 3, k5 = 1.0L / 5, k7 = -1.0L / 7, k9 = 1.0L / 9,
@@ -244,45 +265,30 @@ long double SeriesRest(long double z) {
   return k3 + z * (k5 + z * (k7 + z * (k9 + z * k11)));
 }
 
-// The centre for x in [2^-6, 2^6): the octave from the exponent field, the sixteenth from the
-// four significand bits after the leading one.
-const Centre& CentreOf(long double x) {
+}  // namespace
+
+long double Arctangent(long double x) {
   std::uint64_t significand;
   std::uint16_t signAndExponent;
   std::memcpy(&significand, &x, sizeof significand);
   std::memcpy(&signAndExponent, reinterpret_cast<const unsigned char*>(&x) + sizeof significand,
               sizeof signAndExponent);
-  const int octave = (signAndExponent & 0x7fff) - 16383;
-  const int piece = static_cast<int>(significand >> 59) & (kPiecesPerOctave - 1);
-  return kCentres[(octave - kLowestOctave) * kPiecesPerOctave + piece];
-}
+  const long double sign = kSignFactor[signAndExponent >> 15];
+  const int exponent = (signAndExponent & 0x7fff) - 16383;
+  if (exponent == 16384) return significand << 1 ? x + x : sign * kHalfPiHigh;  // NaN, infinity
 
-}  // namespace
-
-long double Arctangent(long double x) {
-  if (x != x) return x + x;
   const long double a = std::fabs(x);
-  long double result;
-  if (a < kTableStart) {
-    const long double z = a * a;
-    result = a + a * z * SeriesRest(z);
-  } else {
-    long double high, low, t;
-    if (a < kTableEnd) {
-      const Centre& centre = CentreOf(a);
-      t = (a - centre.c) / (1 + a * centre.c);
-      high = centre.high;
-      low = centre.low;
-    } else {
-      t = -1 / a;
-      high = kHalfPiHigh;
-      low = kHalfPiLow;
-    }
-    const long double z = t * t;
-    // |t| < high: the sum's rounding error is exactly t - (sum - high).
-    const long double sum = high + t;
-    const long double sumError = t - (sum - high);
-    result = sum + (sumError + low + t * z * SeriesRest(z));
-  }
-  return std::signbit(x) ? -result : result;
+  int index = 1 + (exponent - kLowestOctave) * kPiecesPerOctave +
+              static_cast<int>(significand >> 59 & (kPiecesPerOctave - 1));
+  index = exponent < kLowestOctave ? 0 : index;
+  index = exponent >= kEndOctave ? kPieces + 1 : index;
+  const Reduction& r = kReductions[index];
+
+  const long double t = (a * r.alpha - r.beta) / (a * r.beta + r.alpha);
+  const long double z = t * t;
+  // |t| < high, or high is 0: either way the rounding error of the sum is t - (sum - high).
+  const long double sum = r.high + t;
+  const long double sumError = t - (sum - r.high);
+  // Multiplying by -1 keeps the sign of a zero result.
+  return sign * (sum + (sumError + r.low + t * z * SeriesRest(z)));
 }
