@@ -39,6 +39,6 @@ long double RoundHalfEven(long double x);
 long double PowerOfTen(int n);
 
 // For finite x > 0: the largest e with PowerOfTen(e) <= x, found by comparisons. That is the e
-// with 10^e <= x < 10^(e+1) for 1 <= x < 10^28, and for smaller x too except within half a unit
-// in the last place of a negative power of ten.
+// with 10^e <= x < 10^(e+1) where those powers are exact (1 <= x < 10^27), and elsewhere too
+// except within a few units in the last place of a power of ten.
 int DecimalExponent(long double x);
