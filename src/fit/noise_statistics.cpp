@@ -35,7 +35,8 @@ constexpr long double kFilterTolerance = 1e-22L;
 constexpr int kDecayCap = 1000000;
 constexpr int kMaxIterations = 200;
 constexpr int kMaxOrderRounds = 4;
-constexpr long double kConvergence = 1e-12L;
+// Far below the statistical error of any autocovariance (about 1/sqrt(N) of gamma(0)).
+constexpr long double kConvergence = 1e-10L;
 
 bool AllFinite(const std::vector<long double>& values) {
   for (long double v : values)
@@ -140,22 +141,28 @@ void ApplyArCovariance(const ArModel& model, int tail, const std::vector<long do
   for (int t = 0; t < n; ++t) out[t] = model.innovationVariance * backward[t];
 }
 
+// Work space of ExpectedFromOrthonormal, kept across the iterations of one estimate.
+struct ExpectationWorkspace {
+  std::vector<long double> w, d, column, forward, backward, sigmaColumn;
+};
+
 // E[gamma_r(h)], h = 0..maxLag, with Cov(r) = Sigma - Q Q^T Sigma - Sigma Q Q^T + Q B Q^T,
 // W = Sigma Q and B = Q^T W:
 // N E[gamma_r(h)] = (N - h) gamma(h) - sum_t q_t.w_{t+h} - sum_t w_t.q_{t+h} + sum_t q_t.(B q_{t+h}).
 std::vector<long double> ExpectedFromOrthonormal(const OrthonormalDesign& design, const ArModel& model,
-                                                 int maxLag) {
+                                                 int maxLag, ExpectationWorkspace& work) {
   const std::vector<long double> gamma = ArAutocovariances(model, maxLag);
   if (gamma.empty()) return {};
   const int n = design.points;
   const int k = design.rank;
   const int tail = ArDecayLength(model, kFilterTolerance);
-  std::vector<long double> w(static_cast<std::size_t>(n) * k);
-  std::vector<long double> column(n), forward, backward, sigmaColumn;
+  std::vector<long double>& w = work.w;
+  w.resize(static_cast<std::size_t>(n) * k);
+  work.column.resize(n);
   for (int j = 0; j < k; ++j) {
-    for (int t = 0; t < n; ++t) column[t] = design.q[static_cast<std::size_t>(t) * k + j];
-    ApplyArCovariance(model, tail, column, forward, backward, sigmaColumn);
-    for (int t = 0; t < n; ++t) w[static_cast<std::size_t>(t) * k + j] = sigmaColumn[t];
+    for (int t = 0; t < n; ++t) work.column[t] = design.q[static_cast<std::size_t>(t) * k + j];
+    ApplyArCovariance(model, tail, work.column, work.forward, work.backward, work.sigmaColumn);
+    for (int t = 0; t < n; ++t) w[static_cast<std::size_t>(t) * k + j] = work.sigmaColumn[t];
   }
   std::vector<long double> b(static_cast<std::size_t>(k) * k, 0);
   for (int t = 0; t < n; ++t) {
@@ -165,7 +172,8 @@ std::vector<long double> ExpectedFromOrthonormal(const OrthonormalDesign& design
       for (int c = 0; c < k; ++c) b[r * k + c] += qt[r] * wt[c];
   }
   // d_t = B q_t - w_t, so that the two terms of q_t with later points are one dot product.
-  std::vector<long double> d(static_cast<std::size_t>(n) * k);
+  std::vector<long double>& d = work.d;
+  d.resize(static_cast<std::size_t>(n) * k);
   for (int t = 0; t < n; ++t) {
     const long double* qt = &design.q[static_cast<std::size_t>(t) * k];
     for (int r = 0; r < k; ++r) {
@@ -174,18 +182,21 @@ std::vector<long double> ExpectedFromOrthonormal(const OrthonormalDesign& design
       d[static_cast<std::size_t>(t) * k + r] = x - w[static_cast<std::size_t>(t) * k + r];
     }
   }
-  std::vector<long double> expected(maxLag + 1, 0);
-  for (int h = 0; h <= maxLag && h < n; ++h) {
-    long double sum = 0;
-    for (int t = 0; t + h < n; ++t) {
-      const long double* qt = &design.q[static_cast<std::size_t>(t) * k];
+  // All lags in one pass over the points: the later points a lag reaches are still in the cache.
+  std::vector<long double> sums(maxLag + 1, 0);
+  for (int t = 0; t < n; ++t) {
+    const long double* qt = &design.q[static_cast<std::size_t>(t) * k];
+    const long double* wt = &w[static_cast<std::size_t>(t) * k];
+    for (int h = 0; h <= maxLag && t + h < n; ++h) {
       const long double* qh = &design.q[static_cast<std::size_t>(t + h) * k];
       const long double* dh = &d[static_cast<std::size_t>(t + h) * k];
-      const long double* wt = &w[static_cast<std::size_t>(t) * k];
-      for (int r = 0; r < k; ++r) sum += qt[r] * dh[r] - wt[r] * qh[r];
+      long double s = 0;
+      for (int r = 0; r < k; ++r) s += qt[r] * dh[r] - wt[r] * qh[r];
+      sums[h] += s;
     }
-    expected[h] = ((n - h) * gamma[h] + sum) / n;
   }
+  std::vector<long double> expected(maxLag + 1, 0);
+  for (int h = 0; h <= maxLag && h < n; ++h) expected[h] = ((n - h) * gamma[h] + sums[h]) / n;
   return expected;
 }
 
@@ -396,7 +407,8 @@ std::vector<long double> ExpectedResidualAutocovariances(const FitDesign& design
   if (maxLag < 0) return {};
   const OrthonormalDesign orthonormal = Orthonormalise(design);
   if (!orthonormal.ok) return {};
-  return ExpectedFromOrthonormal(orthonormal, model, maxLag);
+  ExpectationWorkspace work;
+  return ExpectedFromOrthonormal(orthonormal, model, maxLag, work);
 }
 
 ArEstimate FitArModelToResiduals(const std::vector<long double>& residuals, const FitDesign& design,
@@ -426,6 +438,7 @@ ArEstimate FitArModelToResiduals(const std::vector<long double>& residuals, cons
   int order = fallback.model.Order();
   int iterations = 0;
   ArEstimate corrected;
+  ExpectationWorkspace work;
   for (int round = 0; round < kMaxOrderRounds; ++round) {
     bool converged = false;
     for (int iteration = 0; iteration < kMaxIterations; ++iteration) {
@@ -433,7 +446,7 @@ ArEstimate FitArModelToResiduals(const std::vector<long double>& residuals, cons
       if (levinson.validOrders <= order) break;
       const ArModel& model = levinson.models[order];
       const std::vector<long double> modelGamma = ArAutocovariances(model, highest);
-      const std::vector<long double> expected = ExpectedFromOrthonormal(orthonormal, model, highest);
+      const std::vector<long double> expected = ExpectedFromOrthonormal(orthonormal, model, highest, work);
       if (modelGamma.empty() || expected.empty()) break;
       long double change = 0;
       for (int h = 0; h <= highest; ++h) {

@@ -152,7 +152,7 @@ TEST(FitArModelToResiduals, PredictsTheObservedResidualAutocovariances) {
   const std::vector<long double> observed = Autocovariances(Normalised(residuals, design), p);
   const std::vector<long double> predicted = ExpectedResidualAutocovariances(design, estimate.model, p);
   for (int h = 0; h <= p; ++h)
-    EXPECT_TRUE(Near(predicted[h], observed[h], 1e-10L * observed[0])) << "lag " << h;
+    EXPECT_TRUE(Near(predicted[h], observed[h], 1e-8L * observed[0])) << "lag " << h;
 }
 
 TEST(FitArModelToResiduals, RefusesWhatCannotBeEstimated) {
