@@ -17,7 +17,8 @@ constexpr int kPoints = 100000;
 std::vector<long double> LogArguments() {
   std::mt19937_64 engine(5);
   std::vector<long double> x(1024);
-  for (long double& v : x) v = std::ldexp(static_cast<long double>(engine() | (1ULL << 63)), -63 + static_cast<int>(engine() % 64) - 32);
+  for (long double& v : x)
+    v = std::ldexp(static_cast<long double>(engine() | (1ULL << 63)), static_cast<int>(engine() % 64) - 95);
   return x;
 }
 

@@ -465,6 +465,8 @@ ArEstimate FitArModelToResiduals(const std::vector<long double>& residuals, cons
     corrected = ChooseOrder(target, n, minOrder, highest, NoiseCorrection::kResidualProjection);
     if (!corrected.valid) break;
     if (corrected.model.Order() == order) break;
+    // After the last round the estimate stands as chosen: the Yule-Walker model of autocovariances
+    // corrected under a model of a neighbouring order.
     order = corrected.model.Order();
   }
   ArEstimate& result = corrected.valid ? corrected : fallback;
@@ -537,7 +539,8 @@ std::vector<long double> ShiftedResidualCopy(const std::vector<long double>& mod
   return copy;
 }
 
-long double ReducedChi2(const std::vector<long double>& normalisedResiduals, int freeParameters) {
+long double ReducedChi2OfResiduals(const std::vector<long double>& normalisedResiduals,
+                                   int freeParameters) {
   const long long n = static_cast<long long>(normalisedResiduals.size());
   if (n <= freeParameters) return kNaN;
   long double sum = 0;

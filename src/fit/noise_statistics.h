@@ -38,7 +38,9 @@
 // - TimeAveragingFactor: beta, the binned rms of the residuals against its white-noise expectation,
 //   for bin lengths around a given duration (definition at the declaration).
 // - PermutationShifts, ShiftedResidualCopy: the cyclic shifts of residual permutation and one copy.
-// - ReducedChi2: chi^2 / (N - free parameters) of normalised residuals.
+// - ReducedChi2OfResiduals: chi^2 / (N - free parameters) of normalised residuals.
+// Every function is free of state and may run on several threads at once; a NormalDeviates object
+// carries its stream's state and belongs to one thread.
 #pragma once
 
 #include <functional>
@@ -185,4 +187,5 @@ std::vector<long double> ShiftedResidualCopy(const std::vector<long double>& mod
                                              const std::vector<long double>& residuals, long long shift);
 
 // sum z_i^2 / (N - freeParameters) of normalised residuals; NaN when N <= freeParameters.
-long double ReducedChi2(const std::vector<long double>& normalisedResiduals, int freeParameters);
+long double ReducedChi2OfResiduals(const std::vector<long double>& normalisedResiduals,
+                                   int freeParameters);

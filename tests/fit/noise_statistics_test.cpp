@@ -315,8 +315,8 @@ TEST(ShiftedResidualCopy, RotatesTheResidualsForwardOntoTheModel) {
   EXPECT_TRUE(ShiftedResidualCopy({}, {}, 1).empty());
 }
 
-TEST(ReducedChi2, SumOfSquaresOverTheDegreesOfFreedom) {
-  EXPECT_EQ(ReducedChi2({1, 2, -2}, 1), 4.5L);
-  EXPECT_EQ(ReducedChi2({1, 2, -2}, 0), 3.0L);
-  EXPECT_TRUE(std::isnan(ReducedChi2({1, 2, -2}, 3)));
+TEST(ReducedChi2OfResiduals, SumOfSquaresOverTheDegreesOfFreedom) {
+  EXPECT_EQ(ReducedChi2OfResiduals({1, 2, -2}, 1), 4.5L);
+  EXPECT_EQ(ReducedChi2OfResiduals({1, 2, -2}, 0), 3.0L);
+  EXPECT_TRUE(std::isnan(ReducedChi2OfResiduals({1, 2, -2}, 3)));
 }

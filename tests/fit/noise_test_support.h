@@ -18,7 +18,8 @@ inline UniformSource MersenneUniform(std::uint64_t seed) {
 }
 
 // Solves a x = b by Gaussian elimination with partial pivoting (a is n x n, row-major).
-inline std::vector<long double> SolveDense(std::vector<std::vector<long double>> a, std::vector<long double> b) {
+inline std::vector<long double> SolveDense(std::vector<std::vector<long double>> a,
+                                           std::vector<long double> b) {
   const std::size_t n = b.size();
   for (std::size_t c = 0; c < n; ++c) {
     std::size_t pivot = c;

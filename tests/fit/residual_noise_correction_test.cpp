@@ -125,7 +125,8 @@ TEST(ExpectedResidualAutocovariances, AgreeWithTheDenseProjectionOfTheNoiseCovar
       long double sum = 0;
       for (int t = 0; t + h < n; ++t)
         for (int u = 0; u < n; ++u) sum += left[t][u] * residualMaker[u][t + h];  // (I - H) symmetric
-      EXPECT_TRUE(Near(expected[h], sum / n, 1e-15L * gamma[0])) << "order " << model.Order() << ", lag " << h;
+      EXPECT_TRUE(Near(expected[h], sum / n, 1e-15L * gamma[0]))
+          << "order " << model.Order() << ", lag " << h;
     }
   }
   EXPECT_TRUE(ExpectedResidualAutocovariances(design, Ar({1.1L}, 1), 3).empty());
