@@ -388,4 +388,90 @@ TEST(HostileNames, ControlCharactersInAFileNameAreShownEscaped) {
   EXPECT_TRUE(Contains(refused.err, "kaputt\\x0A\\x1B[2J.csv")) << refused.err;
 }
 
+// ---- the summary of a cluster run ---------------------------------------------------------------
+
+std::string TaskJson(const std::string& file) {
+  return "{\"file\":\"" + file +
+         "\",\"seed\":1,\"completedFits\":3,\"failure\":null,\"reducedChi2\":1.5}\n";
+}
+
+// A task's files may be anything: a FIFO, a device, a directory, a huge file. None is waited on
+// or read beyond its bound; each marks its task failed with what it is. A manifest that is no
+// regular file is refused at once.
+TEST(Summarize, SpecialOrHugeTaskFilesAreNamedAndNeverWaitedOn) {
+  TemporaryDirectory dir;
+  std::string manifest;
+  const char* names[] = {"fifo-json", "fifo-err", "zero-json", "dir-exit", "huge-err", "ok"};
+  for (int k = 0; k < 6; ++k) {
+    manifest += std::to_string(k) + "\t1\t" + names[k] + "\t/d/" + names[k] + ".csv\n";
+    WriteBytes(std::string(names[k]) + ".exit", "0\n");
+    WriteBytes(std::string(names[k]) + ".json", TaskJson(std::string("/d/") + names[k] + ".csv"));
+  }
+  WriteBytes("manifest.tsv", manifest);
+  fs::remove("fifo-json.json");
+  ASSERT_EQ(::mkfifo("fifo-json.json", 0600), 0);
+  ASSERT_EQ(::mkfifo("fifo-err.err", 0600), 0);
+  fs::remove("zero-json.json");
+  fs::create_symlink("/dev/zero", "zero-json.json");
+  fs::remove("dir-exit.exit");
+  fs::create_directory("dir-exit.exit");
+  WriteBytes("huge-err.err", "");
+  fs::resize_file("huge-err.err", 2u << 20);
+
+  ProgramConditions quick;
+  quick.timeoutSeconds = 30;
+  const ProgramResult result = RunEclipsefit({"--summarize", "."}, quick);
+  EXPECT_EQ(result.status, 1) << result.err;
+  const std::vector<std::string> lines = Lines(ReadBytes("summary.csv"));
+  ASSERT_EQ(lines.size(), 7u);
+  const char* problems[] = {"fifo-json.json: ist eine Pipe (FIFO)", "fifo-err.err: ist eine Pipe (FIFO)",
+                            "zero-json.json: ist ein Gerät", "dir-exit.exit: ist ein Verzeichnis",
+                            "huge-err.err: ist größer als 1048576 Bytes"};
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_TRUE(Contains(lines[k + 1], ",failed,")) << lines[k + 1];
+    EXPECT_TRUE(Contains(lines[k + 1], problems[k])) << lines[k + 1];
+  }
+  EXPECT_TRUE(Contains(lines[6], ",ok,")) << lines[6];
+
+  fs::remove("summary.csv");
+  fs::remove("manifest.tsv");
+  ASSERT_EQ(::mkfifo("manifest.tsv", 0600), 0);
+  const ProgramResult fifo = RunEclipsefit({"--summarize", "."}, quick);
+  EXPECT_EQ(fifo.status, 2);
+  EXPECT_TRUE(Contains(fifo.err, "manifest.tsv\": ist eine Pipe (FIFO)")) << fifo.err;
+  fs::remove("manifest.tsv");
+  fs::create_directory("manifest.tsv");
+  const ProgramResult folder = RunEclipsefit({"--summarize", "."}, quick);
+  EXPECT_EQ(folder.status, 2);
+  EXPECT_TRUE(Contains(folder.err, "manifest.tsv\": ist ein Verzeichnis")) << folder.err;
+  EXPECT_FALSE(fs::exists("summary.csv"));
+}
+
+// A long manifest (none of whose tasks reported) is summarized in little memory: the program runs
+// under an address-space limit of 128 MiB, well above what it needs for a manifest of one
+// line (under 80 MiB), while this manifest (6 MB) and its summary (50 MB) held whole would not fit.
+TEST(Summarize, ALongManifestNeedsLittleMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+  TemporaryDirectory dir;
+  constexpr int kTasks = 250000;
+  {
+    std::ofstream out("manifest.tsv", std::ios::binary);
+    for (int k = 0; k < kTasks; ++k)
+      out << k << "\t" << k << "\tt" << k << "\t/daten/kurve" << k << ".csv\n";
+  }
+  ProgramConditions limited;
+  limited.addressSpaceLimit = 128u << 20;
+  const ProgramResult result = RunEclipsefit({"--summarize", "."}, limited);
+  EXPECT_EQ(result.status, 1) << result.err;
+  std::ifstream summary("summary.csv", std::ios::binary);
+  std::size_t count = 0;
+  std::string last;
+  for (std::string line; std::getline(summary, line); ++count) last = line;
+  EXPECT_EQ(count, kTasks + 1u);
+  const std::string k = std::to_string(kTasks - 1);
+  EXPECT_EQ(last.rfind("/daten/kurve" + k + ".csv," + k + ",failed,", 0), 0u) << last;
+}
+
 }  // namespace
