@@ -25,6 +25,7 @@
 #include "kern_graf.h"
 #include "measurement_reader.h"
 #include "number_text.h"
+#include "process_guard.h"
 #include "results_report.h"
 #include "text_file.h"
 #include "windows1252.h"
@@ -41,7 +42,7 @@ const std::pair<const char*, int> kStartValueOptions[] = {
 
 const char* const kJsonNames[] = {nullptr, "t0", "v", "p", "Rp", "Fs", "Fp", "m", "a"};
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string Quoted(const std::string& text) { return "\"" + ShownName(text) + "\""; }
 
 [[noreturn]] void Refuse(const std::string& option, const std::string& problem) {
   throw BatchOptionError("--" + option + ": " + problem);
@@ -275,7 +276,7 @@ void SavePicture(const std::string& fileName) {
   QByteArray png;
   QBuffer buffer(&png);
   if (!buffer.open(QIODevice::WriteOnly) || !screen.save(&buffer, "PNG"))
-    throw std::runtime_error("Datei \"" + fileName + "\": Bild kann nicht geschrieben werden");
+    throw std::runtime_error("Datei " + Quoted(fileName) + ": Bild kann nicht geschrieben werden");
   ReplaceFileContents(fileName, png.toStdString());
 }
 
@@ -406,20 +407,8 @@ BatchOutputs OutputsOf(const BatchOptions& options, std::size_t i) {
   return out;
 }
 
-std::string WriteProblem(const std::string& path) {
-  std::error_code error;
-  const fs::path p(path);
-  const fs::file_status status = fs::status(p, error);
-  if (fs::is_directory(status)) return "ist ein Verzeichnis";
-  if (fs::exists(status)) {
-    if (::access(path.c_str(), W_OK) != 0) return "darf nicht geschrieben werden";
-    return "";
-  }
-  const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
-  if (!fs::is_directory(folder, error)) return "Verzeichnis " + Quoted(folder.string()) + " gibt es nicht";
-  if (::access(folder.c_str(), W_OK | X_OK) != 0)
-    return "im Verzeichnis " + Quoted(folder.string()) + " darf nicht geschrieben werden";
-  return "";
+std::string WriteProblem(const std::string& path, bool appended) {
+  return appended ? AppendingProblem(path) : ReplacingProblem(path);
 }
 
 // ---------------------------------------------------------------- fits file and JSON
@@ -582,13 +571,14 @@ void CheckOutputs(const BatchOptions& o, const std::vector<std::size_t>& accepte
   for (const std::string& file : o.files) inputs.insert(Normal(file));
   // Normal path -> the option that writes it; "" for the chi² log in the working directory.
   std::map<std::string, std::string> owner;
-  const std::string logProblem = WriteProblem("test.txt");
+  if (StandardOutputWasClosed()) throw BatchOptionError("die Standardausgabe ist geschlossen");
+  const std::string logProblem = WriteProblem("test.txt", false);
   if (!logProblem.empty())
     throw BatchOptionError("chi²-Protokoll \"test.txt\" im Arbeitsverzeichnis: " + logProblem);
   owner[Normal("test.txt")] = "";
   auto claim = [&](const std::string& option, const std::string& path, bool shared) {
     if (path.empty()) return;
-    const std::string problem = WriteProblem(path);
+    const std::string problem = WriteProblem(path, shared);
     if (!problem.empty()) Refuse(option, Quoted(path) + ": " + problem);
     const std::string normal = Normal(path);
     if (inputs.count(normal) != 0) Refuse(option, Quoted(path) + " ist eine Messdatei");
@@ -642,8 +632,11 @@ int RunEvaluations(const BatchOptions& o) {
       } else if (!first) {
         std::printf("\n");
       }
-      std::fputs(done.standardOutput.c_str(), stdout);
-      std::fflush(stdout);
+      const std::string outputProblem = WriteStandardOutput(done.standardOutput);
+      if (!outputProblem.empty()) {
+        std::fprintf(stderr, "eclipsefit: %s\n", outputProblem.c_str());
+        status = kExitTrouble;
+      }
       first = false;
       if (!done.completed && status == kExitCompleted) status = kExitCampaignFailed;
     } catch (const std::exception& error) {
@@ -666,13 +659,12 @@ int RunCommandLine(int argc, char* argv[]) {
     std::fprintf(stderr, "eclipsefit: %s\n(eclipsefit --help zeigt alle Optionen)\n", error.what());
     return kExitTrouble;
   }
-  if (options.help) {
-    std::fputs(BatchHelpText().c_str(), stdout);
-    return kExitCompleted;
-  }
-  if (options.version) {
-    std::printf("eclipsefit %s\n", kVersionText);
-    return kExitCompleted;
+  if (options.help || options.version) {
+    const std::string problem = WriteStandardOutput(
+        options.help ? BatchHelpText() : "eclipsefit " + std::string(kVersionText) + "\n");
+    if (problem.empty()) return kExitCompleted;
+    std::fprintf(stderr, "eclipsefit: %s\n", problem.c_str());
+    return kExitTrouble;
   }
 
   // Headless whatever the environment: the screen is drawn on images only. Qt's own notes about
