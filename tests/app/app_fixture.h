@@ -70,10 +70,10 @@ class DialogAnswerer {
       edit->setText(path);
       QTest::keyClick(edit, Qt::Key_Return);
       // The program reads the name box once the dialog has closed.
-      if (dialog.isVisible() || edit->text() != path)
-        ModalDialogWatch::Fail(dialog, "did not take \"" + path.toStdString() + "\": " +
-                                           (dialog.isVisible() ? "still open" : "its name box holds \"" +
-                                                                                     edit->text().toStdString() + "\""));
+      const std::string typed = "did not take \"" + path.toStdString() + "\": ";
+      if (dialog.isVisible()) ModalDialogWatch::Fail(dialog, typed + "it is still open");
+      if (edit->text() != path)
+        ModalDialogWatch::Fail(dialog, typed + "its name box holds \"" + edit->text().toStdString() + "\"");
     };
   }
   static void PressEnter(QWidget& dialog) {
