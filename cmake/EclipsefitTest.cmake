@@ -7,7 +7,7 @@
 # limit of its own, well below the one make test gives all cases. A dialog left waiting ends its
 # test within seconds (modal_dialog_watch.h); anything else that stalls a GUI test ends it at this
 # limit, which allows for the sanitizer build on a busy machine.
-set(ECLIPSEFIT_GUI_TEST_TIMEOUT 240)
+set(ECLIPSEFIT_GUI_TEST_TIMEOUT 120)
 function(eclipsefit_add_test name)
   cmake_parse_arguments(ARG "QT;GUI" "" "SOURCES;LIBS" ${ARGN})
   set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
