@@ -16,13 +16,6 @@
 
 namespace {
 
-ArModel Ar(std::vector<long double> coefficients, long double innovationVariance) {
-  ArModel model;
-  model.coefficients = std::move(coefficients);
-  model.innovationVariance = innovationVariance;
-  return model;
-}
-
 std::vector<long double> Simulate(const ArModel& model, int count, std::uint64_t seed) {
   NormalDeviates deviates(MersenneUniform(seed));
   return SimulateAr(model, count, ArDecayLength(model, 1e-10L), deviates);

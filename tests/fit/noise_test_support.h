@@ -7,11 +7,20 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "noise_statistics.h"
 
 // Uniform values k * 2^-64 in [0, 1) from a 64-bit Mersenne Twister (every value exact in long double).
+// An AR model from its coefficients (phi_1 first) and innovation variance.
+inline ArModel Ar(std::vector<long double> coefficients, long double innovationVariance) {
+  ArModel model;
+  model.coefficients = std::move(coefficients);
+  model.innovationVariance = innovationVariance;
+  return model;
+}
+
 inline UniformSource MersenneUniform(std::uint64_t seed) {
   auto engine = std::make_shared<std::mt19937_64>(seed);
   return [engine] { return static_cast<long double>((*engine)()) * 0x1p-64L; };

@@ -13,13 +13,6 @@
 
 namespace {
 
-ArModel Ar(std::vector<long double> coefficients, long double innovationVariance) {
-  ArModel model;
-  model.coefficients = std::move(coefficients);
-  model.innovationVariance = innovationVariance;
-  return model;
-}
-
 // A small linear model of an eclipse: a constant, a slope and a box-shaped dip over the middle fifth,
 // with flux errors that differ from point to point (0.8 .. 1.2).
 FitDesign EclipseLikeDesign(int n) {
