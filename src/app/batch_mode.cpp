@@ -20,7 +20,6 @@
 #include <regex>
 #include <set>
 
-#include "evaluation_setup.h"
 #include "fenster_graf.h"
 #include "kern_graf.h"
 #include "measurement_reader.h"

@@ -41,6 +41,13 @@ std::int32_t CappedVariationCount(std::int32_t count) { return count > 1000 ? 10
 
 bool YesAnswer(const std::string& answer) { return answer == "j" || answer == "J"; }
 
+std::string ProposedResultFileName(const std::string& measurementFileName) {
+  const std::string bare = measurementFileName.substr(measurementFileName.rfind('/') + 1);
+  const std::size_t csv = bare.find(".csv");
+  if (csv == std::string::npos) return "res.txt";
+  return bare.substr(0, csv) + "res.txt";
+}
+
 std::vector<std::string> EchoLines(const EvaluationInputs& in) {
   std::vector<std::string> lines = {
       "Datei mit den csv-Daten: " + in.measurementFileName,

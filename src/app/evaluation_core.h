@@ -27,6 +27,11 @@ extern const char* const kNoMeasurementPoints;
 std::int32_t CappedVariationCount(std::int32_t count);
 bool YesAnswer(const std::string& answer);
 
+// The result file name proposed for a measurement file: its bare name up to the first ".csv"
+// followed by "res.txt" ("res.txt" when it has no ".csv"). The window's save dialog offers it; the
+// command line takes it when no result file is given.
+std::string ProposedResultFileName(const std::string& measurementFileName);
+
 // The echo block of the inputs, as the result file receives it before the results.
 std::vector<std::string> EchoLines(const EvaluationInputs& inputs);
 

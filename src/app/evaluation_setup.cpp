@@ -99,13 +99,6 @@ EvaluationSetupState& Setup() {
   return state;
 }
 
-std::string ProposedResultFileName(const std::string& measurementFileName) {
-  const std::string bare = measurementFileName.substr(measurementFileName.rfind('/') + 1);
-  const std::size_t csv = bare.find(".csv");
-  if (csv == std::string::npos) return "res.txt";
-  return bare.substr(0, csv) + "res.txt";
-}
-
 bool MeasurementFileAcceptable(const std::string& fileName) {
   DataSet scratch;
   try {

@@ -37,10 +37,6 @@ void PrepareFirstEvaluation();
 void StartEvaluation();
 void EchoInputs();
 
-// The result file name proposed for a measurement file: its bare name up to the first ".csv"
-// followed by "res.txt" ("res.txt" when it has no ".csv").
-std::string ProposedResultFileName(const std::string& measurementFileName);
-
 // Checks that a measurement file can be read as measurements. A name that names nothing returns
 // false without a word; a file that cannot be opened (no read permission, for example) or that the
 // reader refuses shows the message (file, line, problem) in a message box and returns false.

@@ -238,4 +238,16 @@ TEST(Percentile, InterpolatesLinearlyBetweenOrderStatistics) {
   EXPECT_TRUE(Near(q.p84, 3.52L, 1e-15L));
 }
 
+TEST(ResultFileNameTest, ProposalFromTheMeasurementFileName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/daten/stern.csv", "sternres.txt"},
+      {"messung.CSV", "res.txt"},
+      {"/x/a.csv.csv", "ares.txt"},
+      {"/x.csv/b.dat", "res.txt"},
+      {"messdaten_2014-04-21.csv", "messdaten_2014-04-21res.txt"},
+  };
+  for (const auto& [measurement, proposal] : cases)
+    EXPECT_EQ(ProposedResultFileName(measurement), proposal) << measurement;
+}
+
 }  // namespace
