@@ -33,10 +33,6 @@ namespace {
 
 constexpr int kMinWidth = 640, kMinHeight = 480;
 
-// Option names with the parameter index they set, in the prompts' order.
-const std::pair<const char*, int> kStartValueOptions[] = {
-    {"t0", kT0}, {"v", kV}, {"p", kP}, {"rp", kRp}, {"fs", kFs}, {"fp", kFp}, {"m", kM}, {"a", kA}};
-
 std::int32_t PositiveInteger(const std::string& option, const std::string& text) {
   std::int32_t value = 0;
   if (ParseInteger(text, value) != 0) Refuse(option, Quoted(text) + " ist keine ganze Zahl");
@@ -56,24 +52,24 @@ std::string Answer(const std::string& option, const std::string& text) {
   return text;
 }
 
-std::uint64_t Seed(const std::string& text) {
+std::uint64_t Seed(const std::string& option, const std::string& text) {
   std::uint64_t value = 0;
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, value);
   if (text.empty() || error != std::errc() || stop != end)
-    Refuse("seed", Quoted(text) + " ist keine ganze Zahl von 0 bis 18446744073709551615");
+    Refuse(option, Quoted(text) + " ist keine ganze Zahl von 0 bis 18446744073709551615");
   return value;
 }
 
-void Size(const std::string& text, int& width, int& height) {
+void Size(const std::string& option, const std::string& text, int& width, int& height) {
   static const std::regex form("([0-9]{1,5})x([0-9]{1,5})");
   std::smatch match;
   if (!std::regex_match(text, match, form))
-    Refuse("size", Quoted(text) + " hat nicht die Form BREITExHÖHE (zum Beispiel 1280x1024)");
+    Refuse(option, Quoted(text) + " hat nicht die Form BREITExHÖHE (zum Beispiel 1280x1024)");
   width = std::stoi(match[1]);
   height = std::stoi(match[2]);
   if (width < kMinWidth || width > kImageWidth || height < kMinHeight || height > kImageHeight)
-    Refuse("size", Quoted(text) + " liegt nicht zwischen " + IntegerText(kMinWidth) + "x" +
+    Refuse(option, Quoted(text) + " liegt nicht zwischen " + IntegerText(kMinWidth) + "x" +
                        IntegerText(kMinHeight) + " und " + IntegerText(kImageWidth) + "x" +
                        IntegerText(kImageHeight));
 }
@@ -115,9 +111,125 @@ std::string RawArgument(const QString& text) {
   return bytes;
 }
 
+// ---------------------------------------------------------------- the options
+
+struct Option;
+// Checks an option's value, refusing it with a message that names the option, and stores it in
+// its field. It runs for every option, given or not (value nullptr), so that a default text is
+// converted and checked like a typed one.
+using TakeOption = void (*)(const Option& option, const std::string* value, BatchOptions& options);
+
+// One option of --batch. Adding one is a row here and a field of BatchOptions.
+struct Option {
+  const char* name;   // without "--"
+  const char* usage;  // the help's left column; nullptr: shown in the line of the option before
+  const char* help;   // the help's right column; "\n" begins a continuation line
+  bool takesValue;
+  TakeOption take;
+  // The field of an output file name. Output names are taken after every other option; an empty
+  // one is refused after that.
+  std::optional<std::string> BatchOptions::*outputName = nullptr;
+};
+
+template <int kIndex>
+void TakeStartValue(const Option& option, const std::string* value, BatchOptions& o) {
+  EvaluationInputs& in = o.inputs;
+  if (value) in.startValueTexts[kIndex] = *value;
+  in.startValues[kIndex] = Real(option.name, in.startValueTexts[kIndex]);
+}
+
+void TakeOutputName(const Option& option, const std::string* value, BatchOptions& o) {
+  if (value) o.*option.outputName = *value;
+}
+
+const Option kOptions[] = {
+    {"result", "--result DATEI",
+     "Ergebnisdatei (angehängt); ohne: der vorgeschlagene Name im Ordner\nder Messdatei", true,
+     TakeOutputName, &BatchOptions::result},
+    {"count", "--count N", "Anzahl der zufälligen Variationen (Vorgabe 100, höchstens 1000 Fits)", true,
+     [](const Option& option, const std::string* value, BatchOptions& o) {
+       EvaluationInputs& in = o.inputs;
+       if (value) in.variationCountText = *value;
+       in.variationCount = CappedVariationCount(PositiveInteger(option.name, in.variationCountText));
+     }},
+    {"factor", "--factor F", "Vergrößerung der Fehler um den Faktor F (Vorgabe 1)", true,
+     [](const Option& option, const std::string* value, BatchOptions& o) {
+       EvaluationInputs& in = o.inputs;
+       if (value) in.errorMagnificationText = *value;
+       in.errorMagnificationFactor = Real(option.name, in.errorMagnificationText);
+       // As at the prompt: 0 leaves no usable flux error; a negative factor counts by its magnitude.
+       if (in.errorMagnificationFactor == 0 || !std::isfinite(in.errorMagnificationFactor))
+         Refuse(option.name, Quoted(in.errorMagnificationText) + " ist 0 oder nicht endlich");
+     }},
+    // The start values, in the prompts' order.
+    {"t0", "--t0 --v --p --rp --fs --fp --m --a WERT",
+     "Startwerte (Vorgaben 2.75 11.24 0.72 0.0707 0.0 0.3926 0.025 0)", true, TakeStartValue<kT0>},
+    {"v", nullptr, nullptr, true, TakeStartValue<kV>},
+    {"p", nullptr, nullptr, true, TakeStartValue<kP>},
+    {"rp", nullptr, nullptr, true, TakeStartValue<kRp>},
+    {"fs", nullptr, nullptr, true, TakeStartValue<kFs>},
+    {"fp", nullptr, nullptr, true, TakeStartValue<kFp>},
+    {"m", nullptr, nullptr, true, TakeStartValue<kM>},
+    {"a", nullptr, nullptr, true, TakeStartValue<kA>},
+    {"vary-slope", "--vary-slope j|n", "lineare Änderung variieren (Vorgabe j)", true,
+     [](const Option& option, const std::string* value, BatchOptions& o) {
+       if (value) o.inputs.slopeAnswer = Answer(option.name, *value);
+       o.inputs.varySlope = YesAnswer(o.inputs.slopeAnswer);
+     }},
+    {"vary-quadratic", "--vary-quadratic j|n", "quadratische Änderung variieren (Vorgabe j)", true,
+     [](const Option& option, const std::string* value, BatchOptions& o) {
+       if (value) o.inputs.quadraticAnswer = Answer(option.name, *value);
+       o.inputs.varyQuadratic = YesAnswer(o.inputs.quadraticAnswer);
+     }},
+    {"seed", "--seed S",
+     "Startwert der Zufallszahlen (0 bis 18446744073709551615); Datei i\n(ab 0 gezählt) erhält S+i. "
+     "Ohne: aus der Uhr.",
+     true,
+     [](const Option& option, const std::string* value, BatchOptions& o) {
+       if (value) o.seed = Seed(option.name, *value);
+     }},
+    {"threads", "--threads N", "Anzahl der Threads der Fits", true,
+     [](const Option& option, const std::string* value, BatchOptions& o) {
+       if (value) o.threads = PositiveInteger(option.name, *value);
+     }},
+    {"picture", "--picture DATEI", "Bild des Bildschirms (Bericht und Grafik), .gif oder .png", true,
+     [](const Option& option, const std::string* value, BatchOptions& o) {
+       TakeOutputName(option, value, o);
+       if (!value) return;
+       const std::string lower = Lower(*value);
+       if (!EndsWith(lower, ".gif") && !EndsWith(lower, ".png"))
+         Refuse(option.name, Quoted(*value) + " endet weder auf .gif noch auf .png");
+     },
+     &BatchOptions::picture},
+    {"size", "--size BxH", "Größe des Bildes (Vorgabe 1280x1024)", true,
+     [](const Option& option, const std::string* value, BatchOptions& o) {
+       if (value) Size(option.name, *value, o.width, o.height);
+     }},
+    {"fits", "--fits DATEI", "die Ergebnisse jedes Fits als CSV", true, TakeOutputName,
+     &BatchOptions::fits},
+    {"json", "--json", "Ergebnisse als JSON (eine Zeile je Messdatei) statt der Berichtszeilen", false,
+     [](const Option&, const std::string* value, BatchOptions& o) { o.json = value != nullptr; }},
+};
+
+// The options' part of the help: usage, then the text from the 25th column on (on a line of its
+// own below a usage too long for the column).
+std::string OptionsHelp() {
+  const std::string indent(24, ' ');
+  std::string text;
+  for (const Option& option : kOptions) {
+    if (option.usage == nullptr) continue;
+    const std::string usage = std::string("  ") + option.usage;
+    text += usage + (usage.size() + 2 <= indent.size() ? std::string(indent.size() - usage.size(), ' ')
+                                                        : "\n" + indent);
+    for (const char* c = option.help; *c != '\0'; ++c) text += *c == '\n' ? "\n" + indent : std::string(1, *c);
+    text += "\n";
+  }
+  return text;
+}
+
 }  // namespace
 
-// ---------------------------------------------------------------- options
+// ---------------------------------------------------------------- parsing
 
 BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
   QCommandLineParser parser;
@@ -127,13 +239,15 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
   };
   auto flag = [&parser](QStringList names) { parser.addOption(QCommandLineOption(names)); };
   flag({QStringLiteral("batch")});
-  flag({QStringLiteral("json")});
   flag({QStringLiteral("help"), QStringLiteral("h")});
   flag({QStringLiteral("version")});
-  for (const char* name : {"result", "count", "factor", "vary-slope", "vary-quadratic", "seed",
-                           "threads", "picture", "size", "fits"})
-    valued(name);
-  for (const auto& [name, index] : kStartValueOptions) valued(name);
+  for (const Option& option : kOptions) {
+    if (option.takesValue) {
+      valued(option.name);
+    } else {
+      flag({QString::fromLatin1(option.name)});
+    }
+  }
 
   QStringList list{QStringLiteral("eclipsefit")};
   for (const std::string& a : arguments) list << ArgumentText(a);
@@ -159,42 +273,26 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
   o.batch = isSet("batch");
   o.help = isSet("help");
   o.version = isSet("version");
-  o.json = isSet("json");
   for (const QString& file : parser.positionalArguments()) o.files.push_back(RawArgument(file));
   if (o.help || o.version) return o;
   if (!o.batch) throw BatchOptionError("--batch fehlt (ohne Argumente startet das Programm mit Fenster)");
   if (o.files.empty()) throw BatchOptionError("keine Messdatei angegeben");
 
-  EvaluationInputs& in = o.inputs;
-  if (isSet("count")) in.variationCountText = value("count");
-  in.variationCount = CappedVariationCount(PositiveInteger("count", in.variationCountText));
-  if (isSet("factor")) in.errorMagnificationText = value("factor");
-  in.errorMagnificationFactor = Real("factor", in.errorMagnificationText);
-  // As at the prompt: 0 leaves no usable flux error; a negative factor counts by its magnitude.
-  if (in.errorMagnificationFactor == 0 || !std::isfinite(in.errorMagnificationFactor))
-    Refuse("factor", Quoted(in.errorMagnificationText) + " ist 0 oder nicht endlich");
-  for (const auto& [name, index] : kStartValueOptions) {
-    if (isSet(name)) in.startValueTexts[index] = value(name);
-    in.startValues[index] = Real(name, in.startValueTexts[index]);
+  // Every value first, in the table's order; then the output names, each checked for its form;
+  // last, that none of them is empty.
+  auto take = [&](const Option& option) {
+    const std::string text = isSet(option.name) ? value(option.name) : std::string();
+    option.take(option, isSet(option.name) ? &text : nullptr, o);
+  };
+  for (const Option& option : kOptions)
+    if (option.outputName == nullptr) take(option);
+  for (const Option& option : kOptions)
+    if (option.outputName != nullptr) take(option);
+  for (const Option& option : kOptions) {
+    if (option.outputName == nullptr) continue;
+    const std::optional<std::string>& name = o.*option.outputName;
+    if (name && name->empty()) Refuse(option.name, "leerer Dateiname");
   }
-  if (isSet("vary-slope")) in.slopeAnswer = Answer("vary-slope", value("vary-slope"));
-  if (isSet("vary-quadratic")) in.quadraticAnswer = Answer("vary-quadratic", value("vary-quadratic"));
-  in.varySlope = YesAnswer(in.slopeAnswer);
-  in.varyQuadratic = YesAnswer(in.quadraticAnswer);
-  if (isSet("seed")) o.seed = Seed(value("seed"));
-  if (isSet("threads")) o.threads = PositiveInteger("threads", value("threads"));
-  if (isSet("size")) Size(value("size"), o.width, o.height);
-  if (isSet("result")) o.result = value("result");
-  if (isSet("fits")) o.fits = value("fits");
-  if (isSet("picture")) {
-    o.picture = value("picture");
-    const std::string lower = Lower(*o.picture);
-    if (!EndsWith(lower, ".gif") && !EndsWith(lower, ".png"))
-      Refuse("picture", Quoted(*o.picture) + " endet weder auf .gif noch auf .png");
-  }
-  for (const auto& [name, output] :
-       {std::pair{"result", &o.result}, std::pair{"fits", &o.fits}, std::pair{"picture", &o.picture}})
-    if (*output && (*output)->empty()) Refuse(name, "leerer Dateiname");
   return o;
 }
 
@@ -209,22 +307,7 @@ Die Bildschirmzeilen des Berichts gehen auf die Standardausgabe, Meldungen auf d
 Standardfehlerausgabe.
 
 Optionen:
-  --result DATEI        Ergebnisdatei (angehängt); ohne: der vorgeschlagene Name im Ordner
-                        der Messdatei
-  --count N             Anzahl der zufälligen Variationen (Vorgabe 100, höchstens 1000 Fits)
-  --factor F            Vergrößerung der Fehler um den Faktor F (Vorgabe 1)
-  --t0 --v --p --rp --fs --fp --m --a WERT
-                        Startwerte (Vorgaben 2.75 11.24 0.72 0.0707 0.0 0.3926 0.025 0)
-  --vary-slope j|n      lineare Änderung variieren (Vorgabe j)
-  --vary-quadratic j|n  quadratische Änderung variieren (Vorgabe j)
-  --seed S              Startwert der Zufallszahlen (0 bis 18446744073709551615); Datei i
-                        (ab 0 gezählt) erhält S+i. Ohne: aus der Uhr.
-  --threads N           Anzahl der Threads der Fits
-  --picture DATEI       Bild des Bildschirms (Bericht und Grafik), .gif oder .png
-  --size BxH            Größe des Bildes (Vorgabe 1280x1024)
-  --fits DATEI          die Ergebnisse jedes Fits als CSV
-  --json                Ergebnisse als JSON (eine Zeile je Messdatei) statt der Berichtszeilen
-
+)" + OptionsHelp() + R"(
 Im Dateinamen von --result, --fits und --picture (nicht in Ordnern) steht {name} für den
 Namen der Messdatei ohne Ordner und .csv, {i} für ihre Nummer (ab 0).
 
