@@ -16,14 +16,21 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "results_export.h"
 #include "text_file.h"
 
 
 namespace {
 
-const char* const kQuantities[] = {"t0", "tE", "tD", "FWHM", "v", "p", "Rp", "Fs", "Fp", "m", "a"};
-const char* const kDurations[] = {"tE", "tD", "FWHM"};
-const char* const kStatistics[] = {"mean", "spread", "median", "p16", "p84"};
+using json_key::kDurationNames;
+using json_key::kParameterNames;
+using json_key::kStatisticNames;
+
+// The summary's quantities, in its column order: t0, the durations, the other parameters.
+const char* const kQuantities[] = {
+    kParameterNames[kT0], kDurationNames[0],   kDurationNames[1],   kDurationNames[2],
+    kParameterNames[kV],  kParameterNames[kP], kParameterNames[kRp], kParameterNames[kFs],
+    kParameterNames[kFp], kParameterNames[kM], kParameterNames[kA]};
 
 std::optional<std::string> ReadWholeFile(const std::string& fileName) {
   std::ifstream in(fileName, std::ios::binary);
@@ -34,7 +41,7 @@ std::optional<std::string> ReadWholeFile(const std::string& fileName) {
 }
 
 bool IsDuration(const std::string& name) {
-  for (const char* d : kDurations)
+  for (const char* d : kDurationNames)
     if (name == d) return true;
   return false;
 }
@@ -110,13 +117,13 @@ std::string SummaryLine(const std::string& outDir, const ManifestEntry& entry, b
       jsonProblem = entry.name + ".json: kein JSON-Objekt";
     } else {
       json = document.object();
-      const QJsonValue file = json.value("file");
+      const QJsonValue file = json.value(json_key::kFile);
       if (file.isString() && file.toString().toStdString() != entry.file)
         jsonProblem = entry.name + ".json gehört zu \"" + file.toString().toStdString() + "\"";
     }
   }
   if (!jsonProblem.empty()) json = QJsonObject();
-  const QJsonValue failure = json.value("failure");
+  const QJsonValue failure = json.value(json_key::kFailure);
 
   std::string message;
   if (!jsonProblem.empty()) {
@@ -137,13 +144,13 @@ std::string SummaryLine(const std::string& outDir, const ManifestEntry& entry, b
   if (completed && errText) message = *errText;  // warnings of a completed evaluation stay visible
 
   std::string line = CsvField(entry.file) + "," + entry.seed + "," + (completed ? "ok" : "failed") +
-                     "," + CsvField(exitStatus) + "," + NumberField(json.value("completedFits")) + "," +
-                     NumberField(json.value("reducedChi2"));
-  const QJsonObject parameters = json.value("parameters").toObject();
-  const QJsonObject durations = json.value("durations").toObject();
+                     "," + CsvField(exitStatus) + "," + NumberField(json.value(json_key::kCompletedFits)) + "," +
+                     NumberField(json.value(json_key::kReducedChi2));
+  const QJsonObject parameters = json.value(json_key::kParameters).toObject();
+  const QJsonObject durations = json.value(json_key::kDurations).toObject();
   for (const char* q : kQuantities) {
     const QJsonObject statistics = (IsDuration(q) ? durations : parameters).value(q).toObject();
-    for (const char* s : kStatistics) line += "," + NumberField(statistics.value(s));
+    for (const char* s : kStatisticNames) line += "," + NumberField(statistics.value(s));
   }
   return line + "," + CsvField(OneLine(message));
 }
@@ -200,7 +207,7 @@ std::vector<std::string> SummaryLines(const std::string& outDir,
                                       const std::vector<ManifestEntry>& entries, bool& allCompleted) {
   std::string header = "file,seed,status,exitStatus,completedFits,reducedChi2";
   for (const char* q : kQuantities)
-    for (const char* s : kStatistics) header += std::string(",") + q + "_" + s;
+    for (const char* s : kStatisticNames) header += std::string(",") + q + "_" + s;
   std::vector<std::string> lines{header + ",message"};
   allCompleted = true;
   for (const ManifestEntry& entry : entries) {

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 
 #include "results_report.h"
@@ -11,7 +12,8 @@
 
 namespace {
 
-const char* const kJsonNames[] = {nullptr, "t0", "v", "p", "Rp", "Fs", "Fp", "m", "a"};
+// "key": for a key of the JSON.
+std::string Key(const char* name) { return "\"" + std::string(name) + "\":"; }
 
 // ---------------------------------------------------------------- numbers as text
 
@@ -75,9 +77,11 @@ std::string JsonBool(bool b) { return b ? "true" : "false"; }
 
 // {"mean":..,"spread":..,"median":..,"p16":..,"p84":..}
 std::string JsonStatistics(long double mean, long double spread, const Quantiles& q) {
-  return "{\"mean\":" + JsonNumber(mean) + ",\"spread\":" + JsonNumber(spread) +
-         ",\"median\":" + JsonNumber(q.median) + ",\"p16\":" + JsonNumber(q.p16) +
-         ",\"p84\":" + JsonNumber(q.p84) + "}";
+  const long double values[] = {mean, spread, q.median, q.p16, q.p84};
+  std::string out = "{";
+  for (std::size_t s = 0; s < std::size(values); ++s)
+    out += (s > 0 ? "," : "") + Key(json_key::kStatisticNames[s]) + JsonNumber(values[s]);
+  return out + "}";
 }
 
 // {"t0":..,...,"a":..} from a value per parameter index.
@@ -86,7 +90,7 @@ std::string JsonPerParameter(Value value) {
   std::string out = "{";
   for (int j = 1; j <= kParameterCount; ++j) {
     if (j > 1) out += ",";
-    out += "\"" + std::string(kJsonNames[j]) + "\":" + value(j);
+    out += Key(json_key::kParameterNames[j]) + value(j);
   }
   return out + "}";
 }
@@ -118,40 +122,47 @@ std::string EvaluationJson(const EvaluationInputs& in, std::uint64_t seed, const
   }
 
   std::string j = "{";
-  j += "\"file\":" + JsonString(in.measurementFileName);
-  j += ",\"seed\":" + std::to_string(seed);
-  j += ",\"inputs\":{\"count\":" + std::to_string(in.variationCount);
-  j += ",\"countText\":" + JsonString(in.variationCountText);
-  j += ",\"factor\":" + JsonNumber(in.errorMagnificationFactor);
-  j += ",\"start\":" + JsonPerParameter([&](int k) { return JsonNumber(in.startValues[k]); });
-  j += ",\"varySlope\":" + JsonBool(in.varySlope);
-  j += ",\"varyQuadratic\":" + JsonBool(in.varyQuadratic);
-  j += ",\"points\":" + std::to_string(data.pointCount);
-  j += ",\"resultFile\":" + JsonString(in.resultFileName) + "}";
-  j += ",\"completedFits\":" + std::to_string(r.completedFits);
-  j += ",\"failure\":" + failureText;
-  j += ",\"reducedChi2\":" + JsonNumber(used > 0 ? ReducedChi2(data, r.parameterMeans)
+  j += Key(json_key::kFile) + JsonString(in.measurementFileName);
+  j += "," + Key("seed") + std::to_string(seed);
+  j += "," + Key("inputs") + "{" + Key("count") + std::to_string(in.variationCount);
+  j += "," + Key("countText") + JsonString(in.variationCountText);
+  j += "," + Key("factor") + JsonNumber(in.errorMagnificationFactor);
+  j += "," + Key("start") + JsonPerParameter([&](int k) { return JsonNumber(in.startValues[k]); });
+  j += "," + Key("varySlope") + JsonBool(in.varySlope);
+  j += "," + Key("varyQuadratic") + JsonBool(in.varyQuadratic);
+  j += "," + Key("points") + std::to_string(data.pointCount);
+  j += "," + Key("resultFile") + JsonString(in.resultFileName) + "}";
+  j += "," + Key(json_key::kCompletedFits) + std::to_string(r.completedFits);
+  j += "," + Key(json_key::kFailure) + failureText;
+  j += "," + Key(json_key::kReducedChi2) + JsonNumber(used > 0 ? ReducedChi2(data, r.parameterMeans)
                                                   : std::numeric_limits<long double>::quiet_NaN());
-  j += ",\"parameters\":" + JsonPerParameter([&](int k) {
+  j += "," + Key(json_key::kParameters) + JsonPerParameter([&](int k) {
     std::vector<long double> values(used + 1);
     for (int f = 1; f <= used; ++f) values[f] = r.fitted[f][k];
     return JsonStatistics(r.parameterMeans[k], r.parameterSpreads[k], QuantilesOf(values.data(), used));
   });
-  j += ",\"durations\":{\"tE\":" + JsonStatistics(r.tEMean, r.tESpread, QuantilesOf(r.tE.data(), used));
-  j += ",\"tD\":" + JsonStatistics(r.tDMean, r.tDSpread, QuantilesOf(r.tD.data(), used));
-  j += ",\"FWHM\":" + JsonStatistics(r.fwhmMean, r.fwhmSpread, QuantilesOf(r.fwhm.data(), used)) + "}";
-  j += ",\"directFit\":{\"ok\":" + JsonBool(direct.ok);
-  j += ",\"chi2\":" + JsonNumber(direct.chi2);
-  j += ",\"parameters\":" + JsonPerParameter([&](int k) { return JsonNumber(direct.parameters[k]); });
-  j += ",\"errors\":" + JsonPerParameter([&](int k) { return JsonNumber(direct.errors[k]); });
-  j += ",\"correlation\":[";
+  const struct {
+    long double mean, spread;
+    const DataArray& values;
+  } durations[] = {{r.tEMean, r.tESpread, r.tE}, {r.tDMean, r.tDSpread, r.tD},
+                   {r.fwhmMean, r.fwhmSpread, r.fwhm}};
+  j += "," + Key(json_key::kDurations) + "{";
+  for (std::size_t d = 0; d < std::size(durations); ++d)
+    j += (d > 0 ? "," : "") + Key(json_key::kDurationNames[d]) +
+         JsonStatistics(durations[d].mean, durations[d].spread, QuantilesOf(durations[d].values.data(), used));
+  j += "}";
+  j += "," + Key("directFit") + "{" + Key("ok") + JsonBool(direct.ok);
+  j += "," + Key("chi2") + JsonNumber(direct.chi2);
+  j += "," + Key("parameters") + JsonPerParameter([&](int k) { return JsonNumber(direct.parameters[k]); });
+  j += "," + Key("errors") + JsonPerParameter([&](int k) { return JsonNumber(direct.errors[k]); });
+  j += "," + Key("correlation") + "[";
   for (int row = 1; row <= kParameterCount; ++row) {
     j += row > 1 ? ",[" : "[";
     for (int column = 1; column <= kParameterCount; ++column)
       j += (column > 1 ? "," : "") + JsonNumber(direct.correlation[row][column]);
     j += "]";
   }
-  j += "],\"spreadUnderstated\":" + JsonPerParameter([&](int k) {
+  j += "]," + Key("spreadUnderstated") + JsonPerParameter([&](int k) {
     // Comparisons with NaN are false: no flag where either side is not defined.
     return JsonBool(direct.ok && direct.errors[k] > 3 * r.parameterSpreads[k]);
   });
