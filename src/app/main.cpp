@@ -25,7 +25,6 @@ int main(int argc, char* argv[]) {
   StartKernel(executablePath);
   StartConsole(executablePath);
 
-  Setup().prepared = false;
   TGrundfenster window;
   TEingabeDialog dialog(&window);
   StartGraphics(false, false, "Courier", 10, 0);

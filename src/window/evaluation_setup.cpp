@@ -12,17 +12,9 @@
 #include "fenster_graf.h"
 #include "kern_graf.h"
 #include "measurement_reader.h"
-#include "run_control.h"
 #include "title_screen.h"
 
 namespace {
-
-// Marks the input as running while ReadEvaluationInput waits in its dialogs.
-class InputRunning {
- public:
-  InputRunning() { RunControl().inputRunning = true; }
-  ~InputRunning() { RunControl().inputRunning = false; }
-};
 
 // Shows a modal file dialog; cancelling it ends the program. Returns the chosen path.
 std::string ChooseFile(QFileDialog& dialog) {
@@ -99,6 +91,18 @@ EvaluationSetupState& Setup() {
   return state;
 }
 
+std::string PictureFileName(const std::string& baseName, std::int32_t counter) {
+  std::string digits = std::to_string(counter);
+  if (digits.size() < 2) digits.insert(0, 2 - digits.size(), '0');
+  return baseName + digits + ".gif";
+}
+
+std::string NextPictureFileName() {
+  EvaluationSetupState& s = Setup();
+  ++s.pictureCounter;
+  return PictureFileName(s.pictureBaseName, s.pictureCounter);
+}
+
 bool MeasurementFileAcceptable(const std::string& fileName) {
   DataSet scratch;
   try {
@@ -112,9 +116,9 @@ bool MeasurementFileAcceptable(const std::string& fileName) {
 }
 
 void ReadEvaluationInput() {
-  // Ticks keep arriving while this procedure's own dialogs are open; the window is then not active.
-  if (QApplication::activeWindow() != Grundfenster || RunControl().inputRunning) return;
-  InputRunning running;
+  // Ticks keep arriving while this procedure's own dialogs are open; the window is then not active
+  // (and run control does not call it again while it runs).
+  if (QApplication::activeWindow() != Grundfenster) return;
   EvaluationSetupState& s = Setup();
   if (!s.prepared) PrepareFirstEvaluation();
   ClearScreen();
@@ -133,8 +137,6 @@ void ReadEvaluationInput() {
     }
   }
   Console().inputComplete = true;
-  RunControl().aborted = false;
-  RunControl().paused = false;
 }
 
 void PrepareFirstEvaluation() {
@@ -173,7 +175,7 @@ void StartEvaluation() {
   EvaluationSetupState& s = Setup();
   BeginEvaluation(s.inputs, s.data, s.chi2LogFileName, s.resultFile);
   s.random.SeedFromClock();
-  RunControl().computationDone = false;
+  ++s.evaluationsStarted;
 }
 
 void EchoInputs() {

@@ -16,7 +16,8 @@ struct EvaluationSetupState {
   std::string programDirectory;  // with its trailing "/"
   std::string dataDirectory;     // with its trailing "/"
   std::string pictureBaseName;
-  std::int32_t pictureCounter = 0;
+  std::int32_t pictureCounter = 0;  // pictures saved so far
+  std::int32_t evaluationsStarted = 0;  // by StartEvaluation; run control learns of each from it
   EvaluationInputs inputs;
   DataSet data;
   TextFileWriter resultFile;
@@ -34,8 +35,15 @@ EvaluationSetupState& Setup();
 // Program body hook: returns at once unless the console window is the active window.
 void ReadEvaluationInput();
 void PrepareFirstEvaluation();
+// Begins the evaluation of the inputs taken (chi² log, result file with the echo, measurements, start
+// vector), seeds the random numbers from the clock and counts it in evaluationsStarted.
 void StartEvaluation();
 void EchoInputs();
+
+// base + the counter in two digits (three and more from 100 on) + ".gif".
+std::string PictureFileName(const std::string& baseName, std::int32_t counter);
+// The picture counter advanced by one, and the file name of that picture.
+std::string NextPictureFileName();
 
 // Checks that a measurement file can be read as measurements. A name that names nothing returns
 // false without a word; a file that cannot be opened (no read permission, for example) or that the

@@ -37,12 +37,6 @@ RunControlState& RunControl() {
   return state;
 }
 
-std::string PictureFileName(const std::string& baseName, std::int32_t counter) {
-  std::string digits = std::to_string(counter);
-  if (digits.size() < 2) digits.insert(0, 2 - digits.size(), '0');
-  return baseName + digits + ".gif";
-}
-
 void BeginPause() {
   RunControl().paused = true;
   Kern().runStatusText = "Pausenanfang";
@@ -140,12 +134,32 @@ void StartCampaign() {
   r.campaign = campaign;
 }
 
+// Calls the program body hook, the evaluation input, unless it runs already: ticks keep arriving
+// while its dialogs are open. When it has started an evaluation (the setup counts them), that
+// evaluation's computation is still to run, and neither Esc nor a pause is pending any more.
+void TakeInput() {
+  RunControlState& r = RunControl();
+  if (r.inputRunning) return;
+  const std::int32_t started = Setup().evaluationsStarted;
+  struct Running {
+    bool& flag;
+    explicit Running(bool& f) : flag(f) { flag = true; }
+    ~Running() { flag = false; }
+  } running(r.inputRunning);
+  Console().programBodyHook();
+  if (Setup().evaluationsStarted != started) {
+    r.aborted = false;
+    r.paused = false;
+    r.computationDone = false;
+  }
+}
+
 }  // namespace
 
 void RunControlTick() {
   RunControlState& r = RunControl();
   // After Esc the new input waits for the window to be active again if it could not start at once.
-  if (!Console().inputComplete || (r.aborted && !r.inputRunning)) Console().programBodyHook();
+  if (!Console().inputComplete || r.aborted) TakeInput();
   if (r.aborted || !Console().inputComplete) return;
   // While the campaign runs, keys wait in the buffer: they are taken after the computation, in
   // typing order.
@@ -163,18 +177,15 @@ void RunControlTick() {
     case 27:
       r.aborted = true;
       Kern().runStatusText = "Abbruch";
-      Console().programBodyHook();
+      TakeInput();
       if (r.aborted) return;  // the new input did not start yet
       break;
     case 112:
       BeginPause();
       break;
-    case 115: {
-      EvaluationSetupState& s = Setup();
-      ++s.pictureCounter;
-      SaveGifPicture(PictureFileName(s.pictureBaseName, s.pictureCounter), 0, 0, MaxX(), MaxY());
+    case 115:
+      SaveGifPicture(NextPictureFileName(), 0, 0, MaxX(), MaxY());
       break;
-    }
     default:
       break;
   }

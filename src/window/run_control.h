@@ -15,8 +15,8 @@ struct BackgroundCampaign;
 struct RunControlState {
   bool aborted = false;          // Esc was taken and the new input has not completed yet
   bool paused = false;
-  bool computationDone = false;
-  bool inputRunning = false;     // the input procedure is waiting in its dialogs
+  bool computationDone = false;  // cleared when the input has started an evaluation
+  bool inputRunning = false;     // the input procedure (program body hook) is waiting in its dialogs
   CampaignResults results;
   // The current evaluation's campaign while it runs; the computation ends when it has finished.
   std::shared_ptr<BackgroundCampaign> campaign;
@@ -40,6 +40,3 @@ bool CampaignRunning();
 std::string ProgressLine(std::int32_t fitsDone, std::int32_t fitCount);
 void BeginPause();
 void EndPause();
-
-// base + the counter in two digits (three and more from 100 on) + ".gif".
-std::string PictureFileName(const std::string& baseName, std::int32_t counter);
