@@ -9,7 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <typeinfo>
 #include <vector>
 #include <cmath>
 #include <limits>
@@ -58,6 +57,10 @@ void MersenneTwisterRandom::SeedFromClock() {
 }
 
 void MersenneTwisterRandom::Seed(std::uint64_t seed) { engine_.seed(seed); }
+
+std::unique_ptr<RandomSource> MersenneTwisterRandom::Copy() const {
+  return std::make_unique<MersenneTwisterRandom>(*this);
+}
 
 void MersenneTwisterRandom::Discard(unsigned long long count) { engine_.discard(count); }
 
@@ -133,6 +136,7 @@ struct FitEnding {
 // call's chi² with it, so both ways on are kept: the fit ending after that call, and the fit going
 // on. When the first call already ends the fit (failure), `onward` holds that ending.
 struct FitRecord {
+  unsigned long long draws = 0;  // random numbers drawn for the varied fluxes
   bool firstCallEnds = false;
   long double firstChi2 = 0;
   FitEnding stopped;
@@ -279,8 +283,10 @@ class FitQueue {
     const std::int32_t k = next_++;
     auto fresh = std::make_unique<FitRecord>();
     fresh->varied.resize(data_.pointCount > 0 ? data_.pointCount + 1 : 1);
+    const unsigned long long before = random_.draws;
     for (int i = 1; i <= data_.pointCount; ++i)
       fresh->varied[i] = VaryValue(data_.measuredFluxes[i], data_.fluxErrors[i], random_);
+    fresh->draws = random_.draws - before;
     record = fresh.get();
     std::lock_guard<std::mutex> recordsLock(recordsMutex_);
     records_[k] = std::move(fresh);
@@ -320,16 +326,21 @@ class FitQueue {
     while (last < current && !limit_.compare_exchange_weak(current, last)) {
     }
   }
-  std::int32_t Drawn() {
-    std::lock_guard<std::mutex> lock(drawMutex_);
-    return next_ - 1;
-  }
 
   const EvaluationInputs& inputs_;
   const DataSet& data_;
 
  private:
-  RandomSource& random_;
+  // The source, counting the numbers drawn from it.
+  struct CountedSource : RandomSource {
+    explicit CountedSource(RandomSource& s) : source(s) {}
+    long double Uniform() override {
+      ++draws;
+      return source.Uniform();
+    }
+    RandomSource& source;
+    unsigned long long draws = 0;
+  } random_;
   std::mutex drawMutex_;
   std::int32_t next_ = 1;
   std::atomic<std::int32_t> limit_{std::numeric_limits<std::int32_t>::max()};
@@ -374,15 +385,13 @@ bool RunFitCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource&
   bool ok = true;
   const std::int32_t fitCount = inputs.variationCount > 0 ? inputs.variationCount : 0;
 
-  // Only the twister can be set back to where the fits that really ran leave it.
-  MersenneTwisterRandom* twister = typeid(random) == typeid(MersenneTwisterRandom)
-                                       ? static_cast<MersenneTwisterRandom*>(&random)
-                                       : nullptr;
-  int threads = twister != nullptr ? CampaignThreadCount(options.threads) : 1;
+  // Threads draw ahead of the fits that run, from a copy: `random` itself skips the numbers of the
+  // fits that ran when the campaign ends. A source without a copy is drawn from fit by fit.
+  const std::unique_ptr<RandomSource> copy = random.Copy();
+  int threads = copy != nullptr ? CampaignThreadCount(options.threads) : 1;
   if (threads > fitCount) threads = fitCount > 0 ? fitCount : 1;
-  const MersenneTwisterRandom start = twister != nullptr ? *twister : MersenneTwisterRandom();
 
-  FitQueue queue(inputs, data, random, fitCount);
+  FitQueue queue(inputs, data, copy != nullptr ? *copy : random, fitCount);
   std::unique_ptr<FitWork> inlineWork;
   std::vector<std::thread> workers;
   struct Joiner {
@@ -401,7 +410,7 @@ bool RunFitCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource&
 
   std::unique_ptr<FitRecord> last;
   FitWork lastWork;
-  std::int32_t ran = 0;
+  unsigned long long drawsOfFitsRun = 0;
   for (std::int32_t k = 1; k <= fitCount; ++k) {
     std::unique_ptr<FitRecord> record;
     if (threads > 1) {
@@ -434,8 +443,8 @@ bool RunFitCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource&
     }
     const bool failed = ending.failed;
     lastWork = Snapshot(ending.work);
+    drawsOfFitsRun += record->draws;
     last = std::move(record);
-    ran = k;
     if (options.progress) options.progress(k, fitCount);
     if (failed) break;
   }
@@ -446,15 +455,11 @@ bool RunFitCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource&
 
   if (last) {
     // As after fitting one variation after another: the last fit's varied fluxes and state, and
-    // the random numbers of the fits that ran drawn and no more.
+    // the random numbers of the fits that ran drawn and no more (below).
     for (int i = 1; i <= data.pointCount; ++i) data.variedFluxes[i] = last->varied[i];
     CopyFitState(lastWork, results.work);
   }
-  if (twister != nullptr && queue.Drawn() > ran) {
-    *twister = start;
-    const unsigned long long perFit = data.pointCount > 0 ? 2ULL * data.pointCount : 0;
-    twister->Discard(perFit * static_cast<unsigned long long>(ran));
-  }
+  if (copy != nullptr) random.Discard(drawsOfFitsRun);
   results.chi2 = chi2;
   results.ok = ok;
   WriteChi2Log(chi2LogFileName, chi2);

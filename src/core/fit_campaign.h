@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -17,16 +18,23 @@ class RandomSource {
  public:
   virtual ~RandomSource() = default;
   virtual long double Uniform() = 0;
+  // A copy in the same state, which draws the same numbers from here on; nullptr when the source
+  // cannot be copied. The campaign's threads draw ahead from a copy.
+  virtual std::unique_ptr<RandomSource> Copy() const { return nullptr; }
+  // Skips as many numbers as `count` calls of Uniform would give.
+  virtual void Discard(unsigned long long count) {
+    for (; count > 0; --count) Uniform();
+  }
 };
 
-class MersenneTwisterRandom : public RandomSource {
+class MersenneTwisterRandom final : public RandomSource {
  public:
   void SeedFromClock();
   void Seed(std::uint64_t seed);
   // 64 random bits scaled by 2^-64: never 1.
   long double Uniform() override;
-  // Skips as many numbers as `count` calls of Uniform would give.
-  void Discard(unsigned long long count);
+  std::unique_ptr<RandomSource> Copy() const override;
+  void Discard(unsigned long long count) override;
 
  private:
   std::mt19937_64 engine_;
@@ -109,9 +117,9 @@ int CampaignThreadCount(int requested);
 // chi2LogFileName. Returns (and stores in results.ok) the ok flag of the last MRQMIN call, which
 // for a completed last fit is that of its covariance call.
 // The fits run on options.threads threads; every result, message line (in fit order, on the calling
-// thread) and the random numbers drawn are those of fitting one variation after another. A random
-// source other than MersenneTwisterRandom itself cannot be rewound after a failed fit, so with it
-// the fits run one after another on the calling thread.
+// thread) and the random numbers drawn are those of fitting one variation after another: the
+// threads draw ahead from a copy of `random`, which afterwards skips exactly the numbers of the fits
+// that ran. A source that cannot be copied serves the fits one after another on the calling thread.
 bool RunFitCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource& random,
                     const EvaluationOutput& output, const std::string& chi2LogFileName,
                     CampaignResults& results, const CampaignOptions& options = {});
