@@ -19,10 +19,13 @@ using DataArray = std::array<long double, kDataCapacity + 1>;
 
 struct DataSet {
   DataArray times{};           // hours UT
-  DataArray fluxes{};          // as read; after a campaign's first fit, that fit's model values
+  DataArray fluxes{};          // as read
   DataArray measuredFluxes{};  // copy of the fluxes taken right after reading
   DataArray variedFluxes{};    // renewed before every fit
   DataArray fluxErrors{};      // already multiplied by the error magnification factor
+  // The first fit's model values at the times, set by the campaign (the fluxes as read when its
+  // first fit does not complete); the plot takes its flux range from them.
+  DataArray firstFitModel{};
   std::int32_t pointCount = 0;
 };
 

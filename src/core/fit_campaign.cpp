@@ -392,6 +392,7 @@ bool RunFitCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource&
   if (threads > fitCount) threads = fitCount > 0 ? fitCount : 1;
 
   FitQueue queue(inputs, data, copy != nullptr ? *copy : random, fitCount);
+  for (int j = 1; j <= data.pointCount; ++j) data.firstFitModel[j] = data.fluxes[j];
   std::unique_ptr<FitWork> inlineWork;
   std::vector<std::thread> workers;
   struct Joiner {
@@ -436,7 +437,7 @@ bool RunFitCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource&
       results.fitChi2[k] = chi2;
       if (k == 1) {
         for (int j = 1; j <= data.pointCount; ++j)
-          data.fluxes[j] = ModelFlux(results.fitted[1], data.times[j]);
+          data.firstFitModel[j] = ModelFlux(results.fitted[1], data.times[j]);
       }
       EclipseDurations(results.fitted[k], results.tE[k], results.tD[k], results.fwhm[k]);
       results.completedFits = k;

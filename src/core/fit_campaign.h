@@ -110,8 +110,8 @@ struct CampaignOptions {
 // ECLIPSEFIT_THREADS, else the number of cores (at least 1).
 int CampaignThreadCount(int requested);
 
-// Runs inputs.variationCount fits from inputs.startValues. The first fit's model replaces
-// data.fluxes[1..pointCount]. A fit fails when MRQMIN reports a failure, when chi² is not finite,
+// Runs inputs.variationCount fits from inputs.startValues. The first fit's model values go to
+// data.firstFitModel[1..pointCount] (the fluxes as read while no fit has completed). A fit fails when MRQMIN reports a failure, when chi² is not finite,
 // or when it has not stopped after kMaxFitIterations calls; then "fehlgeschlagen!" goes to the
 // console and the result file and no further fit runs. Afterwards the final chi² is appended to
 // chi2LogFileName. Returns (and stores in results.ok) the ok flag of the last MRQMIN call, which

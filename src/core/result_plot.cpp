@@ -30,8 +30,8 @@ void PlotResults(const DataSet& data, const ParameterVector& startParameters,
   for (int i = 1; i <= n; ++i) {
     xMin = std::min(xMin, data.times[i]);
     xMax = std::max(xMax, data.times[i]);
-    yMin = std::min(yMin, data.fluxes[i]);
-    yMax = std::max(yMax, data.fluxes[i]);
+    yMin = std::min(yMin, data.firstFitModel[i]);
+    yMax = std::max(yMax, data.firstFitModel[i]);
   }
   // A single point, equal times or a flat model leave a range without extent, which has no scale.
   // Such a range is widened symmetrically: by half an hour on each side in time, by 5 % of the

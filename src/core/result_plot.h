@@ -6,8 +6,8 @@
 #include "eclipse_model.h"
 #include "evaluation.h"
 
-// Draws the plot for the data set's N points. The plot range comes from the times and the fluxes
-// (the first fit's model values), the points and bars from the measured fluxes and flux errors; both
+// Draws the plot for the data set's N points. The plot range comes from the times and the first
+// fit's model values, the points and bars from the measured fluxes and flux errors; both
 // curves are polylines through the model values at the measurement times. Leaves the world and
 // screen windows set, the pen at the end of the optimised curve, the justification at (0, 0) and
 // the line width at 1. Without points only the axes of the start range (24 h down to 0 h, flux

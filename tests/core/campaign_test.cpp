@@ -288,15 +288,16 @@ TEST(RunFitCampaign, RecoversKnownParameters) {
   EXPECT_GT(r.chi2, 400);
   EXPECT_LT(r.chi2, 900);
 
-  // The fluxes are the first fit's model; everything else of the data set is as it was, apart
-  // from the varied fluxes.
+  // The first fit's model has a field of its own; everything else of the data set is as it was,
+  // apart from the varied fluxes.
   for (int j = 1; j <= kDataCapacity; ++j) {
     if (j <= data->pointCount) {
-      ASSERT_EQ(data->fluxes[j], ModelFlux(r.fitted[1], data->times[j])) << j;
+      ASSERT_EQ(data->firstFitModel[j], ModelFlux(r.fitted[1], data->times[j])) << j;
     } else {
-      ASSERT_EQ(data->fluxes[j], before.fluxes[j]) << j;
+      ASSERT_EQ(data->firstFitModel[j], before.firstFitModel[j]) << j;
     }
   }
+  EXPECT_EQ(data->fluxes, before.fluxes);
   EXPECT_EQ(data->times, before.times);
   EXPECT_EQ(data->measuredFluxes, before.measuredFluxes);
   EXPECT_EQ(data->fluxErrors, before.fluxErrors);
@@ -337,7 +338,7 @@ TEST(RunFitCampaign, OneVariationHasZeroSpreads) {
   CampaignResults& r = *s.results;
   EXPECT_EQ(r.completedFits, 1);
   for (int j = 1; j <= data->pointCount; ++j)
-    ASSERT_EQ(data->fluxes[j], ModelFlux(r.fitted[1], data->times[j])) << j;
+    ASSERT_EQ(data->firstFitModel[j], ModelFlux(r.fitted[1], data->times[j])) << j;
   ComputeStatistics(1, r);
   for (int j = 1; j <= kParameterCount; ++j) {
     EXPECT_TRUE(SameBits(r.parameterMeans[j], r.fitted[1][j])) << j;
@@ -533,11 +534,13 @@ TEST(RunFitCampaign, ReportsAFailedFitAndStops) {
     s.resultFile.Close();
     EXPECT_EQ(ReadBytes("ergebnis.txt"), c.reasonBytes + "\r\nfehlgeschlagen!\r\n");
     EXPECT_EQ(ReadBytes("test.txt"), "chi^2\r\n" + c.loggedChi2 + "\r\n");
-    if (c.failingFit == 1) {
-      EXPECT_EQ(c.data->fluxes, before.fluxes);
-    } else {
-      EXPECT_EQ(c.data->fluxes[1], ModelFlux(r.fitted[1], c.data->times[1]));
+    // Without a first fit the plot's range comes from the fluxes as read.
+    for (int j = 1; j <= c.data->pointCount; ++j) {
+      const long double expected =
+          c.failingFit == 1 ? before.fluxes[j] : ModelFlux(r.fitted[1], c.data->times[j]);
+      ASSERT_EQ(c.data->firstFitModel[j], expected) << j;
     }
+    EXPECT_EQ(c.data->fluxes, before.fluxes);
   }
 }
 
@@ -580,7 +583,7 @@ TEST(RunFitCampaign, SingularCovarianceLeavesItsMessageAndClearsTheOkFlag) {
   EXPECT_FALSE(r.ok);
   // The fit itself is complete: a singular covariance does not make it fail.
   EXPECT_EQ(r.completedFits, 1);
-  EXPECT_EQ(data->fluxes[1], ModelFlux(r.fitted[1], data->times[1]));
+  EXPECT_EQ(data->firstFitModel[1], ModelFlux(r.fitted[1], data->times[1]));
   const std::vector<std::string> lines{"pause 2 in GAUSSJ - singular matrix"};
   EXPECT_EQ(s.console, lines);
   s.resultFile.Close();

@@ -155,8 +155,8 @@ void ExpectSame(const Outcome& fast, const Outcome& literal, int points) {
       for (int k = 1; k <= kMatrixSize; ++k)
         EXPECT_TRUE(SameBits(f.work.covariance[j][k], l.work.covariance[j][k])) << j << "," << k;
   }
-  // The data set: the first fit's model in place of the fluxes, the last variation.
-  ExpectSameArray(fast.data->fluxes, literal.data->fluxes, points, "fluxes");
+  // The data set: the first fit's model, the last variation.
+  ExpectSameArray(fast.data->firstFitModel, literal.data->firstFitModel, points, "first fit's model");
   ExpectSameArray(fast.data->variedFluxes, literal.data->variedFluxes, points, "varied fluxes");
   EXPECT_EQ(fast.console, literal.console);
   EXPECT_EQ(fast.resultFile, literal.resultFile);

@@ -30,6 +30,8 @@ bool RunFitCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource&
   long double lambda = 0;
   bool ok = true;
 
+  for (int j = 1; j <= data.pointCount; ++j) data.firstFitModel[j] = data.fluxes[j];
+
   auto fitFailed = [&](const std::string& reason) {
     if (!reason.empty()) {
       output.ConsoleLine(reason);
@@ -85,7 +87,7 @@ bool RunFitCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource&
     results.fitted[k] = work.parameters;
     if (k == 1) {
       for (int j = 1; j <= data.pointCount; ++j)
-        data.fluxes[j] = reference::ModelFlux(results.fitted[1], data.times[j]);
+        data.firstFitModel[j] = reference::ModelFlux(results.fitted[1], data.times[j]);
     }
     EclipseDurations(results.fitted[k], results.tE[k], results.tD[k], results.fwhm[k]);
     results.completedFits = k;

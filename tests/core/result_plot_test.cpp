@@ -28,14 +28,15 @@ using surface_test::Index;
 
 namespace {
 
-DataSet MakeData(std::initializer_list<long double> times, std::initializer_list<long double> fluxes,
+// `model`: the first fit's model values, which give the flux range.
+DataSet MakeData(std::initializer_list<long double> times, std::initializer_list<long double> model,
                  std::initializer_list<long double> measured, long double error) {
   DataSet data;
   int i = 0;
   for (long double t : times) data.times[++i] = t;
   data.pointCount = i;
   i = 0;
-  for (long double f : fluxes) data.fluxes[++i] = f;
+  for (long double f : model) data.firstFitModel[++i] = f;
   i = 0;
   for (long double f : measured) data.measuredFluxes[++i] = f;
   for (i = 1; i <= data.pointCount; ++i) data.fluxErrors[i] = error;
@@ -293,7 +294,7 @@ TEST_F(ResultPlotTest, TheSamplePlotStaysPixelForPixelAsRecorded) {
   const ParameterVector means = MakeParameterVector(2.76L, 11.0L, 0.7L, 0.07L, 0, 0.393L,
                                                     0.02L, 0.001L);
   data.measuredFluxes = data.fluxes;
-  for (int i = 1; i <= data.pointCount; ++i) data.fluxes[i] = ModelFlux(start, data.times[i]);
+  for (int i = 1; i <= data.pointCount; ++i) data.firstFitModel[i] = ModelFlux(start, data.times[i]);
   PlotResults(data, start, means);
   if (const char* dump = std::getenv("ECLIPSEFIT_DUMP_PLOT")) SurfaceImage().save(dump);
   EXPECT_EQ(SurfaceChecksum(), 0xfc0202b44f64b540ull) << std::hex << SurfaceChecksum();
