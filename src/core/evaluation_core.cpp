@@ -113,9 +113,7 @@ void PresentEvaluation(const EvaluationInputs& inputs, const DataSet& data,
 DirectFitResult FitMeasurements(const EvaluationInputs& inputs, const DataSet& data) {
   DirectFitResult result;
   FitWork work;
-  work.parameters = inputs.startValues;
-  for (int i = 1; i <= kMatrixSize; ++i) work.lista[i] = i;
-  work.freeCount = FreeParameterCount(inputs.varySlope, inputs.varyQuadratic);
+  ResetFitState(inputs, work);
   work.fitter.messages = [&result](const std::string& line, MessageDestination) {
     result.messages.push_back(line);
   };

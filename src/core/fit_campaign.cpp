@@ -86,10 +86,7 @@ int FreeParameterCount(bool varySlope, bool varyQuadratic) {
   return varyQuadratic ? 8 : 7;
 }
 
-void PrepareVariation(const EvaluationInputs& inputs, DataSet& data, RandomSource& random,
-                      FitWork& work) {
-  for (int i = 1; i <= data.pointCount; ++i)
-    data.variedFluxes[i] = VaryValue(data.measuredFluxes[i], data.fluxErrors[i], random);
+void ResetFitState(const EvaluationInputs& inputs, FitWork& work) {
   work.parameters = inputs.startValues;
   for (int i = 1; i <= kMatrixSize; ++i) work.lista[i] = i;
   work.freeCount = FreeParameterCount(inputs.varySlope, inputs.varyQuadratic);
@@ -174,9 +171,7 @@ void Fail(FitEnding& ending, const std::string& reason) {
 // LISTA 1..8). `work` is the caller's, reused from fit to fit for its work space.
 void RunFit(const EvaluationInputs& inputs, const DataSet& data, std::int32_t k, FitWork& work,
             FitRecord& record) {
-  work.parameters = inputs.startValues;
-  for (int i = 1; i <= kMatrixSize; ++i) work.lista[i] = i;
-  work.freeCount = FreeParameterCount(inputs.varySlope, inputs.varyQuadratic);
+  ResetFitState(inputs, work);
   std::vector<Message>* sink = &record.onward.messages;
   work.fitter.messages = [&sink](const std::string& line, MessageDestination destination) {
     sink->push_back({line, destination});

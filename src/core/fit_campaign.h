@@ -47,7 +47,7 @@ long double SignOf(long double x);
 // normal distribution's probabilities and also the position inside it, u2 the sign.
 long double VaryValue(long double value, long double sigma, RandomSource& random);
 
-// The fitter's state during one fit, reset by PrepareVariation before every fit.
+// The fitter's state during one fit, reset by ResetFitState before every fit.
 struct FitWork {
   ParameterVector parameters;  // the vector being fitted
   ParameterList lista{};
@@ -89,10 +89,9 @@ struct CampaignResults {
 // The number of free parameters for the two vary flags: 6, 7 (m) or 8 (m and a).
 int FreeParameterCount(bool varySlope, bool varyQuadratic);
 
-// The next varied copy of the measured fluxes (into data.variedFluxes) and a fresh fit state:
-// parameters at the start values, LISTA 1..8, the free count from the flags.
-void PrepareVariation(const EvaluationInputs& inputs, DataSet& data, RandomSource& random,
-                      FitWork& work);
+// A fresh fit state: parameters at the start values, LISTA 1..8, the free count from the vary
+// flags. The fitter's state and work space are left for the fit's first MRQMIN call to start.
+void ResetFitState(const EvaluationInputs& inputs, FitWork& work);
 
 // The durations of one fitted vector, NaN where not defined.
 void EclipseDurations(const ParameterVector& fitted, long double& tE, long double& tD,

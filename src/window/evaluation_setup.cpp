@@ -178,7 +178,3 @@ void StartEvaluation() {
   ++s.evaluationsStarted;
 }
 
-void EchoInputs() {
-  EvaluationSetupState& s = Setup();
-  s.resultFile.WriteLines(EchoLines(s.inputs));
-}

@@ -38,7 +38,6 @@ void PrepareFirstEvaluation();
 // Begins the evaluation of the inputs taken (chi² log, result file with the echo, measurements, start
 // vector), seeds the random numbers from the clock and counts it in evaluationsStarted.
 void StartEvaluation();
-void EchoInputs();
 
 // base + the counter in two digits (three and more from 100 on) + ".gif".
 std::string PictureFileName(const std::string& baseName, std::int32_t counter);

@@ -11,6 +11,15 @@ namespace reference {
 
 namespace {
 
+// The next varied copy of the measured fluxes and a fresh fit state, as the campaign was first
+// written: one step before every fit.
+void PrepareVariation(const EvaluationInputs& inputs, DataSet& data, RandomSource& random,
+                      FitWork& work) {
+  for (int i = 1; i <= data.pointCount; ++i)
+    data.variedFluxes[i] = VaryValue(data.measuredFluxes[i], data.fluxErrors[i], random);
+  ResetFitState(inputs, work);
+}
+
 void WriteChi2Log(const std::string& fileName, long double chi2) {
   TextFileWriter log;
   log.Open(fileName, TextFileWriter::Mode::kAppend);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "evaluation_core.h"
 #include "evaluation_setup.h"
 #include "fault_injection.h"
 #include "fit_campaign.h"
@@ -55,7 +56,7 @@ class EvaluationOnFailingDisk : public testing::Test {
   void Evaluate() {
     EvaluationSetupState& s = ::Setup();
     s.resultFile.Open(s.inputs.resultFileName, TextFileWriter::Mode::kAppend);
-    EchoInputs();
+    s.resultFile.WriteLines(EchoLines(s.inputs));
     EvaluationOutput output;
     output.console = [](const std::string&) {};
     output.resultFile = &s.resultFile;
