@@ -14,20 +14,19 @@
 #include "fenster_graf.h"
 #include "kern_graf.h"
 #include "measurement_reader.h"
-#include "number_text.h"
 #include "results_report.h"
 #include "text_file.h"
 
 namespace {
 
 // Progress on standard error when it is a terminal.
-class ProgressLine {
+class TerminalProgress {
  public:
-  ProgressLine() : shown_(isatty(STDERR_FILENO) == 1) {}
+  TerminalProgress() : shown_(isatty(STDERR_FILENO) == 1) {}
   std::function<void(std::int32_t, std::int32_t)> Callback() {
     if (!shown_) return nullptr;
     return [this](std::int32_t done, std::int32_t count) {
-      const std::string text = "Fit " + IntegerText(done) + " von " + IntegerText(count);
+      const std::string text = ProgressLine(done, count);
       width_ = std::max(width_, text.size());
       std::fprintf(stderr, "\r%s", text.c_str());
       std::fflush(stderr);
@@ -67,7 +66,7 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
   MersenneTwisterRandom random;
   random.Seed(seed);
   TextFileWriter resultFile;
-  BeginEvaluation(inputs, data, "test.txt", resultFile);
+  BeginEvaluation(inputs, data, kChi2LogFileName, resultFile);
   FileEvaluation done;
   EvaluationOutput output;
   output.console = [&done](const std::string& line) { done.messages.push_back(line); };
@@ -79,7 +78,7 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
   CampaignOptions campaignOptions;
   campaignOptions.threads = o.threads;
   campaignOptions.progress = progress;
-  ComputeEvaluation(inputs, data, random, output, "test.txt", results, campaignOptions);
+  ComputeEvaluation(inputs, data, random, output, kChi2LogFileName, results, campaignOptions);
   const DirectFitResult direct = directFit.get();
   if (!out.picture.empty()) SavePicture(out.picture);
   if (!out.fits.empty()) ReplaceFileContents(out.fits, FitsCsv(results));
@@ -122,7 +121,7 @@ int RunEvaluations(const BatchOptions& o) {
   auto results = std::make_unique<CampaignResults>();
   bool first = true;
   for (const std::size_t i : accepted) {
-    ProgressLine progress;
+    TerminalProgress progress;
     try {
       // File i draws from seed S + i, so that a run of that file alone with that seed repeats it.
       const FileEvaluation done = EvaluateFile(o, i, baseSeed + i, *data, *results, progress.Callback());

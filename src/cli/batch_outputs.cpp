@@ -80,10 +80,11 @@ void CheckOutputs(const BatchOptions& o, const std::vector<std::size_t>& accepte
   for (const std::string& file : o.files) inputs.insert(Normal(file));
   // Normal path -> the option that writes it; "" for the chi² log in the working directory.
   std::map<std::string, std::string> owner;
-  const std::string logProblem = WriteProblem("test.txt");
+  const std::string logProblem = WriteProblem(kChi2LogFileName);
   if (!logProblem.empty())
-    throw BatchOptionError("chi²-Protokoll \"test.txt\" im Arbeitsverzeichnis: " + logProblem);
-  owner[Normal("test.txt")] = "";
+    throw BatchOptionError("chi²-Protokoll " + Quoted(kChi2LogFileName) + " im Arbeitsverzeichnis: " +
+                           logProblem);
+  owner[Normal(kChi2LogFileName)] = "";
   auto claim = [&](const std::string& option, const std::string& path, bool shared) {
     if (path.empty()) return;
     const std::string problem = WriteProblem(path);

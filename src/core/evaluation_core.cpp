@@ -35,6 +35,7 @@ void RefuseWritingOverTheMeasurements(const EvaluationInputs& in, const std::str
 }  // namespace
 
 const char* const kVersionText = "19.5.2014";
+const char* const kChi2LogFileName = "test.txt";
 const char* const kNoMeasurementPoints = "enthält keine Messpunkte";
 
 std::int32_t CappedVariationCount(std::int32_t count) { return count > 1000 ? 1000 : count; }

@@ -19,6 +19,9 @@
 
 // Shown on the title screen and by --version.
 extern const char* const kVersionText;
+// The chi² log, in the working directory: every evaluation creates it anew, its campaign appends
+// the final chi².
+extern const char* const kChi2LogFileName;
 // The problem of a measurement file without a single point: it leaves nothing to fit.
 extern const char* const kNoMeasurementPoints;
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "evaluation.h"
+#include "evaluation_core.h"
 #include "fit_campaign.h"
 
 struct EvaluationSetupState {
@@ -21,7 +22,7 @@ struct EvaluationSetupState {
   EvaluationInputs inputs;
   DataSet data;
   TextFileWriter resultFile;
-  std::string chi2LogFileName = "test.txt";
+  std::string chi2LogFileName = kChi2LogFileName;
   MersenneTwisterRandom random;  // seeded from the clock when an evaluation starts
   // When set, the campaign draws from this source instead (tests give it a fixed seed).
   RandomSource* randomOverride = nullptr;

@@ -14,7 +14,6 @@
 #include "kern_graf.h"
 #include "result_plot.h"
 #include "results_report.h"
-#include "number_text.h"
 
 // The campaign's thread and what it hands over: the progress, and the lines for the console and
 // the result file in the order the campaign wrote them.
@@ -45,10 +44,6 @@ void BeginPause() {
 void EndPause() {
   RunControl().paused = false;
   Kern().runStatusText = " \"p\": Pause, \"Esc\": Abbruch";
-}
-
-std::string ProgressLine(std::int32_t fitsDone, std::int32_t fitCount) {
-  return "Fit " + IntegerText(fitsDone) + " von " + IntegerText(fitCount);
 }
 
 bool CampaignRunning() { return RunControl().campaign != nullptr; }
@@ -174,16 +169,16 @@ void RunControlTick() {
   if (r.paused) return;
   if (r.computationDone && !KeyPressed()) return;
   switch (ReadKey()) {
-    case 27:
+    case kEscapeKey:
       r.aborted = true;
       Kern().runStatusText = "Abbruch";
       TakeInput();
       if (r.aborted) return;  // the new input did not start yet
       break;
-    case 112:
+    case kPauseKey:
       BeginPause();
       break;
-    case 115:
+    case kSavePictureKey:
       SaveGifPicture(NextPictureFileName(), 0, 0, MaxX(), MaxY());
       break;
     default:

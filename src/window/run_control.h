@@ -9,6 +9,11 @@
 
 #include "fit_campaign.h"
 
+// The key codes run control acts on after a computation: a new evaluation, a pause, a picture.
+constexpr int kEscapeKey = 27;
+constexpr int kPauseKey = 'p';
+constexpr int kSavePictureKey = 's';
+
 // A campaign running on threads of its own while the window goes on (defined in run_control.cpp).
 struct BackgroundCampaign;
 
@@ -36,7 +41,5 @@ void RunControlTick();
 void ComputeStep();
 // True while a campaign started by ComputeStep has not been finished by it.
 bool CampaignRunning();
-// The progress line for k of n fits.
-std::string ProgressLine(std::int32_t fitsDone, std::int32_t fitCount);
 void BeginPause();
 void EndPause();
