@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "kern2_graf.h"
 #include "kern_graf.h"
 #include "text_file.h"
 #include "windows1252.h"

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <string>
 
-#include "kern2_graf.h"
 #include "kern_graf.h"
 #include "modul_graf.h"
 

@@ -1,6 +1,5 @@
 // Graphics kernel: surface, colour table, primitives, text and number formatting on QImages.
 #include "kern_graf.h"
-#include "kern2_graf.h"
 
 #include <QFontMetrics>
 #include <QPainter>

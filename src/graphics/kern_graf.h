@@ -99,6 +99,8 @@ int MaxY();
 void DrawLine(int x1, int y1, int x2, int y2, int colour);
 void SetFillStyle(int intensity, int fillIndex, int borderIndex);
 void FillBar(int x, int y, int width, int height);
+void SetLineWidth(int width);
+void DrawEllipse(int x, int y, int radiusX, int radiusY);
 void SetTextBackground(int colour);
 void SetPaletteEntry(int index, int factor, int red, int green, int blue);
 void InitPalette();

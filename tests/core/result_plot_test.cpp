@@ -16,7 +16,6 @@
 
 #include "eclipse_model.h"
 #include "evaluation.h"
-#include "kern2_graf.h"
 #include "kern_graf.h"
 #include "measurement_reader.h"
 #include "modul_graf.h"

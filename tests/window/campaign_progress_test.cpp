@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app_fixture.h"
-#include "kern2_graf.h"
+#include "kern_graf.h"
 
 namespace {
 

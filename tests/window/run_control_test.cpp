@@ -6,7 +6,7 @@
 #include <QKeyEvent>
 
 #include "app_fixture.h"
-#include "kern2_graf.h"
+#include "kern_graf.h"
 #include "number_text.h"
 
 namespace {
