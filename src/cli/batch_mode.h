@@ -12,7 +12,7 @@
 
 #include "batch_options.h"
 #include "batch_outputs.h"
-#include "evaluation.h"
+#include "inputs_and_data.h"
 #include "evaluation_core.h"
 #include "results_export.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "evaluation.h"
+#include "inputs_and_data.h"
 
 // A command line that cannot be used; the message names the option or file and the problem.
 class BatchOptionError : public std::runtime_error {

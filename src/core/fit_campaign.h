@@ -10,7 +10,7 @@
 #include <string>
 
 #include "eclipse_model.h"
-#include "evaluation.h"
+#include "inputs_and_data.h"
 #include "levenberg_marquardt.h"
 
 // Uniform random numbers in [0, 1).

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "evaluation.h"
+#include "inputs_and_data.h"
 #include "text_file.h"
 
 // A measurement file that cannot be used: a file error of its own kind, with the same parts and

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "eclipse_model.h"
-#include "evaluation.h"
+#include "inputs_and_data.h"
 
 // Draws the plot for the data set's N points. The plot range comes from the times and the first
 // fit's model values, the points and bars from the measured fluxes and flux errors; both

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "evaluation.h"
+#include "inputs_and_data.h"
 #include "evaluation_core.h"
 #include "fit_campaign.h"
 

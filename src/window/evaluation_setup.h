@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "evaluation.h"
+#include "inputs_and_data.h"
 #include "evaluation_core.h"
 #include "fit_campaign.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "eclipse_model.h"
-#include "evaluation.h"
+#include "inputs_and_data.h"
 #include "kern_graf.h"
 #include "measurement_reader.h"
 #include "modul_graf.h"

@@ -19,7 +19,7 @@
 
 #include <cstdio>
 
-#include "evaluation.h"
+#include "inputs_and_data.h"
 
 class TemporaryDirectory {
  public:
