@@ -11,7 +11,8 @@ function(eclipsefit_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   endif()
-  # The helpers shared by the tests of every folder.
+  # The helpers shared by the tests of every folder (temporary directory, long double closeness,
+  # failing disks, the evaluation tests' file helpers).
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   if(TARGET eclipsefit_sanitizer_options)
     target_link_libraries(${name} PRIVATE eclipsefit_sanitizer_options)

@@ -12,32 +12,10 @@
 #include <vector>
 
 #include "fault_injection.h"
+#include "temporary_directory.h"
 #include "text_file.h"
 
 namespace {
-
-class Directory {
- public:
-  Directory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "eclipsefit-text-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~Directory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_))
-      names.push_back(entry.path().filename().string());
-    return names;
-  }
-
- private:
-  std::filesystem::path path_;
-};
 
 void Write(const std::string& name, const std::string& bytes) {
   std::ofstream out(name, std::ios::binary);
@@ -55,7 +33,7 @@ const std::string kBlockBytes = "Fit-Ergebnisse:\r\nt0 =  2.750000h\xB1     1.25
 // ---- whole blocks at the end of the result file ----------------------------------------------
 
 TEST(ResultFileBlocks, AWriteFailingAtEveryByteOfABlockLeavesTheFileAsBefore) {
-  const Directory dir;
+  const TemporaryDirectory dir;
   const std::string name = dir.File("ergebnis.txt");
   const std::string before = "Echo\r\nfrüher\r\n";
   for (std::size_t offset = 0; offset < kBlockBytes.size(); ++offset) {
@@ -82,7 +60,7 @@ TEST(ResultFileBlocks, AWriteFailingAtEveryByteOfABlockLeavesTheFileAsBefore) {
 }
 
 TEST(ResultFileBlocks, AppendingNeverTouchesWhatIsThere) {
-  const Directory dir;
+  const TemporaryDirectory dir;
   const std::string name = dir.File("ergebnis.txt");
   Write(name, "alt");
   TextFileWriter file;
@@ -119,7 +97,7 @@ TEST(ResultFileBlocks, AFullDeviceCutsThePartBlockOff) {
 // ---- files replaced as a whole: the chi² log --------------------------------------------------
 
 TEST(ReplacedFiles, AWriteFailingAtEveryByteLeavesTheOldLogAndNoTemporaryFile) {
-  const Directory dir;
+  const TemporaryDirectory dir;
   const std::string name = dir.File("test.txt");
   const std::string before = "chi^2\r\n";
   const std::string after = before + "    12.345\r\n";
@@ -143,7 +121,7 @@ TEST(ReplacedFiles, AWriteFailingAtEveryByteLeavesTheOldLogAndNoTemporaryFile) {
 }
 
 TEST(ReplacedFiles, AMissingLogIsCreatedAndKeepsTheUsualPermissions) {
-  const Directory dir;
+  const TemporaryDirectory dir;
   const std::string name = dir.File("test.txt");
   ReplaceFileContents(name, "chi^2\r\n");
   EXPECT_EQ(Read(name), "chi^2\r\n");
@@ -155,7 +133,7 @@ TEST(ReplacedFiles, AMissingLogIsCreatedAndKeepsTheUsualPermissions) {
 }
 
 TEST(ReplacedFiles, AReplacedFileKeepsItsPermissions) {
-  const Directory dir;
+  const TemporaryDirectory dir;
   const std::string name = dir.File("test.txt");
   Write(name, "chi^2\r\n");
   ASSERT_EQ(::chmod(name.c_str(), 0640), 0);
@@ -167,7 +145,7 @@ TEST(ReplacedFiles, AReplacedFileKeepsItsPermissions) {
 }
 
 TEST(ReplacedFiles, ALinkedLogIsReplacedWhereItLives) {
-  const Directory dir;
+  const TemporaryDirectory dir;
   Write(dir.File("wirklich.txt"), "chi^2\r\n");
   std::filesystem::create_symlink(dir.File("wirklich.txt"), dir.File("test.txt"));
   AppendLinesByReplacing(dir.File("test.txt"), {"1"});
@@ -176,7 +154,7 @@ TEST(ReplacedFiles, ALinkedLogIsReplacedWhereItLives) {
 }
 
 TEST(ReplacedFiles, ASpecialFileIsNotReplaced) {
-  const Directory dir;
+  const TemporaryDirectory dir;
   ASSERT_EQ(::mkfifo(dir.File("test.txt").c_str(), 0600), 0);
   std::filesystem::create_directory(dir.File("ordner"));
   for (const std::string& name : {dir.File("test.txt"), dir.File("ordner")}) {
@@ -209,7 +187,7 @@ TEST(ReplacedFiles, AFullDeviceKeepsTheOldLog) {
 // ---- readers: regular files only, never blocking, bounded lines -------------------------------
 
 TEST(TextFileReading, SpecialFilesAreRefusedAtOnceWithWhatTheyAre) {
-  const Directory dir;
+  const TemporaryDirectory dir;
   ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
   std::filesystem::create_directory(dir.File("ordner"));
   const struct {
@@ -235,7 +213,7 @@ TEST(TextFileReading, SpecialFilesAreRefusedAtOnceWithWhatTheyAre) {
 }
 
 TEST(TextFileReading, ALineBeyondTheBoundIsNamed) {
-  const Directory dir;
+  const TemporaryDirectory dir;
   const std::string name = dir.File("lang.txt");
   const std::string longest(kMaxTextLineLength, 'a');
   // The longest line is read, with either line end, and as the last line.
@@ -255,7 +233,7 @@ TEST(TextFileReading, ALineBeyondTheBoundIsNamed) {
 }
 
 TEST(TextFileReading, ACapOnTheLineCountKeepsHugeFilesOut) {
-  const Directory dir;
+  const TemporaryDirectory dir;
   const std::string name = dir.File("viele.txt");
   Write(name, "a\nb\nc\n");
   EXPECT_EQ(ReadTextFileLines(name, 3).size(), 3u);
