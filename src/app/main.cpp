@@ -28,8 +28,7 @@ int main(int argc, char* argv[]) {
   TGrundfenster window;
   TEingabeDialog dialog(&window);
   StartGraphics(false, false, "Courier", 10, 0);
-  Console().programBodyHook = ReadEvaluationInput;
-  Console().tickHook = RunControlTick;
+  SetProgramHooks(ReadEvaluationInput, RunControlTick);
 
   window.showFullScreen();
   window.activateWindow();

@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "kern_graf.h"
 #include "text_file.h"
@@ -249,6 +250,13 @@ int ReadKey() {
   buffer.erase(0, 1);
   return code;
 }
+
+void SetProgramHooks(std::function<void()> programBody, std::function<void()> tick) {
+  Console().programBodyHook = std::move(programBody);
+  Console().tickHook = std::move(tick);
+}
+
+void MarkInputComplete() { Console().inputComplete = true; }
 
 bool KeyPressed() { return !Console().keyBuffer.empty(); }
 

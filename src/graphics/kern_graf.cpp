@@ -160,6 +160,23 @@ void SetFillStyle(int intensity, int fillIndex, int borderIndex) {
   k.borderFlag = borderIndex != fillIndex;
 }
 
+FillStyle CurrentFillStyle() {
+  const KernelState& k = State();
+  return {k.fillColour, k.borderColour, k.borderFlag};
+}
+
+void RestoreFillStyle(const FillStyle& style) {
+  KernelState& k = State();
+  k.fillColour = style.colour;
+  Canvas().brushColour = style.colour;
+  k.borderColour = style.borderColour;
+  k.borderFlag = style.borderFlag;
+}
+
+void SetRunStatusText(const std::string& text) { State().runStatusText = text; }
+
+void SetCaptionStatusText(const std::string& text) { State().captionStatusText = text; }
+
 void FillBar(int x, int y, int width, int height) {
   KernelState& k = State();
   CanvasState& c = Canvas();

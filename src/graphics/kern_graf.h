@@ -108,6 +108,21 @@ void ResetColourTable();
 void UseImageSurface();
 std::uint8_t PixelColourIndex(int x, int y);
 
+// The fill style as SetFillStyle leaves it (fill and brush colour, border), to put back after
+// drawing in another.
+struct FillStyle {
+  ColourValue colour;
+  int borderColour;
+  bool borderFlag;
+};
+FillStyle CurrentFillStyle();
+void RestoreFillStyle(const FillStyle& style);
+
+// The texts the window's caption shows after the program name: the caption status text when it is
+// set, else the run status text.
+void SetRunStatusText(const std::string& text);
+void SetCaptionStatusText(const std::string& text);
+
 // Text output and fonts.
 void SetTextJustify(int horizontal, int vertical);
 void OutTextAt(int x, int y, const std::string& text, int colour);

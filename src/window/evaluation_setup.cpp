@@ -136,7 +136,7 @@ void ReadEvaluationInput() {
       ShowErrorBox(error.what());
     }
   }
-  Console().inputComplete = true;
+  MarkInputComplete();
 }
 
 void PrepareFirstEvaluation() {

@@ -38,12 +38,12 @@ RunControlState& RunControl() {
 
 void BeginPause() {
   RunControl().paused = true;
-  Kern().runStatusText = "Pausenanfang";
+  SetRunStatusText("Pausenanfang");
 }
 
 void EndPause() {
   RunControl().paused = false;
-  Kern().runStatusText = " \"p\": Pause, \"Esc\": Abbruch";
+  SetRunStatusText(" \"p\": Pause, \"Esc\": Abbruch");
 }
 
 bool CampaignRunning() { return RunControl().campaign != nullptr; }
@@ -54,12 +54,10 @@ namespace {
 // first lines; the caption shows the same count.
 void ShowProgress(std::int32_t fitsDone, std::int32_t fitCount, bool whole) {
   RunControlState& r = RunControl();
-  KernelState& k = Kern();
+  const KernelState& k = Kern();
   const int lineHeight = k.lineHeight;
   const int charWidth = k.charWidth;
-  const ColourValue fill = k.fillColour;
-  const int border = k.borderColour;
-  const bool borderFlag = k.borderFlag;
+  const FillStyle fill = CurrentFillStyle();
   const int cursorX = k.cursorX, cursorY = k.cursorY;
   if (whole) {
     ClearScreen();
@@ -83,13 +81,9 @@ void ShowProgress(std::int32_t fitsDone, std::int32_t fitCount, bool whole) {
     SetFillStyle(255, Colours().Blue, Colours().Blue);
     FillBar(charWidth + 1, barTop + 1, done, lineHeight - 1);
   }
-  k.fillColour = fill;
-  k.borderColour = border;
-  k.borderFlag = borderFlag;
-  Canvas().brushColour = fill;
-  k.cursorX = cursorX;
-  k.cursorY = cursorY;
-  k.captionStatusText = ProgressLine(fitsDone, fitCount);
+  RestoreFillStyle(fill);
+  MoveTextCursor(cursorX, cursorY);
+  SetCaptionStatusText(ProgressLine(fitsDone, fitCount));
   r.shownFitsDone = fitsDone;
   r.shownFitCount = fitCount;
 }
@@ -171,7 +165,7 @@ void RunControlTick() {
   switch (ReadKey()) {
     case kEscapeKey:
       r.aborted = true;
-      Kern().runStatusText = "Abbruch";
+      SetRunStatusText("Abbruch");
       TakeInput();
       if (r.aborted) return;  // the new input did not start yet
       break;
@@ -195,7 +189,7 @@ void ComputeStep() {
       StartCampaign();
     } catch (...) {
       r.computationDone = true;  // reported once, like a campaign that failed
-      Kern().captionStatusText.clear();
+      SetCaptionStatusText("");
       throw;
     }
     return;
@@ -219,7 +213,7 @@ void ComputeStep() {
     }
   }
   if (finished->error) {
-    Kern().captionStatusText.clear();  // the count would stand still in the caption
+    SetCaptionStatusText("");  // the count would stand still in the caption
     std::rethrow_exception(finished->error);
   }
   // Statistics, cleared screen, report and plot: the same core as the batch mode.
