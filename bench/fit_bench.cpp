@@ -1,9 +1,14 @@
-// Timing of the fitting numerics: one model flux, one set of model derivatives, and one curvature
-// matrix over 1000 points (the cost of one fitter step).
+// Timing of the fitting numerics: one model flux, one set of model derivatives, one curvature
+// matrix over 1000 points (the cost of one fitter step), and the model's arctangent beside the C
+// library's atanl.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstdint>
+#include <random>
 #include <vector>
 
+#include "arctangent.h"
 #include "eclipse_model.h"
 #include "levenberg_marquardt.h"
 
@@ -59,6 +64,58 @@ void BM_ComputeCurvature1000(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_ComputeCurvature1000)->Unit(benchmark::kMicrosecond);
+
+// The quotients the model takes the arctangent of, half chord over the distance from a centre to
+// the chord, for the benchmark's body (Rp 0.0707) across the partial overlap.
+std::vector<long double> ModelArguments() {
+  std::vector<long double> arguments;
+  const long double rp = 0.0707L;
+  for (int i = 1; i < 512; ++i) {
+    const long double d = (1 - rp) + 2 * rp * i / 512;
+    const long double c = (d * d + 1 - rp * rp) / (2 * d);
+    const long double h = std::sqrt(1 - c * c);
+    arguments.push_back(h / std::sqrt(rp * rp - h * h));
+    arguments.push_back(h / std::sqrt(1 - h * h));
+  }
+  return arguments;
+}
+
+// 1024 arguments spread evenly in magnitude from 2^-20 to 2^20, either sign.
+std::vector<long double> WideArguments() {
+  std::mt19937_64 random(1);
+  std::vector<long double> arguments;
+  for (int i = 0; i < 1024; ++i) {
+    const long double x = std::ldexp(1 + static_cast<long double>(random() >> 1) * 0x1p-63L,
+                                     static_cast<int>(random() % 41) - 20);
+    arguments.push_back(i % 2 ? -x : x);
+  }
+  return arguments;
+}
+
+// One pass over the arguments per iteration; items per second counts single calls.
+template <long double (*kFunction)(long double)>
+void ArctangentOver(benchmark::State& state, const std::vector<long double>& arguments) {
+  for (auto _ : state) {
+    for (const long double x : arguments) {
+      long double y = kFunction(x);
+      benchmark::DoNotOptimize(y);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(arguments.size()));
+}
+
+long double LibraryAtanl(long double x) { return atanl(x); }
+
+void BM_Arctangent(benchmark::State& state, const std::vector<long double>& arguments) {
+  ArctangentOver<Arctangent>(state, arguments);
+}
+void BM_Atanl(benchmark::State& state, const std::vector<long double>& arguments) {
+  ArctangentOver<LibraryAtanl>(state, arguments);
+}
+BENCHMARK_CAPTURE(BM_Arctangent, model, ModelArguments());
+BENCHMARK_CAPTURE(BM_Atanl, model, ModelArguments());
+BENCHMARK_CAPTURE(BM_Arctangent, wide, WideArguments());
+BENCHMARK_CAPTURE(BM_Atanl, wide, WideArguments());
 
 }  // namespace
 

@@ -12,10 +12,16 @@
 #include "evaluation_setup.h"
 #include "fenster_graf.h"
 #include "kern_graf.h"
+#include "process_guard.h"
 #include "run_control.h"
 #include "summarize.h"
 
 int main(int argc, char* argv[]) {
+  // Before any file is opened: no file may take the number of a closed standard descriptor; a
+  // file-size limit is a write error; a signal to end leaves every file old or new.
+  ProtectStandardDescriptors();
+  IgnoreFileSizeLimitSignal();
+  CleanUpOnTerminationSignals();
   // The summary of a folder of batch evaluations needs no window.
   if (argc >= 2 && std::string_view(argv[1]) == "--summarize")
     return RunSummarize(argc == 3 ? argv[2] : "", std::cerr);

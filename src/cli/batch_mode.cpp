@@ -14,6 +14,7 @@
 #include "fenster_graf.h"
 #include "kern_graf.h"
 #include "measurement_reader.h"
+#include "process_guard.h"
 #include "results_report.h"
 #include "text_file.h"
 
@@ -131,8 +132,11 @@ int RunEvaluations(const BatchOptions& o) {
       } else if (!first) {
         std::printf("\n");
       }
-      std::fputs(done.standardOutput.c_str(), stdout);
-      std::fflush(stdout);
+      const std::string outputProblem = WriteStandardOutput(done.standardOutput);
+      if (!outputProblem.empty()) {
+        std::fprintf(stderr, "eclipsefit: %s\n", outputProblem.c_str());
+        status = kExitTrouble;
+      }
       first = false;
       if (!done.completed && status == kExitCompleted) status = kExitCampaignFailed;
     } catch (const std::exception& error) {
@@ -155,13 +159,12 @@ int RunCommandLine(int argc, char* argv[]) {
     std::fprintf(stderr, "eclipsefit: %s\n(eclipsefit --help zeigt alle Optionen)\n", error.what());
     return kExitTrouble;
   }
-  if (options.help) {
-    std::fputs(BatchHelpText().c_str(), stdout);
-    return kExitCompleted;
-  }
-  if (options.version) {
-    std::printf("eclipsefit %s\n", kVersionText);
-    return kExitCompleted;
+  if (options.help || options.version) {
+    const std::string problem = WriteStandardOutput(
+        options.help ? BatchHelpText() : "eclipsefit " + std::string(kVersionText) + "\n");
+    if (problem.empty()) return kExitCompleted;
+    std::fprintf(stderr, "eclipsefit: %s\n", problem.c_str());
+    return kExitTrouble;
   }
 
   // Headless whatever the environment: the screen is drawn on images only. Qt's own notes about

@@ -12,9 +12,10 @@
 #include "evaluation_core.h"
 #include "kern_graf.h"
 #include "number_text.h"
+#include "text_file.h"
 #include "windows1252.h"
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string Quoted(const std::string& text) { return "\"" + ShownName(text) + "\""; }
 
 [[noreturn]] void Refuse(const std::string& option, const std::string& problem) {
   throw BatchOptionError("--" + option + ": " + problem);

@@ -4,14 +4,13 @@
 #include <QBuffer>
 #include <QImage>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <map>
 #include <set>
 
 #include "evaluation_core.h"
 #include "kern_graf.h"
+#include "process_guard.h"
 #include "text_file.h"
 
 namespace {
@@ -59,20 +58,8 @@ BatchOutputs OutputsOf(const BatchOptions& options, std::size_t i) {
   return out;
 }
 
-std::string WriteProblem(const std::string& path) {
-  std::error_code error;
-  const fs::path p(path);
-  const fs::file_status status = fs::status(p, error);
-  if (fs::is_directory(status)) return "ist ein Verzeichnis";
-  if (fs::exists(status)) {
-    if (::access(path.c_str(), W_OK) != 0) return "darf nicht geschrieben werden";
-    return "";
-  }
-  const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
-  if (!fs::is_directory(folder, error)) return "Verzeichnis " + Quoted(folder.string()) + " gibt es nicht";
-  if (::access(folder.c_str(), W_OK | X_OK) != 0)
-    return "im Verzeichnis " + Quoted(folder.string()) + " darf nicht geschrieben werden";
-  return "";
+std::string WriteProblem(const std::string& path, bool appended) {
+  return appended ? AppendingProblem(path) : ReplacingProblem(path);
 }
 
 void CheckOutputs(const BatchOptions& o, const std::vector<std::size_t>& accepted) {
@@ -80,14 +67,15 @@ void CheckOutputs(const BatchOptions& o, const std::vector<std::size_t>& accepte
   for (const std::string& file : o.files) inputs.insert(Normal(file));
   // Normal path -> the option that writes it; "" for the chi² log in the working directory.
   std::map<std::string, std::string> owner;
-  const std::string logProblem = WriteProblem(kChi2LogFileName);
+  if (StandardOutputWasClosed()) throw BatchOptionError("die Standardausgabe ist geschlossen");
+  const std::string logProblem = WriteProblem(kChi2LogFileName, false);
   if (!logProblem.empty())
     throw BatchOptionError("chi²-Protokoll " + Quoted(kChi2LogFileName) + " im Arbeitsverzeichnis: " +
                            logProblem);
   owner[Normal(kChi2LogFileName)] = "";
   auto claim = [&](const std::string& option, const std::string& path, bool shared) {
     if (path.empty()) return;
-    const std::string problem = WriteProblem(path);
+    const std::string problem = WriteProblem(path, shared);
     if (!problem.empty()) Refuse(option, Quoted(path) + ": " + problem);
     const std::string normal = Normal(path);
     if (inputs.count(normal) != 0) Refuse(option, Quoted(path) + " ist eine Messdatei");
@@ -118,6 +106,6 @@ void SavePicture(const std::string& fileName) {
   QByteArray png;
   QBuffer buffer(&png);
   if (!buffer.open(QIODevice::WriteOnly) || !screen.save(&buffer, "PNG"))
-    throw std::runtime_error("Datei \"" + fileName + "\": Bild kann nicht geschrieben werden");
+    throw std::runtime_error("Datei " + Quoted(fileName) + ": Bild kann nicht geschrieben werden");
   ReplaceFileContents(fileName, png.toStdString());
 }

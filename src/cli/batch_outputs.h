@@ -14,9 +14,10 @@ struct BatchOutputs {
 };
 BatchOutputs OutputsOf(const BatchOptions& options, std::size_t i);
 
-// Why a file cannot be written at `path` (a folder that does not exist, a directory, no write
-// permission), or "" when it can. Writes nothing.
-std::string WriteProblem(const std::string& path);
+// Why a file cannot be written at `path` (a folder that does not exist, a directory or device, no
+// write permission, no room for the temporary file beside it), or "" when it can: appended to in
+// place (the result file) or replaced whole (the others). Writes nothing.
+std::string WriteProblem(const std::string& path, bool appended);
 
 // Refuses outputs that cannot be written, that two evaluations would overwrite, that would
 // replace a measurement file, or that two kinds of output share (BatchOptionError). `accepted`

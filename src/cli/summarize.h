@@ -4,20 +4,28 @@
 // run the same code, so they write the same bytes.
 //
 // The folder holds manifest.tsv ("#" lines are comments; every other line is
-// "task<TAB>seed<TAB>name<TAB>measurement file", the tasks numbered 0, 1, 2, ... in order) and, per
+// "task<TAB>seed<TAB>name<TAB>measurement file", the tasks numbered 0, 1, 2, ... in order, each line
+// ended by LF: a CR before it belongs to the file name, whose bytes are taken as they are) and, per
 // task, name.json (batch mode's --json output), name.exit (its exit status) and name.err (its
 // standard error), each of which may be missing.
 //
+// Every file is read without ever blocking, regular files only, and bounded: a task file that is a
+// FIFO, a device or a directory, or is larger than 1 MiB, marks its task failed with a message
+// saying so; such a manifest, or a manifest line longer than 8192 bytes, is refused. The manifest
+// is read and the summary written line by line, so a manifest of any length needs little memory.
+//
 // summary.csv is UTF-8 with LF line ends and "," between fields (like the fits files beside it,
-// for spreadsheets and scripts; a field holding "," or a quote is quoted): file, seed, status,
-// exitStatus, completedFits, reducedChi2, then mean, spread, median, p16 and p84 of t0, tE, tD,
-// FWHM, v, p, Rp, Fs, Fp, m and a (named like "t0_mean"), and last the message. status is "ok"
+// for spreadsheets and scripts; a field holding ",", a quote, CR or LF is quoted; a file name's
+// bytes that are not UTF-8 are given as their Windows-1252 characters, as in the JSON): file,
+// seed, status, exitStatus, completedFits, reducedChi2, then mean, spread, median, p16 and p84 of
+// t0, tE, tD, FWHM, v, p, Rp, Fs, Fp, m and a (named like "t0_mean"), and last the message. status is "ok"
 // when the task ended with 0 and its JSON reports no failure, else "failed"; the message then says
 // why: the campaign's failure, the task's error messages, or that it never reported.
 // Numbers are the JSON's values in the shortest form that reads back to the same double; a null
 // or missing value is an empty field.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -29,7 +37,11 @@ struct ManifestEntry {
   std::string file;  // the measurement file
 };
 
-// Reads a manifest. Throws std::runtime_error naming the file, the line and the problem.
+// Reads a manifest, calling `entry` for each entry in order as it is read. Throws
+// std::runtime_error naming the file, the line and the problem (after the entries before it).
+void ForEachManifestEntry(const std::string& fileName,
+                          const std::function<void(const ManifestEntry& entry)>& entry);
+// All entries of a manifest (ForEachManifestEntry).
 std::vector<ManifestEntry> ReadManifest(const std::string& fileName);
 
 // The lines of summary.csv (UTF-8, without line ends): the header and one line per entry, from

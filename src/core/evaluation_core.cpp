@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <stdexcept>
+#include <utility>
 
 #include "fenster_graf.h"
 #include "kern_graf.h"
@@ -32,6 +34,14 @@ void RefuseWritingOverTheMeasurements(const EvaluationInputs& in, const std::str
     throw MeasurementFileError(in.measurementFileName, 0, "ist zugleich die Ergebnisdatei");
 }
 
+// An output that cannot be written the way the evaluation writes it is refused before either
+// output gets a byte.
+void RefuseUnwritableOutputs(const EvaluationInputs& in, const std::string& chi2LogFileName) {
+  for (const auto& [name, problem] : {std::pair{in.resultFileName, AppendingProblem(in.resultFileName)},
+                                      std::pair{chi2LogFileName, ReplacingProblem(chi2LogFileName)}})
+    if (!problem.empty()) throw std::runtime_error("Datei \"" + ShownName(name) + "\": " + problem);
+}
+
 }  // namespace
 
 const char* const kVersionText = "19.5.2014";
@@ -51,7 +61,7 @@ std::string ProposedResultFileName(const std::string& measurementFileName) {
 
 std::vector<std::string> EchoLines(const EvaluationInputs& in) {
   std::vector<std::string> lines = {
-      "Datei mit den csv-Daten: " + in.measurementFileName,
+      "Datei mit den csv-Daten: " + ShownName(in.measurementFileName),
       "Anzahl der zufälligen Variationen: " + in.variationCountText,
       "Eingabedaten:",
       "t0 = " + in.startValueTexts[kT0],
@@ -83,10 +93,13 @@ void BeginEvaluation(EvaluationInputs& in, DataSet& data, const std::string& chi
   ReadMeasurements(in.measurementFileName, in.errorMagnificationFactor, *read);
   if (read->pointCount == 0) throw MeasurementFileError(in.measurementFileName, 0, kNoMeasurementPoints);
   RefuseWritingOverTheMeasurements(in, chi2LogFileName);
+  RefuseUnwritableOutputs(in, chi2LogFileName);
   data = *read;
-  ReplaceFileContents(chi2LogFileName, "chi^2\r\n");
-  // Appending creates a missing file; an existing result file is only ever added to.
+  // Appending creates a missing file; an existing result file is only ever added to. Opening waits
+  // while another evaluation writes the same result file, so the chi² log is started only once
+  // this evaluation has its turn.
   resultFile.Open(in.resultFileName, TextFileWriter::Mode::kAppend);
+  ReplaceFileContents(chi2LogFileName, kChi2LogHeading);
   data.measuredFluxes = data.fluxes;
   // The echo is one block: it reaches the result file whole or not at all.
   resultFile.WriteLines(EchoLines(in));

@@ -38,11 +38,13 @@ std::string ProposedResultFileName(const std::string& measurementFileName);
 // The echo block of the inputs, as the result file receives it before the results.
 std::vector<std::string> EchoLines(const EvaluationInputs& inputs);
 
-// Starts an evaluation: reads the measurement file, creates the chi² log anew with its line
-// "chi^2", opens the result file for appending, copies the fluxes as measured, echoes the inputs
-// (one block), builds the start parameter vector and selects the report's font. A refused file, a
-// file without points, or a measurement file that is the chi² log or the result file itself throws
-// MeasurementFileError before anything is written, and leaves the data set as it was.
+// Starts an evaluation: reads the measurement file, opens the result file for appending (waiting
+// while another evaluation writes it), creates the chi² log anew with its line "chi^2", copies the
+// fluxes as measured, echoes the inputs (one block), builds the start parameter vector and selects
+// the report's font. A refused file, a file without points, or a measurement file that is the chi²
+// log or the result file itself throws MeasurementFileError before anything is written, and leaves
+// the data set as it was; a result file or chi² log that cannot be written (AppendingProblem,
+// ReplacingProblem) throws std::runtime_error, before anything is written too.
 void BeginEvaluation(EvaluationInputs& inputs, DataSet& data, const std::string& chi2LogFileName,
                      TextFileWriter& resultFile);
 

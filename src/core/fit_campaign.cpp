@@ -15,6 +15,7 @@
 
 #include "number_text.h"
 #include "text_file.h"
+#include "windows1252.h"
 
 namespace {
 
@@ -23,10 +24,12 @@ constexpr long double kUndefined = std::numeric_limits<long double>::quiet_NaN()
 // Upper probability limits of the bands 1..5 (|deviation| below 0.5, 1, 1.5, 2, 2.5 sigma).
 constexpr long double kBandLimits[] = {0.383L, 0.6826L, 0.8664L, 0.9546L, 0.9876L};
 
-// The log is replaced as a whole, so it never ends in a partly written number. A chi² that is no
-// finite number gets one fixed text, whatever sign or spelling the arithmetic left in it.
+// The log is replaced as a whole, heading and chi² together: it never ends in a partly written
+// number, and never holds lines of another evaluation that started or ended meanwhile. A chi²
+// that is no finite number gets one fixed text, whatever sign or spelling the arithmetic left in it.
 void WriteChi2Log(const std::string& fileName, long double chi2) {
-  AppendLinesByReplacing(fileName, {std::isfinite(chi2) ? FixedText(chi2, 10, 3) : kChi2NotFinite});
+  const std::string line = std::isfinite(chi2) ? FixedText(chi2, 10, 3) : kChi2NotFinite;
+  ReplaceFileContents(fileName, kChi2LogHeading + Utf8ToWindows1252(line) + "\r\n");
 }
 
 void MeanAndSpread(const long double* values, int count, long double& mean, long double& spread) {

@@ -59,6 +59,8 @@ struct FitWork {
 
 // What the chi² log holds instead of a number when the final chi² is not finite.
 inline const std::string kChi2NotFinite = "nicht endlich";
+// The chi² log's first line, with its line end: an evaluation starts the log with it.
+inline const std::string kChi2LogHeading = "chi^2\r\n";
 
 // Maximum number of iterating MRQMIN calls of one fit; a fit that has not stopped by then fails.
 constexpr int kMaxFitIterations = 1000;
@@ -113,11 +115,14 @@ std::string ProgressLine(std::int32_t fitsDone, std::int32_t fitCount);
 int CampaignThreadCount(int requested);
 
 // Runs inputs.variationCount fits from inputs.startValues. The first fit's model values go to
-// data.firstFitModel[1..pointCount] (the fluxes as read while no fit has completed). A fit fails when MRQMIN reports a failure, when chi² is not finite,
-// or when it has not stopped after kMaxFitIterations calls; then "fehlgeschlagen!" goes to the
-// console and the result file and no further fit runs. Afterwards the final chi² is appended to
-// chi2LogFileName. Returns (and stores in results.ok) the ok flag of the last MRQMIN call, which
-// for a completed last fit is that of its covariance call.
+// data.firstFitModel[1..pointCount] (the fluxes as read while no fit has completed). A fit fails
+// when MRQMIN reports a failure, when chi² is not finite, or when it has not stopped after
+// kMaxFitIterations calls; then "fehlgeschlagen!" goes to the console and the result file and no
+// further fit runs. Afterwards chi2LogFileName is replaced
+// whole by the log's heading and the final chi², so that evaluations sharing the log (runs in one
+// folder) never mix their lines: the log is always one evaluation's, the last to finish. Returns
+// (and stores in results.ok) the ok flag of the last MRQMIN call, which for a completed last fit is
+// that of its covariance call.
 // The fits run on options.threads threads; every result, message line (in fit order, on the calling
 // thread) and the random numbers drawn are those of fitting one variation after another: the
 // threads draw ahead from a copy of `random`, which afterwards skips exactly the numbers of the fits

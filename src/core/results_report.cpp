@@ -58,7 +58,7 @@ std::vector<std::string> ReportScreenLines(const EvaluationInputs& inputs, const
   const int n = inputs.variationCount;
   const int used = results.statisticsFitCount;
   std::vector<std::string> lines = {
-      " Ergebnisse für " + inputs.measurementFileName + ":",
+      " Ergebnisse für " + ShownName(inputs.measurementFileName) + ":",
       "",
       " Anzahl der Zufallsvariationen = " + IntegerText(n, 4),
   };

@@ -1,6 +1,7 @@
 // Locale-independent number parsing and fixed-point formatting.
 #include "number_text.h"
 
+#include <array>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -123,4 +124,40 @@ std::string IntegerText(long long k, int width) {
 long double RoundHalfEven(long double x) {
   // nearbyint follows the current rounding mode, which is round-to-nearest-even throughout.
   return std::nearbyintl(x);
+}
+
+namespace {
+
+constexpr int kExactTenExponent = 27;
+
+// 10^0 ... 10^27, exact: each is 2^n 5^n with 5^n < 2^64.
+constexpr auto kExactPowersOfTen = [] {
+  std::array<long double, kExactTenExponent + 1> powers{};
+  powers[0] = 1;
+  for (int n = 1; n <= kExactTenExponent; ++n) powers[n] = powers[n - 1] * 10;
+  return powers;
+}();
+constexpr long double kLargestExactPowerOfTen = kExactPowersOfTen[kExactTenExponent];
+
+}  // namespace
+
+long double PowerOfTen(int n) {
+  long double power = 1;
+  if (n >= 0) {
+    for (; n > kExactTenExponent; n -= kExactTenExponent) power *= kLargestExactPowerOfTen;
+    return power * kExactPowersOfTen[n];
+  }
+  for (; n < -kExactTenExponent; n += kExactTenExponent) power /= kLargestExactPowerOfTen;
+  return power / kExactPowersOfTen[-n];
+}
+
+int DecimalExponent(long double x) {
+  // x = m 2^k with 1/2 <= m < 1, so (k - 1) log10(2) <= log10(x) < k log10(2): a first guess
+  // within one of the answer, then comparisons with the powers themselves.
+  int k = 0;
+  std::frexp(x, &k);
+  int e = static_cast<int>(std::floor((k - 1) * 0.30102999566398119521L));
+  while (PowerOfTen(e) > x) --e;
+  while (PowerOfTen(e + 1) <= x) ++e;
+  return e;
 }

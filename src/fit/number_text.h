@@ -30,3 +30,15 @@ std::string IntegerText(long long k, int width = 0);
 
 // Rounds to the nearest integer, halves to even.
 long double RoundHalfEven(long double x);
+
+// 10^n from multiplications and divisions only, the same bits on every processor: exact for
+// 0 <= n <= 27 (10^27 = 2^27 5^27 still fits the 64-bit significand), correctly rounded for
+// -27 <= n < 0 (1 divided by the exact power). Beyond, powers of 10^27 are multiplied or divided
+// in turn, a few roundings off the nearest value, and the result overflows to infinity or
+// underflows to 0 where 10^n lies outside the range.
+long double PowerOfTen(int n);
+
+// For finite x > 0: the largest e with PowerOfTen(e) <= x, found by comparisons. That is the e
+// with 10^e <= x < 10^(e+1) where those powers are exact (1 <= x < 10^27), and elsewhere too
+// except within a few units in the last place of a power of ten.
+int DecimalExponent(long double x);

@@ -2,15 +2,18 @@
 // special file and without ever leaving a partly written block or file behind.
 #include "text_file.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
+#include "process_guard.h"
 #include "system_error_text.h"
 #include "windows1252.h"
 
@@ -28,7 +31,7 @@ std::string WithReason(const std::string& what, int error) {
 }
 
 [[noreturn]] void ThrowFileError(const std::string& fileName, const std::string& what, int error) {
-  throw std::runtime_error("Datei \"" + fileName + "\": " + WithReason(what, error));
+  throw std::runtime_error("Datei \"" + ShownName(fileName) + "\": " + WithReason(what, error));
 }
 
 // What a file that is not a regular file is, for the message that refuses it.
@@ -40,10 +43,13 @@ std::string NotRegularProblem(mode_t mode) {
   return "ist keine gewöhnliche Datei";
 }
 
-// Writes all bytes through the write function. Returns 0, or the errno of the failure (ENOSPC
-// for a write that makes no progress without an error of its own).
-int WriteAll(int fd, const char* data, std::size_t count) {
+// Writes all bytes through the write function; `written` counts those that reached the file.
+// Returns 0, or the errno of the failure (ENOSPC for a write that makes no progress without an
+// error of its own). With a block slot, the termination handler is kept told of the progress.
+int WriteAll(int fd, const char* data, std::size_t count, std::size_t& written, int blockSlot = -1) {
+  written = 0;
   while (count > 0) {
+    AppendedBlockProgress(blockSlot, static_cast<off_t>(written), static_cast<off_t>(count));
     const ssize_t n = WriteFunction()(fd, data, count);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -51,6 +57,7 @@ int WriteAll(int fd, const char* data, std::size_t count) {
     }
     if (n == 0) return ENOSPC;
     data += n;
+    written += static_cast<std::size_t>(n);
     count -= static_cast<std::size_t>(n);
   }
   return 0;
@@ -72,10 +79,60 @@ std::string DirectoryOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// The folder of a path as it is named in messages and checked: "." for none, "/" kept.
+std::string FolderOf(const std::string& path) {
+  std::string folder = DirectoryOf(path);
+  if (folder.empty()) return ".";
+  if (folder.size() > 1) folder.pop_back();
+  return folder;
+}
+
+// The longest file name the folder's file system takes.
+std::size_t NameMaxIn(const std::string& folder) {
+  const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+}
+
+// The file a replacement replaces: a symbolic link keeps pointing at the file it names, so that
+// file is the one replaced (a dangling link is replaced itself).
+std::string ReplacedTarget(const std::string& fileName) {
+  struct stat info {};
+  if (::lstat(fileName.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return fileName;
+  char* resolved = ::realpath(fileName.c_str(), nullptr);
+  if (resolved == nullptr) return fileName;
+  std::string target = resolved;
+  std::free(resolved);
+  return target;
+}
+
+// A temporary name of our own beside the target: "." + name + ".tmpPID-N". A name too long to
+// take that suffix is cut for the temporary name (the process id and counter keep it unique),
+// so every name the file system takes can be replaced.
+std::string TemporaryNameBeside(const std::string& target, unsigned counter) {
+  const std::string directory = DirectoryOf(target);
+  std::string base = target.substr(directory.size());
+  const std::string suffix = ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter);
+  const std::size_t nameMax = NameMaxIn(FolderOf(target));
+  if (nameMax > suffix.size() + 1 && base.size() > nameMax - suffix.size() - 1)
+    base.resize(nameMax - suffix.size() - 1);
+  return directory + "." + base + suffix;
+}
+
+// Why no file can be created in the folder of path, or "".
+std::string FolderProblem(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    return "Verzeichnis \"" + ShownName(folder) + "\" gibt es nicht";
+  if (::access(folder.c_str(), W_OK | X_OK) != 0)
+    return WithReason("im Verzeichnis \"" + ShownName(folder) + "\" darf nicht geschrieben werden", errno);
+  return "";
+}
+
 }  // namespace
 
 TextFileError::TextFileError(const std::string& fileName, int line, const std::string& problem)
-    : std::runtime_error("Datei \"" + fileName + "\"" +
+    : std::runtime_error("Datei \"" + ShownName(fileName) + "\"" +
                          (line > 0 ? ", Zeile " + std::to_string(line) : std::string()) + ": " +
                          problem),
       fileName_(fileName),
@@ -200,6 +257,10 @@ void TextFileWriter::Open(const std::string& fileName, Mode mode) {
     if (S_ISREG(info.st_mode)) Fail("kann nicht geschrieben werden", error);
     Fail(NotRegularProblem(info.st_mode), 0);
   }
+  // Another writer of this program holding the file waits here until it has closed it. A file
+  // system without locks (flock fails with ENOLCK or EOPNOTSUPP, say) is written without them.
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
   if (mode == Mode::kCreate && ::ftruncate(fd, 0) != 0) {
     const int error = errno;
     ::close(fd);
@@ -216,12 +277,21 @@ void TextFileWriter::WriteLines(const std::vector<std::string>& utf8Lines) {
   struct stat info {};
   if (::fstat(fd_, &info) != 0) Fail("Schreibfehler", errno);
   const off_t before = info.st_size;
-  const int error = WriteAll(fd_, bytes.data(), bytes.size());
-  if (error == 0) return;
+  const int slot = RegisterAppendedBlock(fd_, before);
+  std::size_t written = 0;
+  const int error = WriteAll(fd_, bytes.data(), bytes.size(), written, slot);
+  if (error == 0) {
+    ForgetAppendedBlock(slot);
+    return;
+  }
   // The block did not reach the file whole: what did reach it is cut off again, so the file ends
-  // with the last complete block.
-  if (::ftruncate(fd_, before) != 0)
-    Fail("Schreibfehler, die Datei endet mit einem unvollständigen Block", error);
+  // with the last complete block. Only while the file ends with exactly this block's bytes,
+  // though: bytes another writer added (one that ignores the lock, or on a file system without
+  // locks) are never cut off with them.
+  const bool onlyOurs = ::fstat(fd_, &info) == 0 && info.st_size == before + static_cast<off_t>(written);
+  const bool cut = onlyOurs && (written == 0 || ::ftruncate(fd_, before) == 0);
+  ForgetAppendedBlock(slot);
+  if (!cut) Fail("Schreibfehler, die Datei endet mit einem unvollständigen Block", error);
   Fail("Schreibfehler, der Block wurde nicht geschrieben", error);
 }
 
@@ -237,31 +307,28 @@ void TextFileWriter::Fail(const std::string& what, int error) const {
 
 ReplacementFile::ReplacementFile(const std::string& fileName) : fileName_(fileName), targetName_(fileName) {
   if (fileName.empty()) Fail("kein Dateiname", 0);
+  targetName_ = ReplacedTarget(fileName);
   struct stat info {};
-  if (::lstat(fileName.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-    // A link keeps pointing at the file it names: that file is the one replaced.
-    char* resolved = ::realpath(fileName.c_str(), nullptr);
-    if (resolved != nullptr) {
-      targetName_ = resolved;
-      std::free(resolved);
-    }
-  }
   const bool exists = ::stat(targetName_.c_str(), &info) == 0;
   if (exists && !S_ISREG(info.st_mode)) Fail(NotRegularProblem(info.st_mode), 0);
   // A file the user has write-protected stays protected, as it would against writing in place.
   if (exists && ::access(targetName_.c_str(), W_OK) != 0) Fail("kann nicht geschrieben werden", errno);
-  const std::string directory = DirectoryOf(targetName_);
-  const std::string base = targetName_.substr(directory.size());
-  // A name of our own beside the target; created exclusively, so nothing existing is reused.
-  static unsigned counter = 0;
+  // A name of our own beside the target; created exclusively, so nothing existing is reused. It is
+  // registered for the termination handler before the file can exist.
+  static std::atomic<unsigned> counter{0};
+  int error = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporaryName_ = directory + "." + base + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    temporaryName_ = TemporaryNameBeside(targetName_, ++counter);
+    slot_ = RegisterTemporaryFile(temporaryName_);
     fd_ = ::open(temporaryName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd_ >= 0 || errno != EEXIST) break;
+    if (fd_ >= 0) break;
+    error = errno;
+    ForgetTemporaryFile(std::exchange(slot_, -1));
+    if (error != EEXIST) break;
   }
   if (fd_ < 0) {
     temporaryName_.clear();
-    Fail("kann nicht geschrieben werden", errno);
+    Fail("kann nicht geschrieben werden", error);
   }
   // The replacement keeps the permissions of the file it replaces.
   if (exists && ::fchmod(fd_, info.st_mode & 07777) != 0) Fail("kann nicht geschrieben werden", errno);
@@ -270,11 +337,13 @@ ReplacementFile::ReplacementFile(const std::string& fileName) : fileName_(fileNa
 ReplacementFile::~ReplacementFile() {
   if (fd_ >= 0) ::close(fd_);
   if (!temporaryName_.empty()) ::unlink(temporaryName_.c_str());
+  ForgetTemporaryFile(slot_);
 }
 
 void ReplacementFile::Write(const void* data, std::size_t count) {
   if (fd_ < 0) Fail("ist nicht geöffnet", 0);
-  const int error = WriteAll(fd_, static_cast<const char*>(data), count);
+  std::size_t written = 0;
+  const int error = WriteAll(fd_, static_cast<const char*>(data), count, written);
   if (error != 0) Fail("Schreibfehler, die Datei bleibt wie sie war", error);
 }
 
@@ -287,6 +356,7 @@ void ReplacementFile::Commit() {
   if (::rename(temporaryName_.c_str(), targetName_.c_str()) != 0)
     Fail("kann nicht ersetzt werden, die Datei bleibt wie sie war", errno);
   temporaryName_.clear();
+  ForgetTemporaryFile(std::exchange(slot_, -1));
 }
 
 void ReplacementFile::Fail(const std::string& what, int error) {
@@ -295,6 +365,7 @@ void ReplacementFile::Fail(const std::string& what, int error) {
     ::unlink(temporaryName_.c_str());
     temporaryName_.clear();
   }
+  ForgetTemporaryFile(std::exchange(slot_, -1));
   ThrowFileError(fileName_, what, error);
 }
 
@@ -355,4 +426,76 @@ std::string QuotedForMessage(const std::string& windows1252Bytes) {
     }
   }
   return text + "\"";
+}
+
+std::string ShownName(const std::string& bytes) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  shown.reserve(bytes.size());
+  for (const char c : bytes) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) {
+      shown += "\\x";
+      shown += kHex[b >> 4];
+      shown += kHex[b & 0x0F];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+std::string AppendingProblem(const std::string& fileName) {
+  if (fileName.empty()) return "kein Dateiname";
+  struct stat info {};
+  if (::stat(fileName.c_str(), &info) == 0) {
+    if (!S_ISREG(info.st_mode)) return NotRegularProblem(info.st_mode);
+    if (::access(fileName.c_str(), W_OK) != 0) return WithReason("darf nicht geschrieben werden", errno);
+    return "";
+  }
+  if (errno != ENOENT) return WithReason("kann nicht geschrieben werden", errno);
+  return FolderProblem(fileName);
+}
+
+std::string ReplacingProblem(const std::string& fileName) {
+  if (fileName.empty()) return "kein Dateiname";
+  const std::string target = ReplacedTarget(fileName);
+  struct stat info {};
+  if (::stat(target.c_str(), &info) == 0) {
+    if (!S_ISREG(info.st_mode)) return NotRegularProblem(info.st_mode);
+    if (::access(target.c_str(), W_OK) != 0) return WithReason("darf nicht geschrieben werden", errno);
+  } else if (errno != ENOENT) {
+    return WithReason("kann nicht geschrieben werden", errno);
+  }
+  // The temporary file is created beside the target and renamed over it: both need the folder.
+  const std::string folderProblem = FolderProblem(target);
+  if (!folderProblem.empty()) return folderProblem;
+  if (TemporaryNameBeside(target, UINT_MAX).size() >= PATH_MAX)
+    return WithReason("kann nicht geschrieben werden", ENAMETOOLONG);
+  return "";
+}
+
+std::optional<std::string> ReadSmallFile(const std::string& fileName, std::size_t maxBytes) {
+  struct stat info {};
+  if (::stat(fileName.c_str(), &info) != 0 && errno == ENOENT) return std::nullopt;
+  const int fd = OpenRegularFileForReading(fileName);
+  std::string bytes;
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      throw TextFileError(fileName, 0, WithReason("Lesefehler", error));
+    }
+    if (n == 0) break;
+    if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
+      ::close(fd);
+      throw TextFileError(fileName, 0, "ist größer als " + std::to_string(maxBytes) + " Bytes");
+    }
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
 }

@@ -6,14 +6,19 @@
 // - only regular files are read; a FIFO, device or directory is refused before anything could
 //   block on it, and a line longer than kMaxTextLineLength is refused naming that line;
 // - a file that grows (the result file) is only ever written at its end, one whole block at a time:
-//   a block that cannot be written completely is cut off again;
+//   a block that cannot be written completely is cut off again. While the program has it open it
+//   holds an exclusive lock on it (flock), so another evaluation writing the same file waits, and
+//   a cut-back can only ever remove the writer's own bytes;
 // - a file that is replaced (the chi² log, pictures) is written beside its target under a
-//   temporary name and renamed over it once complete.
+//   temporary name and renamed over it once complete;
+// - temporary files and blocks under way are undone when the process is told to end
+//   (process_guard.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <sys/types.h>
@@ -58,6 +63,15 @@ std::vector<std::string> ReadTextFileLines(const std::string& fileName, int maxL
 // Every block of lines reaches the file whole or not at all: when a write fails or comes up short
 // the file is cut back to its length before the block and std::runtime_error tells why. Opening
 // never truncates an existing file in append mode, and only regular files are written.
+//
+// From Open to Close the writer holds an exclusive advisory lock (flock) on the file: a second
+// writer of this program (another evaluation, another process, another cluster node where the
+// file system passes locks on) waits in Open until the first has closed the file, so all blocks
+// of one evaluation stand together and nobody else appends while a block may be cut back. Where
+// the file system has no locks (flock fails), Open goes on without one. Either way the cut-back
+// happens only while the file still ends with exactly the failed block's bytes (so a writer the
+// lock does not reach keeps its lines), and otherwise the message says that the file ends with an
+// incomplete block.
 class TextFileWriter {
  public:
   enum class Mode { kCreate, kAppend };
@@ -86,7 +100,8 @@ class TextFileWriter {
 // A file that replaces fileName once it is complete. The bytes go to a temporary file in the same
 // folder; Commit() makes them durable and renames the temporary file over fileName. Until then,
 // and whenever anything fails, fileName stays exactly as it was and the temporary file is removed.
-// A target that exists but is no regular file is refused.
+// A target that exists but is no regular file is refused. The temporary name is "." + the name +
+// ".tmpPID-N", the name cut where the whole would be longer than the file system allows.
 class ReplacementFile {
  public:
   explicit ReplacementFile(const std::string& fileName);
@@ -104,7 +119,17 @@ class ReplacementFile {
   std::string targetName_;  // fileName_ with a symbolic link resolved: the file that is replaced
   std::string temporaryName_;
   int fd_ = -1;
+  int slot_ = -1;  // in the termination handler's registry
 };
+
+// Why a file cannot be written the way the program writes it, or "" when it can. Writes nothing;
+// meant for checking every output before the first byte of any is written.
+// AppendingProblem: appended to in place (TextFileWriter): an existing file must be a regular file
+// that may be written, a missing one needs a folder that may be written.
+// ReplacingProblem: replaced whole (ReplacementFile): besides that, the folder of the file that is
+// replaced (where a link points) must take the temporary file and the rename.
+std::string AppendingProblem(const std::string& fileName);
+std::string ReplacingProblem(const std::string& fileName);
 
 // Replaces fileName by the given bytes as a whole (ReplacementFile).
 void ReplaceFileContents(const std::string& fileName, const std::string& bytes);
@@ -118,6 +143,16 @@ void AppendLinesByReplacing(const std::string& fileName, const std::vector<std::
 // install a failing one to see that no partial output survives.
 using FileWriteFunction = std::function<ssize_t(int fd, const void* data, std::size_t count)>;
 void SetFileWriteFunction(FileWriteFunction write);
+
+// The bytes of a file small enough to be taken whole, at most maxBytes: std::nullopt when the file
+// does not exist; TextFileError when it is no regular file (refused at once, never blocking),
+// cannot be read, or is larger than maxBytes.
+std::optional<std::string> ReadSmallFile(const std::string& fileName, std::size_t maxBytes);
+
+// A file name as it is shown in texts (messages, the result file, the report): its bytes with each
+// C0 control character and DEL written visibly as \xNN, so a line end in a name cannot start a
+// line of its own. Every other byte stays as it is.
+std::string ShownName(const std::string& bytes);
 
 // A field of a file for a message: its Windows-1252 bytes as UTF-8 between double quotes, cut after
 // kMaxQuotedCharacters characters (marked by "…"), each control character written visibly as

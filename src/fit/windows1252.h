@@ -8,6 +8,10 @@
 // taken as the C1 control characters of the same value).
 std::string Windows1252ToUtf8(const std::string& bytes);
 
+// Bytes of unknown code (a file name) as UTF-8: well-formed UTF-8 sequences stay as they are,
+// every other byte becomes its Windows-1252 character (so a Latin-1 "\xe4" gives "ä").
+std::string BytesToUtf8(const std::string& bytes);
+
 // UTF-8 text as Windows-1252 bytes; a character the code page lacks becomes "?".
 std::string Utf8ToWindows1252(const std::string& utf8);
 

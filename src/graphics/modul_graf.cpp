@@ -62,7 +62,7 @@ struct Step125 {
   int mantissa = 1;
   int exponent = 0;
 
-  long double Value() const { return mantissa * std::pow(10.0L, static_cast<long double>(exponent)); }
+  long double Value() const { return mantissa * PowerOfTen(exponent); }
   Step125 Coarser() const {
     if (mantissa == 1) return {2, exponent};
     if (mantissa == 2) return {5, exponent};
@@ -79,7 +79,7 @@ struct Step125 {
 
 // The smallest step of the sequence that is at least x (x > 0 and finite).
 Step125 StepAtLeast(long double x) {
-  Step125 step{1, static_cast<int>(std::floor(std::log10(x))) - 1};
+  Step125 step{1, DecimalExponent(x) - 1};
   while (step.Value() < x) step = step.Coarser();
   return step;
 }
@@ -93,7 +93,7 @@ Step125 StepBelow(long double x) {
 std::string ChosenLabel(long double t, int decimals, long double labelFormat) {
   const int w = static_cast<int>(std::trunc(labelFormat));
   // A tick walked onto zero from below may lie a rounding error short of it: no "-0.0".
-  if (std::fabs(t) < 0.5L * std::pow(10.0L, static_cast<long double>(-decimals))) t = 0;
+  if (std::fabs(t) < 0.5L * PowerOfTen(-decimals)) t = 0;
   if (decimals > 0) return FixedText(t, w + decimals + 2, decimals);
   return FixedText(RoundHalfEven(t), w, 0);
 }

@@ -62,7 +62,7 @@ void ShowProgress(std::int32_t fitsDone, std::int32_t fitCount, bool whole) {
   if (whole) {
     ClearScreen();
     MoveTextCursor(0, 2 * lineHeight);
-    WriteLine(" Ergebnisse für " + Setup().inputs.measurementFileName + ":");
+    WriteLine(" Ergebnisse für " + ShownName(Setup().inputs.measurementFileName) + ":");
   }
   const int lineTop = 3 * lineHeight;
   const int barTop = 5 * lineHeight;

@@ -1,13 +1,14 @@
 // A console window and input dialog set up as the program does, and a way to answer the modal
-// input dialog from a test while it waits.
+// input dialog from a test while it waits: each showing once it can take input; a showing left
+// without an answer fails the test within seconds (see modal_dialog_watch.h).
 #pragma once
 
 #include <QApplication>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,10 +17,11 @@
 #include "eingabe.h"
 #include "fenster_graf.h"
 #include "kern_graf.h"
+#include "modal_dialog_watch.h"
 
 class ConsoleFixture : public testing::Test {
  public:
-  // Runs each step in turn, each once the input dialog is showing; a step answers the dialog.
+  // Runs each step in turn on a showing of the input dialog; a step answers the dialog.
   static void AnswerDialogs(std::vector<std::function<void(TEingabeDialog&)>> steps);
 
  protected:
@@ -34,31 +36,23 @@ class ConsoleFixture : public testing::Test {
     QApplication::processEvents();
   }
   void TearDown() override {
-    // A poll that outlived its test (its last step answered, or the test ended early) goes with it.
-    delete poll_;
-    poll_ = nullptr;
+    // The watch of the running test (its last step answered, or the test ended early) goes with it.
+    watch_.reset();
     Grundfenster = nullptr;
     EingabeDialog = nullptr;
     window_.reset();
   }
 
   static void AnswerDialogsImpl(std::vector<std::function<void(TEingabeDialog&)>> steps) {
-    auto remaining = std::make_shared<std::vector<std::function<void(TEingabeDialog&)>>>(std::move(steps));
-    delete poll_;
-    poll_ = new QTimer;
-    QTimer* poll = poll_;
-    poll->setInterval(2);
-    QObject::connect(poll, &QTimer::timeout, [remaining, poll] {
-      if (remaining->empty()) {
-        poll->stop();
-        return;
-      }
-      if (EingabeDialog == nullptr || !EingabeDialog->isVisible()) return;
-      auto step = remaining->front();
-      remaining->erase(remaining->begin());
+    auto remaining = std::make_shared<std::deque<std::function<void(TEingabeDialog&)>>>(
+        steps.begin(), steps.end());
+    watch_ = std::make_unique<ModalDialogWatch>([remaining](QWidget& dialog) {
+      if (&dialog != EingabeDialog || remaining->empty()) return false;
+      const auto step = remaining->front();
+      remaining->pop_front();
       step(*EingabeDialog);
+      return true;
     });
-    poll->start();
   }
 
   // A step that types `text` over the selected default (when not empty) and presses Enter.
@@ -73,8 +67,8 @@ class ConsoleFixture : public testing::Test {
 
   std::unique_ptr<TGrundfenster> window_;
   TEingabeDialog* dialog_ = nullptr;
-  // The timer answering the dialogs of the running test; deleted when the test ends.
-  inline static QTimer* poll_ = nullptr;
+  // The watch answering the dialogs of the running test; deleted when the test ends.
+  inline static std::unique_ptr<ModalDialogWatch> watch_;
 };
 
 inline void ConsoleFixture::AnswerDialogs(std::vector<std::function<void(TEingabeDialog&)>> steps) {

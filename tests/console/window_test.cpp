@@ -50,11 +50,13 @@ TEST_F(WindowTest, ErrorInATickIsShownAndTicksGoOn) {
   Console().tickHook = [&] {
     if (++ticks == 1) throw std::runtime_error("Datei \"x\": Schreibfehler");
   };
-  QTimer::singleShot(50, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    ASSERT_NE(box, nullptr);
+  // The box is answered when it is up, however long the first tick takes to come.
+  const ModalDialogWatch watch([&](QWidget& dialog) {
+    auto* box = qobject_cast<QMessageBox*>(&dialog);
+    if (box == nullptr) return false;
     boxSeen = box->text().contains("Schreibfehler");
     box->accept();
+    return true;
   });
   window_->Timer->start();
   // Ticks keep arriving while the box is open and after it.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fit_campaign.h"
+#include "singular_first_step.h"
 #include "test_support.h"
 #include "text_file.h"
 
@@ -545,36 +546,11 @@ TEST(RunFitCampaign, ReportsAFailedFitAndStops) {
 }
 
 TEST(RunFitCampaign, SingularCovarianceLeavesItsMessageAndClearsTheOkFlag) {
-  // Flat measurements with a small wiggle and a start whose tiny eclipse grazes the first
-  // points: the first step moves the eclipse off every point, so the curvature at the accepted
-  // parameters has zero rows for v, p and Rp. Errors scaled so that this step's chi² is 9.95
-  // end the fit after that one call; its covariance call then meets the singular matrix.
-  const int n = 60;
-  auto data = std::make_unique<DataSet>();
-  for (int i = 1; i <= n; ++i) {
-    data->times[i] = 2.5L + 0.5L * (i - 1) / (n - 1);
-    data->measuredFluxes[i] = data->fluxes[i] = 0.5L + 0.002L * std::sin(1.0L * i);
-    data->fluxErrors[i] = 0.002L;
-  }
-  data->pointCount = n;
-  const ParameterVector start = MakeParameterVector(2.5L, 5, 0.8L, 0.02L, 0, 0.5L, 0, 0);
-  auto oneCall = [&] {
-    ParameterList lista{};
-    for (int i = 1; i <= 8; ++i) lista[i] = i;
-    Matrix covariance{}, curvature{};
-    ParameterVector parameters = start;
-    long double chi2 = 0, lambda = -0.1L;
-    bool ok = false;
-    FitterState state;
-    MRQMIN(data->times.data(), data->measuredFluxes.data(), data->fluxErrors.data(), n, parameters,
-           8, lista, 6, covariance, curvature, chi2, lambda, ok, state);
-    EXPECT_TRUE(ok);
-    EXPECT_LT(lambda, 0.001L);  // accepted
-    return chi2;
-  };
-  const long double scale = std::sqrt(oneCall() / 9.95L);
-  for (int i = 1; i <= n; ++i) data->fluxErrors[i] *= scale;
-  ASSERT_TRUE(Near(oneCall(), 9.95L, 1e-9L));
+  // The first call's chi² 9.95 ends the fit after that one call; its covariance call then meets
+  // the curvature matrix the first step left, which is singular by construction (singular_first_step.h).
+  auto data = singular_first_step::Measurements(9.95L);
+  ASSERT_TRUE(singular_first_step::FirstCallLeavesASingularCurvature(*data, 9.95L));
+  const ParameterVector start = singular_first_step::Start();
 
   Surroundings s;
   ScriptedRandom random([](long long) { return 0.0L; });  // no variation

@@ -20,10 +20,11 @@ void PrepareVariation(const EvaluationInputs& inputs, DataSet& data, RandomSourc
   ResetFitState(inputs, work);
 }
 
+// A chi² that is no finite number is logged as the program logs it: one fixed text.
 void WriteChi2Log(const std::string& fileName, long double chi2) {
   TextFileWriter log;
   log.Open(fileName, TextFileWriter::Mode::kAppend);
-  log.WriteLine(FixedText(chi2, 10, 3));
+  log.WriteLine(std::isfinite(chi2) ? FixedText(chi2, 10, 3) : kChi2NotFinite);
   log.Close();
 }
 

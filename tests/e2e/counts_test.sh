@@ -43,19 +43,50 @@ gif_check=$1
 keep=$2
 fail() { echo "FAIL: $*"; kill "$pid" 2>/dev/null || true; exit 1; }
 visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
-# Waits for a window with this title, then answers it: the text (if any) replaces the selected
-# default, Enter accepts.
+watchers=()
+trap 'kill "${watchers[@]}" 2>/dev/null || true' EXIT
+declare -A answered  # answers given, per window
+# Answers the next showing of the window with this title once it has the keyboard focus: the text
+# (if any) replaces the selected default, Enter accepts. The input dialog is one window shown again
+# for every prompt, often sooner than a poll would see it gone: its showings are counted from the
+# map events xev reports for it, watched from its first showing on, so that every prompt gets its
+# own answer however slowly the program comes to the next one.
 answer() {
-  for _ in $(seq 1 100); do
-    [ "$(visible "$1")" -ge 1 ] && break
+  local title=$1 text=$2 wid=""
+  for _ in $(seq 1 300); do
+    wid=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -n 1 || true)
+    [ -n "$wid" ] && break
     kill -0 "$pid" 2>/dev/null || fail "program ended early"
     sleep 0.1
   done
-  [ "$(visible "$1")" -ge 1 ] || fail "no window \"$1\""
-  sleep 0.2
-  [ -n "$2" ] && xdotool type --delay 30 "$2"
+  [ -n "$wid" ] || fail "no window \"$title\" after 30 s"
+  if [ -z "${answered[$wid]:-}" ]; then
+    answered[$wid]=0
+    xev -id "$wid" -event structure -event property > "events.$wid" 2>&1 &
+    watchers+=($!)
+    # Watched once xev reports a change made here: the title set anew.
+    for _ in $(seq 1 100); do
+      xdotool set_window --name "$(xdotool getwindowname "$wid")" "$wid"
+      grep -q PropertyNotify "events.$wid" && break
+      sleep 0.1
+    done
+    grep -q PropertyNotify "events.$wid" || fail "cannot watch the window \"$title\""
+  fi
+  # Showing k: the first was on when the watch began, each later one maps the window again.
+  local k=$((answered[$wid] + 1)) ready=""
+  for _ in $(seq 1 300); do
+    if [ "$(grep -c MapNotify "events.$wid")" -ge $((k - 1)) ] &&
+       [ "$(xdotool getwindowfocus 2>/dev/null)" = "$wid" ]; then
+      ready=1
+      break
+    fi
+    kill -0 "$pid" 2>/dev/null || fail "program ended early"
+    sleep 0.1
+  done
+  [ -n "$ready" ] || fail "showing $k of \"$title\" did not come with the focus within 30 s"
+  answered[$wid]=$k
+  [ -n "$text" ] && xdotool type --delay 30 "$text"
   xdotool key Return
-  sleep 0.5
 }
 
 ./eclipsefit &
@@ -97,4 +128,4 @@ wait "$pid" || true
 echo "counts: 1000 points over 0.4 h plotted, time labels $time_ink and flux labels $flux_ink black pixels"
 INNER
 
-xvfb-run -a -s "-screen 0 1280x1024x24" bash session.sh "$gif_check" "$keep"
+xvfb-run -a -s "-screen 0 1280x1024x24" bash ${E2E_TRACE:+-x} session.sh "$gif_check" "$keep"

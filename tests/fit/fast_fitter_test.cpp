@@ -161,6 +161,9 @@ TEST(FastMRQMIN, TakesTheLiteralStepsCallByCall) {
     int rejected = 0;
     for (int call = 1; call <= 25; ++call) {
       SCOPED_TRACE(call);
+      // Call 24 has an enormous lambda: its step vanishes below the parameters' resolution and
+      // is turned down whatever the rounding, so a rejected step's path is compared for certain.
+      if (call == 24) fastLambda = literalLambda = 1e40L;
       if (call == 25) fastLambda = literalLambda = 0;
       const long double before = literalChi2;
       MRQMIN(points.times.data(), points.values.data(), points.errors.data(), 300, fastParameters, 8,
@@ -186,7 +189,7 @@ TEST(FastMRQMIN, TakesTheLiteralStepsCallByCall) {
     for (int j = 1; j <= kMatrixSize; ++j)
       for (int k = 1; k <= kMatrixSize; ++k)
         EXPECT_TRUE(SameBits(fastCovariance[j][k], literalCovariance[j][k])) << j << "," << k;
-    // Near the minimum most steps are turned down: those paths were compared as well.
+    // Turned-down steps (near the minimum most are, and call 24 is) were compared as well.
     EXPECT_GT(rejected, 0);
   }
 }

@@ -141,6 +141,9 @@ TEST_P(Recovery, FurtherStepsReachTheExactParameters) {
   Fit fit(data, start, Identity(), nf);
   int rejected = 0;
   for (int call = 0; call < 40; ++call) {
+    // The last call has an enormous lambda: its step vanishes below the parameters' resolution
+    // and is turned down whatever the rounding, so a rejected step is checked for certain.
+    if (call == 39) fit.lambda = 1e40L;
     const ParameterVector before = fit.parameters;
     const long double lambdaBefore = fit.lambda;
     fit.Call();

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "number_text.h"
@@ -57,6 +59,44 @@ TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {
   } cases[] = {{0.5L, 0},  {1.5L, 2},  {2.5L, 2},   {-0.5L, 0}, {-1.5L, -2},
                {2.4L, 2},  {2.6L, 3},  {-2.6L, -3}, {7, 7},     {1e20L, 1e20L}};
   for (const auto& c : cases) EXPECT_EQ(RoundHalfEven(c.x), c.rounded) << static_cast<double>(c.x);
+}
+
+// The correctly rounded 10^n, from the C library's exact decimal conversion.
+long double ParsedPowerOfTen(int n) {
+  return std::strtold(("1e" + std::to_string(n)).c_str(), nullptr);
+}
+
+TEST(PowerOfTen, ExactUpTo27AndCorrectlyRoundedDownTo27Below) {
+  unsigned __int128 exact = 1;
+  for (int n = 0; n <= 27; ++n, exact *= 10) {
+    EXPECT_EQ(PowerOfTen(n), static_cast<long double>(exact)) << n;
+    EXPECT_EQ(static_cast<unsigned __int128>(PowerOfTen(n)), exact) << n;
+    EXPECT_EQ(PowerOfTen(-n), ParsedPowerOfTen(-n)) << -n;
+  }
+}
+
+TEST(PowerOfTen, StaysCloseOverTheWholeRangeAndOverflowsWhereTenToNDoes) {
+  for (int n = -4931; n <= 4932; n += 13) {
+    const long double expected = ParsedPowerOfTen(n);
+    EXPECT_LE(std::fabs(PowerOfTen(n) - expected), 1e-17L * expected) << n;
+  }
+  EXPECT_EQ(PowerOfTen(4933), std::numeric_limits<long double>::infinity());
+  EXPECT_EQ(PowerOfTen(-4952), 0.0L);
+  EXPECT_GT(PowerOfTen(-4950), 0.0L);
+}
+
+TEST(DecimalExponent, CountsTheDigitsByComparison) {
+  for (int n = -27; n <= 27; ++n) {
+    const long double power = ParsedPowerOfTen(n);
+    EXPECT_EQ(DecimalExponent(power), n) << n;
+    EXPECT_EQ(DecimalExponent(std::nextafter(power, 0.0L)), n - 1) << n;
+    EXPECT_EQ(DecimalExponent(power * 9.5L), n) << n;
+  }
+  EXPECT_EQ(DecimalExponent(0.05L), -2);
+  EXPECT_EQ(DecimalExponent(999.9L), 2);
+  EXPECT_EQ(DecimalExponent(std::numeric_limits<long double>::max()), 4932);
+  EXPECT_EQ(DecimalExponent(std::numeric_limits<long double>::denorm_min()), -4951);
+  EXPECT_EQ(DecimalExponent(std::numeric_limits<long double>::min()), -4932);
 }
 
 }  // namespace

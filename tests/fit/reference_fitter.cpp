@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "arctangent.h"
+
 namespace reference {
 
 namespace {
@@ -20,7 +22,7 @@ long double ClampedSqrt(long double radicand) {
 // arctan(numerator / denominator) for a non-negative denominator; its limit pi/2 when it is 0.
 long double HalfAngle(long double numerator, long double denominator) {
   if (denominator == 0) return kHalfPi;
-  return std::atan(numerator / denominator);
+  return Arctangent(numerator / denominator);
 }
 
 }  // namespace

@@ -1,10 +1,20 @@
-// Text files under failing disks and hostile inputs: a block of the result file reaches it whole
-// or not at all, a replaced file (the chi² log) keeps its old bytes and leaves nothing behind,
-// special files are refused without blocking, lines are bounded, messages quote fields visibly.
+// Text files under failing disks, hostile inputs and signals: a block of the result file reaches it
+// whole or not at all and its cut-back takes nothing of another writer's, a replaced file (the chi²
+// log) keeps its old bytes and leaves nothing behind, a signal to end leaves every file old or
+// new, outputs are checked without writing, special files are refused without blocking, lines
+// are bounded, messages quote fields and show names visibly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -12,6 +22,7 @@
 #include <vector>
 
 #include "fault_injection.h"
+#include "process_guard.h"
 #include "temporary_directory.h"
 #include "text_file.h"
 
@@ -92,6 +103,180 @@ TEST(ResultFileBlocks, AFullDeviceCutsThePartBlockOff) {
   file.WriteLines(kBlock);
   file.Close();
   EXPECT_EQ(Read(name), before + kBlockBytes);
+}
+
+// ---- writers sharing a result file ------------------------------------------------------------
+
+// While a writer has the file open, every other writer of the program waits for it: the lock it
+// holds cannot be had by anyone else until it closes.
+TEST(ResultFileBlocks, AnOpenWriterHoldsTheFileSoOtherWritersWait) {
+  const TemporaryDirectory dir;
+  const std::string name = dir.File("ergebnis.txt");
+  Write(name, "");
+  const int other = ::open(name.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(other, 0);
+  if (::flock(other, LOCK_SH | LOCK_NB) != 0) GTEST_SKIP() << "the test folder's file system has no locks";
+  ::flock(other, LOCK_UN);
+  TextFileWriter file;
+  file.Open(name, TextFileWriter::Mode::kAppend);
+  EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(errno, EWOULDBLOCK);
+  file.WriteLines(kBlock);
+  EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+  file.Close();
+  EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  ::close(other);
+}
+
+// Another writer appends while this one's block fails half way (a writer that ignores the lock,
+// or one on a file system without locks): the cut-back never takes its line with it, and the
+// message says the file ends with an incomplete block.
+TEST(ResultFileBlocks, ACutBackNeverRemovesWhatAnotherWriterAppended) {
+  const TemporaryDirectory dir;
+  const std::string name = dir.File("ergebnis.txt");
+  const std::string before = "vorher\r\n";
+  Write(name, before);
+  TextFileWriter file;
+  file.Open(name, TextFileWriter::Mode::kAppend);
+  int calls = 0;
+  SetFileWriteFunction([&](int fd, const void* data, std::size_t count) -> ssize_t {
+    if (++calls == 1) return ::write(fd, data, count / 2);
+    const int foreign = ::open(name.c_str(), O_WRONLY | O_APPEND);
+    EXPECT_EQ(::write(foreign, "fremd\r\n", 7), 7);
+    ::close(foreign);
+    errno = ENOSPC;
+    return -1;
+  });
+  std::string error;
+  try {
+    file.WriteLines(kBlock);
+  } catch (const std::runtime_error& e) {
+    error = e.what();
+  }
+  SetFileWriteFunction(nullptr);
+  EXPECT_NE(error.find("unvollständigen Block"), std::string::npos) << error;
+  EXPECT_EQ(Read(name), before + kBlockBytes.substr(0, kBlockBytes.size() / 2) + "fremd\r\n");
+}
+
+// ---- a signal to end while writing ------------------------------------------------------------
+
+// Runs `work` in a child process that cleans up on termination signals; returns its wait status.
+int InChildProcess(const std::function<void()>& work) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    CleanUpOnTerminationSignals();
+    work();
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return status;
+}
+
+// The signal arrives while a replacement's temporary file is complete, right after its rename,
+// half way through a block, after a block: the process ends by that signal, no temporary file is
+// left, the replaced file is old or new, the result file ends with whole blocks.
+TEST(TerminationSignals, LeaveEveryFileOldOrNewAndNoTemporaryFile) {
+  const struct {
+    const char* moment;
+    int signal;
+    bool replacedAfter, blockAfter;
+  } cases[] = {
+      {"temporary file written", SIGTERM, false, false},
+      {"after the rename", SIGINT, true, false},
+      {"half a block", SIGTERM, true, false},
+      {"after the block", SIGHUP, true, true},
+  };
+  for (const auto& c : cases) {
+    const TemporaryDirectory dir;
+    const std::string replaced = dir.File("bild.gif"), result = dir.File("ergebnis.txt");
+    Write(replaced, "alt");
+    Write(result, "vorher\r\n");
+    const std::string moment = c.moment;
+    const int signal = c.signal;
+    const int status = InChildProcess([&] {
+      if (moment == "temporary file written") {
+        ReplacementFile file(replaced);
+        file.Write("neu", 3);
+        ::raise(signal);
+      }
+      ReplaceFileContents(replaced, "neu");
+      if (moment == "after the rename") ::raise(signal);
+      TextFileWriter writer;
+      writer.Open(result, TextFileWriter::Mode::kAppend);
+      if (moment == "half a block") {
+        SetFileWriteFunction([&](int fd, const void* data, std::size_t count) -> ssize_t {
+          const ssize_t n = ::write(fd, data, count / 2);
+          ::raise(signal);
+          return n;
+        });
+      }
+      writer.WriteLines(kBlock);
+      ::raise(signal);
+    });
+    ASSERT_TRUE(WIFSIGNALED(status)) << c.moment;
+    EXPECT_EQ(WTERMSIG(status), c.signal) << c.moment;
+    EXPECT_EQ(Read(replaced), c.replacedAfter ? "neu" : "alt") << c.moment;
+    EXPECT_EQ(Read(result), c.blockAfter ? "vorher\r\n" + kBlockBytes : "vorher\r\n") << c.moment;
+    std::vector<std::string> names = dir.Names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"bild.gif", "ergebnis.txt"})) << c.moment;
+  }
+}
+
+// ---- outputs checked before writing -----------------------------------------------------------
+
+TEST(OutputProblems, AreFoundWithoutWritingAnything) {
+  const TemporaryDirectory dir;
+  Write(dir.File("da.txt"), "alt");
+  std::filesystem::create_directory(dir.File("ordner"));
+  std::filesystem::create_symlink("/dev/null", dir.File("nichts.txt"));
+  ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
+  const std::string tooLong = dir.File(std::string(256, 'n'));
+  const std::string kDevice = "ist ein Gerät, keine gewöhnliche Datei";
+  const std::string kPipe = "ist eine Pipe (FIFO), keine gewöhnliche Datei";
+  const std::string kTooLong = "kann nicht geschrieben werden (Dateiname zu lang)";
+  const std::string noFolder = "Verzeichnis \"" + dir.File("fehlt") + "\" gibt es nicht";
+  const struct {
+    std::string name, appending, replacing;  // "" when it can be written
+  } cases[] = {
+      {dir.File("neu.txt"), "", ""},
+      {dir.File("da.txt"), "", ""},
+      {"/dev/null", kDevice, kDevice},
+      {dir.File("nichts.txt"), kDevice, kDevice},
+      {dir.File("ordner"), "ist ein Verzeichnis, keine Datei", "ist ein Verzeichnis, keine Datei"},
+      {dir.File("pipe"), kPipe, kPipe},
+      {dir.File("fehlt/x.txt"), noFolder, noFolder},
+      {tooLong, kTooLong, kTooLong},
+      {"", "kein Dateiname", "kein Dateiname"},
+  };
+  const std::vector<std::string> before = dir.Names();
+  for (const auto& c : cases) {
+    EXPECT_EQ(AppendingProblem(c.name), c.appending) << c.name;
+    EXPECT_EQ(ReplacingProblem(c.name), c.replacing) << c.name;
+  }
+  EXPECT_EQ(dir.Names().size(), before.size());
+
+  // A folder that may not be written, with a file in it that may: appending works, replacing
+  // (temporary file and rename in the folder) does not. Root may write anywhere.
+  if (::geteuid() == 0) return;
+  std::filesystem::create_directory(dir.File("fest"));
+  Write(dir.File("fest/da.txt"), "alt");
+  ASSERT_EQ(::chmod(dir.File("fest").c_str(), 0555), 0);
+  EXPECT_EQ(AppendingProblem(dir.File("fest/da.txt")), "");
+  EXPECT_EQ(ReplacingProblem(dir.File("fest/da.txt")),
+            "im Verzeichnis \"" + dir.File("fest") + "\" darf nicht geschrieben werden (Keine Berechtigung)");
+  ::chmod(dir.File("fest").c_str(), 0755);
+}
+
+// The longest name the file system takes is replaced too: the temporary name is cut to fit.
+TEST(ReplacedFiles, TheLongestNameIsReplacedThroughAShortenedTemporaryName) {
+  const TemporaryDirectory dir;
+  const std::string name = dir.File(std::string(255, 'n'));
+  Write(name, "alt");
+  ReplaceFileContents(name, "neu");
+  EXPECT_EQ(Read(name), "neu");
+  EXPECT_EQ(dir.Names().size(), 1u);
 }
 
 // ---- files replaced as a whole: the chi² log --------------------------------------------------
@@ -245,7 +430,45 @@ TEST(TextFileReading, ACapOnTheLineCountKeepsHugeFilesOut) {
   }
 }
 
+TEST(TextFileReading, ASmallFileIsReadWholeWithinItsBoundAndNeverWaitedOn) {
+  const TemporaryDirectory dir;
+  ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
+  Write(dir.File("klein"), "12345");
+  EXPECT_EQ(ReadSmallFile(dir.File("klein"), 5), std::optional<std::string>("12345"));
+  EXPECT_EQ(ReadSmallFile(dir.File("fehlt"), 5), std::nullopt);
+  const struct {
+    std::string name, problem;
+  } cases[] = {
+      {dir.File("klein"), "ist größer als 4 Bytes"},
+      {dir.File("pipe"), "ist eine Pipe (FIFO), keine gewöhnliche Datei"},
+      {"/dev/zero", "ist ein Gerät, keine gewöhnliche Datei"},
+  };
+  for (const auto& c : cases) {
+    try {
+      ReadSmallFile(c.name, 4);
+      ADD_FAILURE() << c.name;
+    } catch (const TextFileError& error) {
+      EXPECT_EQ(error.Problem(), c.problem);
+    }
+  }
+}
+
 // ---- fields in messages ------------------------------------------------------------------------
+
+TEST(ShownName, WritesControlCharactersVisiblyAndKeepsEveryOtherByte) {
+  const struct {
+    std::string name, shown;
+  } cases[] = {
+      {"daten.csv", "daten.csv"},
+      {"a\nb\r\tc\x1B\x7F.csv", "a\\x0Ab\\x0D\\x09c\\x1B\\x7F.csv"},
+      {std::string("n\0ull", 5), "n\\x00ull"},
+      {"M\xe4rz \xc3\xa4 \x81.csv", "M\xe4rz \xc3\xa4 \x81.csv"},
+      {std::string(300, 'x'), std::string(300, 'x')},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShownName(c.name), c.shown);
+  // Messages naming a file show it so.
+  EXPECT_EQ(std::string(TextFileError("a\nb", 2, "kaputt").what()), "Datei \"a\\x0Ab\", Zeile 2: kaputt");
+}
 
 TEST(QuotedForMessage, ShowsControlCharactersAndCutsLongFields) {
   const struct {

@@ -70,6 +70,24 @@ TEST(Windows1252, MalformedUtf8GivesAQuestionMarkPerBadByte) {
   for (const auto& c : cases) EXPECT_EQ(Utf8ToWindows1252(c.utf8), c.bytes);
 }
 
+// Bytes of unknown code: well-formed UTF-8 stays, every other byte is its Windows-1252 character
+// (the way the JSON gives a file name, which the summary compares with).
+TEST(Windows1252, BytesToUtf8KeepsWellFormedUtf8AndReadsEveryOtherByteAsWindows1252) {
+  const struct {
+    std::string bytes, utf8;
+  } cases[] = {
+      {"M\xe4rz.csv", "M\xC3\xA4rz.csv"},          // Latin-1 ä
+      {"Mai\xC3\xA4.csv", "Mai\xC3\xA4.csv"},     // UTF-8 ä as it is
+      {"\x80uro", "\xE2\x82\xACuro"},             // the euro sign of the code page
+      {"\x81", "\xC2\x81"},                       // undefined in the code page: U+0081
+      {"\xC0\x80", "\xC3\x80\xE2\x82\xAC"},      // an overlong NUL is two bytes of text
+      {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},  // a surrogate is no UTF-8
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // beyond the BMP
+      {"a\rb", "a\rb"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BytesToUtf8(c.bytes), c.utf8) << c.bytes;
+}
+
 TEST(Windows1252, CharacterCountCountsCharactersNotBytes) {
   const struct {
     const char* utf8;

@@ -1,7 +1,9 @@
 // The whole program set up in-process as main does, in a temporary directory holding a copy of the
-// shipped title text and sample, and a dialog answerer that plays the user: it takes each modal
-// dialog as it appears (file dialogs, the input dialog, message boxes), records what it showed,
-// and answers it with the next scripted action or, by default, with Enter.
+// shipped title text and sample, and a dialog answerer that plays the user: it takes each showing
+// of a modal dialog (file dialogs, the input dialog, message boxes) once it can take input,
+// records what it showed, and answers it with the next scripted action or, by default, with
+// Enter. A dialog that waits without an answer fails the test within seconds, naming it (see
+// modal_dialog_watch.h).
 #pragma once
 
 #include <QApplication>
@@ -9,17 +11,18 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
-#include <QTimer>
 
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "eingabe.h"
 #include "evaluation_setup.h"
 #include "fenster_graf.h"
 #include "kern_graf.h"
+#include "modal_dialog_watch.h"
 #include "run_control.h"
 #include "test_support.h"
 
@@ -39,13 +42,11 @@ class DialogAnswerer {
   // An action answers the dialog it is given; it must close it (or make it close).
   using Action = std::function<void(QWidget& dialog)>;
 
-  DialogAnswerer() {
-    timer_.setInterval(2);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
-    timer_.start();
-  }
+  explicit DialogAnswerer(std::chrono::milliseconds patience = ModalDialogWatch::kPatience)
+      : watch_([this](QWidget& dialog) { return Answer(dialog); }, patience) {}
 
-  // The next dialogs of a kind get these actions, in order; then Enter again.
+  // The next dialogs of a kind get these actions, in order; then Enter again. An empty action
+  // leaves its dialog without an answer.
   void Script(ShownDialog::Kind kind, Action action) { scripts_[kind].push_back(std::move(action)); }
 
   static Action TypeAndEnter(const QString& text) {
@@ -60,11 +61,19 @@ class DialogAnswerer {
       // Typed into the dialog's file name box, as a user would.
       auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
       ASSERT_NE(edit, nullptr);
-      // Without its completer: on a busy machine the completion popup can open before Return
-      // arrives and take it, and the dialog would stay open unanswered.
+      // Without its completer: its popup could open before Return arrives and take it.
       edit->setCompleter(nullptr);
+      // Typed with the box focused: only then does the dialog drop the files still selected in
+      // its list for the typed name.
+      edit->setFocus(Qt::OtherFocusReason);
+      if (!edit->hasFocus()) ModalDialogWatch::Fail(dialog, "its file name box cannot take the focus");
       edit->setText(path);
       QTest::keyClick(edit, Qt::Key_Return);
+      // The program reads the name box once the dialog has closed.
+      const std::string typed = "did not take \"" + path.toStdString() + "\": ";
+      if (dialog.isVisible()) ModalDialogWatch::Fail(dialog, typed + "it is still open");
+      if (edit->text() != path)
+        ModalDialogWatch::Fail(dialog, typed + "its name box holds \"" + edit->text().toStdString() + "\"");
     };
   }
   static void PressEnter(QWidget& dialog) {
@@ -76,48 +85,44 @@ class DialogAnswerer {
   std::function<void()> onEveryAnswer;  // runs after each answer
 
  private:
-  void Poll() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || !modal->isVisible() || modal == last_) return;
+  // False for a dialog of a kind the answerer does not know.
+  bool Answer(QWidget& modal) {
     ShownDialog::Kind kind;
     QString title, value;
-    if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+    if (auto* files = qobject_cast<QFileDialog*>(&modal)) {
       kind = files->acceptMode() == QFileDialog::AcceptOpen ? ShownDialog::kOpen : ShownDialog::kSave;
       title = files->windowTitle();
       const QStringList selected = files->selectedFiles();
       value = selected.isEmpty() ? QString() : selected.front();
-    } else if (auto* input = qobject_cast<TEingabeDialog*>(modal)) {
+    } else if (auto* input = qobject_cast<TEingabeDialog*>(&modal)) {
       kind = ShownDialog::kInput;
       title = input->Label1->text();
       value = input->Edit->text();
-    } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+    } else if (auto* box = qobject_cast<QMessageBox*>(&modal)) {
       kind = ShownDialog::kMessage;
       title = box->windowTitle();
       value = box->text();
     } else {
-      return;
+      return false;
     }
+    auto& queue = scripts_[kind];
+    if (!queue.empty() && !queue.front()) return false;
     shown.push_back({kind, title, value});
-    last_ = modal;
     Action action = [kind](QWidget& d) {
       if (kind == ShownDialog::kMessage) static_cast<QMessageBox&>(d).accept();
       else PressEnter(d);
     };
-    auto& queue = scripts_[kind];
     if (!queue.empty()) {
       action = queue.front();
       queue.pop_front();
     }
-    action(*modal);
+    action(modal);
     if (onEveryAnswer) onEveryAnswer();
-    // The same dialog object shows again for the next prompt: forget it once it has closed, which
-    // an answer does at once.
-    if (!modal->isVisible()) last_ = nullptr;
+    return true;
   }
 
-  QTimer timer_;
-  QWidget* last_ = nullptr;
   std::map<ShownDialog::Kind, std::deque<Action>> scripts_;
+  ModalDialogWatch watch_;  // last: it calls Answer, which uses the members above
 };
 
 class AppFixture : public testing::Test {

@@ -259,6 +259,21 @@ TEST_F(EvaluationSetupTest, ANameTypedIntoTheSaveDialogWinsOverTheOfferedExistin
   EXPECT_EQ(ReadBytes(elsewhere), EchoBlock(dir_.File("messdaten_2014-04-21.csv"), "2.75", "j", "j", true, true));
 }
 
+TEST_F(EvaluationSetupTest, AnOpenDialogLeftWithoutAnAnswerEndsTheTestWithinSecondsNamingIt) {
+  // The open dialog waits in its own event loop for a file that never comes: the test ends with
+  // status 1 and says which dialog waited, instead of hanging until its time limit.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        answerer_ = std::make_unique<DialogAnswerer>(std::chrono::seconds(1));
+        answerer_->Script(ShownDialog::kOpen, nullptr);
+        ReadEvaluationInput();
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(1),
+      "Modal dialog QFileDialog \"Öffne csv-Datei\".* waited 1 s and got no answer");
+}
+
 TEST_F(EvaluationSetupTest, DoesNothingWhileAnotherWindowIsActive) {
   QWidget other;
   other.show();

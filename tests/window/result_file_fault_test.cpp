@@ -1,7 +1,8 @@
 // An evaluation on a failing disk: whatever byte of the result file's writes fails, the file holds
 // its bytes from before the evaluation plus whole blocks only (the echo of the inputs, each message
 // line of the fitter and the campaign, the results block); the chi² log keeps its old bytes when
-// its write fails; and the user is told which file failed and why.
+// its write fails, and is otherwise always one evaluation's whole log; and the user is told which
+// file failed and why.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -134,6 +135,19 @@ TEST_F(EvaluationOnFailingDisk, AFailingChi2LogKeepsItsOldBytes) {
   }
   for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(log).parent_path()))
     EXPECT_EQ(entry.path().filename().string().find(".test.txt.tmp"), std::string::npos) << entry.path();
+}
+
+// Another evaluation in the same folder has finished its log meanwhile: this one's log replaces
+// it whole, heading and chi², and never adds to it, so the log is always one evaluation's.
+TEST_F(EvaluationOnFailingDisk, TheChi2LogIsReplacedWholeNeverAddedTo) {
+  const std::string log = ::Setup().chi2LogFileName;
+  WriteBytes(::Setup().inputs.resultFileName, kBefore);
+  WriteBytes(log, "chi^2\r\n    99.000\r\n");
+  Evaluate();
+  const std::vector<std::string> lines = ReadTextFileLines(log);
+  ASSERT_EQ(lines.size(), 2u) << ReadBytes(log);
+  EXPECT_EQ(lines[0], "chi^2");
+  EXPECT_NE(lines[1], "    99.000");
 }
 
 TEST_F(EvaluationOnFailingDisk, ANonFiniteChi2IsLoggedAsOneFixedText) {

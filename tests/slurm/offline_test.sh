@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# eclipsefit-slurm without a cluster: stand-ins for sbatch, squeue and scancel record what would
+# be submitted, and the task and summary scripts the script writes are run here directly, as Slurm
+# would run them, under a UTF-8 locale:
+# - file names of any bytes (Latin-1, a leading "-", 255 bytes long, a CR): every task finds its
+#   line of the manifest, writes its outputs under names the file system takes, and the summary
+#   marks each one ok, one CSV row each, the names as the JSON has them;
+# - an ECLIPSEFIT_SLURM_POLL that is no number of seconds between 0.1 and 3600 is refused with a
+#   message before anything is submitted.
+# Usage: offline_test.sh <eclipsefit binary> <source folder>
+set -euo pipefail
+program=$(realpath "$1")
+source_dir=$2
+slurm_script=$source_dir/scripts/eclipsefit-slurm
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+work=$(mktemp -d /tmp/eclipsefit-slurm-offline.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+# --- Stand-ins: sbatch answers with a job id and records its arguments; squeue finds no job -----
+bin=$work/bin
+mkdir -p "$bin"
+cat > "$bin/sbatch" <<'STANDIN'
+#!/usr/bin/env bash
+printf '%s\n' "$*" >> "$STAND_IN_LOG.sbatch"
+wc -l < "$STAND_IN_LOG.sbatch"
+STANDIN
+cat > "$bin/squeue" <<'STANDIN'
+#!/usr/bin/env bash
+echo squeue >> "$STAND_IN_LOG.squeue"
+STANDIN
+printf '#!/bin/sh\nexit 0\n' > "$bin/scancel"
+chmod +x "$bin"/*
+export PATH=$bin:$PATH STAND_IN_LOG=$work/log ECLIPSEFIT=$program
+# A UTF-8 locale: there grep calls a line with a Latin-1 byte binary.
+export LC_ALL=C.UTF-8
+
+# --- File names of any bytes --------------------------------------------------------------------
+data=$work/daten
+mkdir -p "$data"
+long=$(printf 'x%.0s' {1..251}).csv
+names=(-minus.csv $'M\xe4rz.csv' "$long" $'zeilen\rende.csv' normal.csv)
+for name in "${names[@]}"; do cp "$source_dir/data/messdaten_2014-04-21.csv" "$data/$name"; done
+
+status=0
+(cd "$data" && "$slurm_script" -- ../aus "${names[@]}" -- --count 3 --seed 5) > "$work/submit.txt" 2>&1 ||
+  status=$?
+[ $status -eq 0 ] || fail "submission returned $status: $(cat "$work/submit.txt")"
+out=$work/aus
+[ "$(wc -l < "$STAND_IN_LOG.sbatch")" -eq 2 ] || fail "sbatch calls: $(cat "$STAND_IN_LOG.sbatch")"
+
+stems=(000--minus 001-M_rz "002-$(printf 'x%.0s' {1..200})" 003-zeilen_ende 004-normal)
+for i in "${!names[@]}"; do
+  expected=$(printf '%d\t%d\t%s\t%s' "$i" $((5 + i)) "${stems[$i]}" "$data/${names[$i]}")
+  LC_ALL=C grep -a -q -x -F -e "$expected" "$out/manifest.tsv" ||
+    fail "manifest line $i: $(cat -v "$out/manifest.tsv")"
+done
+
+# Slurm runs the array task i with SLURM_ARRAY_TASK_ID=i, then the summary job.
+for i in "${!names[@]}"; do
+  stem=$out/${stems[$i]}
+  SLURM_ARRAY_TASK_ID=$i "$out/task.sh" || fail "task $i ended with $?: $(cat -v "$stem.err" 2>&1)"
+  [ "$(cat "$stem.exit")" = 0 ] || fail "task $i: exit status $(cat "$stem.exit")"
+  [ -s "$stem.json" ] && [ -s "$stem-fits.csv" ] && [ -s "$stem.gif" ] && [ -s "${stem}res.txt" ] ||
+    fail "task $i: outputs missing: $(ls "$out")"
+done
+status=0
+"$out/summary.sh" > "$work/summary.txt" 2>&1 || status=$?
+[ $status -eq 0 ] || fail "summary ended with $status: $(cat "$work/summary.txt")"
+
+python3 - "$out/summary.csv" "$data" <<'CHECK' || fail "summary.csv: $(cat -v "$out/summary.csv")"
+import csv, sys
+rows = list(csv.reader(open(sys.argv[1], newline="", encoding="utf-8")))
+data = sys.argv[2]
+names = ["-minus.csv", "M\u00e4rz.csv", "x" * 251 + ".csv", "zeilen\rende.csv", "normal.csv"]
+assert len(rows) == 1 + len(names), len(rows)
+for row, name in zip(rows[1:], names):
+    assert row[0] == data + "/" + name, (row[0], name)
+    assert row[2] == "ok", row
+CHECK
+
+# --- The poll interval of --wait ------------------------------------------------------------------
+for poll in abc 0 -1 0.05 3601 1e3 " 5" 5s; do
+  rm -f "$STAND_IN_LOG".*
+  status=0
+  ECLIPSEFIT_SLURM_POLL=$poll "$slurm_script" --wait -- "$work/warten" "$data/normal.csv" \
+    > "$work/poll.txt" 2>&1 || status=$?
+  [ $status -eq 2 ] || fail "ECLIPSEFIT_SLURM_POLL='$poll' returned $status"
+  grep -q "ECLIPSEFIT_SLURM_POLL" "$work/poll.txt" ||
+    fail "ECLIPSEFIT_SLURM_POLL='$poll': $(cat "$work/poll.txt")"
+  [ ! -e "$STAND_IN_LOG.sbatch" ] || fail "ECLIPSEFIT_SLURM_POLL='$poll' submitted jobs"
+  [ ! -e "$work/warten" ] || fail "ECLIPSEFIT_SLURM_POLL='$poll' left its folder"
+done
+# A good one is taken: the jobs are submitted and squeue asked (the stand-in runs no job, so
+# there is no summary to wait for).
+for poll in 0.5 2 3600; do
+  rm -rf "$STAND_IN_LOG".* "$work/warten"
+  status=0
+  ECLIPSEFIT_SLURM_POLL=$poll "$slurm_script" --wait -- "$work/warten" "$data/normal.csv" \
+    > "$work/poll.txt" 2>&1 || status=$?
+  ! grep -q "ECLIPSEFIT_SLURM_POLL" "$work/poll.txt" ||
+    fail "ECLIPSEFIT_SLURM_POLL=$poll: $(cat "$work/poll.txt")"
+  [ "$(wc -l < "$STAND_IN_LOG.sbatch")" -eq 2 ] && [ -s "$STAND_IN_LOG.squeue" ] ||
+    fail "ECLIPSEFIT_SLURM_POLL=$poll: jobs not submitted or not waited for"
+done
+echo "eclipsefit-slurm: names of any bytes and the poll interval as expected"
