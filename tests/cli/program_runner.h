@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "temporary_directory.h"
+
 struct ProgramResult {
   // The exit status, or 128 + the signal's number when a signal ended the program (as a shell
   // reports it); -1 when it did not end in time (it is then killed).
@@ -46,10 +48,7 @@ class RunningProgram {
   RunningProgram(const std::string& executable, const std::vector<std::string>& arguments,
                  const ProgramConditions& conditions = {})
       : conditions_(conditions) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "eclipsefit-run-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    folder_ = pattern;
-    ::chmod(folder_.c_str(), 0777);  // a child running as another user writes its output here
+    ::chmod(folder_.path().c_str(), 0777);  // a child running as another user writes its output here
     std::vector<std::string> words = conditions.prefix;
     words.push_back(executable);
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -71,7 +70,7 @@ class RunningProgram {
     std::vector<char*> envp;
     for (std::string& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
-    const std::string outName = folder_ + "/stdout", errName = folder_ + "/stderr";
+    const std::string outName = folder_.File("stdout"), errName = folder_.File("stderr");
     const std::string outputFile = conditions.outputFile;
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
@@ -112,8 +111,6 @@ class RunningProgram {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
   }
   RunningProgram(const RunningProgram&) = delete;
   RunningProgram& operator=(const RunningProgram&) = delete;
@@ -146,8 +143,8 @@ class RunningProgram {
       result.status = 128 + WTERMSIG(status);
       result.signalled = true;
     }
-    result.out = Read(folder_ + "/stdout");
-    result.err = Read(folder_ + "/stderr");
+    result.out = Read(folder_.File("stdout"));
+    result.err = Read(folder_.File("stderr"));
     return result;
   }
 
@@ -158,7 +155,8 @@ class RunningProgram {
   }
 
   ProgramConditions conditions_;
-  std::string folder_;
+  // The program's standard output and error; it runs in the test's current directory.
+  const TemporaryDirectory folder_{TemporaryDirectory::kLeaveCurrent};
   pid_t pid_ = -1;
   bool finished_ = false;
 };

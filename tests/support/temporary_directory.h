@@ -1,7 +1,7 @@
 // A directory of a test's own: made fresh under the system's temporary directory, the current
-// directory while it lives (a relative name then lands in it), removed with everything in it at
-// the end. CTest runs every test case as a process of its own and in parallel, so no two tests
-// share files.
+// directory while it lives (a relative name then lands in it) unless made with kLeaveCurrent,
+// removed with everything in it at the end. CTest runs every test case as a process of its own and
+// in parallel, so no two tests share files.
 #pragma once
 
 #include <stdlib.h>
@@ -13,16 +13,19 @@
 
 class TemporaryDirectory {
  public:
-  TemporaryDirectory() {
+  enum Current { kMakeCurrent, kLeaveCurrent };
+
+  explicit TemporaryDirectory(Current current = kMakeCurrent) {
     std::string pattern = (std::filesystem::temp_directory_path() / "eclipsefit-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
+    if (current == kLeaveCurrent) return;
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(path_);
   }
   ~TemporaryDirectory() {
     std::error_code ignored;
-    std::filesystem::current_path(previous_, ignored);
+    if (!previous_.empty()) std::filesystem::current_path(previous_, ignored);
     std::filesystem::remove_all(path_, ignored);
   }
   TemporaryDirectory(const TemporaryDirectory&) = delete;
