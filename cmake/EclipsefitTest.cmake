@@ -2,11 +2,10 @@
 # with CTest. GUI tests run on Qt's offscreen platform. CTest runs every test case as its own
 # process, in parallel: a test that writes files works in a temporary directory of its own.
 # With QT, the program's main creates a QApplication (offscreen) before running the tests.
-# GUI is QT for tests that draw, run event loops and open windows and dialogs: they find the
-# helpers of tests/support (the modal dialog watch among them), and every test case has a time
-# limit of its own, well below the one make test gives all cases. A dialog left waiting ends its
-# test within seconds (modal_dialog_watch.h); anything else that stalls a GUI test ends it at this
-# limit, which allows for the sanitizer build on a busy machine.
+# GUI is QT for tests that draw, run event loops and open windows and dialogs: every test case has
+# a time limit of its own, well below the one make test gives all cases. A dialog left waiting ends
+# its test within seconds (modal_dialog_watch.h); anything else that stalls a GUI test ends it at
+# this limit, which allows for the sanitizer build on a busy machine.
 set(ECLIPSEFIT_GUI_TEST_TIMEOUT 120)
 function(eclipsefit_add_test name)
   cmake_parse_arguments(ARG "QT;GUI" "" "SOURCES;LIBS" ${ARGN})
@@ -18,8 +17,10 @@ function(eclipsefit_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   endif()
+  # The helpers shared by the tests of every folder (temporary directory, long double closeness,
+  # failing disks, the modal dialog watch, the evaluation tests' file helpers).
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   if(ARG_GUI)
-    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
     list(APPEND properties TIMEOUT ${ECLIPSEFIT_GUI_TEST_TIMEOUT})
   endif()
   if(TARGET eclipsefit_sanitizer_options)

@@ -31,12 +31,10 @@ int main(int argc, char* argv[]) {
   StartKernel(executablePath);
   StartConsole(executablePath);
 
-  Setup().prepared = false;
   TGrundfenster window;
   TEingabeDialog dialog(&window);
   StartGraphics(false, false, "Courier", 10, 0);
-  Console().programBodyHook = ReadEvaluationInput;
-  Console().tickHook = RunControlTick;
+  SetProgramHooks(ReadEvaluationInput, RunControlTick);
 
   window.showFullScreen();
   window.activateWindow();

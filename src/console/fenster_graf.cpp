@@ -16,8 +16,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
-#include "kern2_graf.h"
 #include "kern_graf.h"
 #include "text_file.h"
 #include "windows1252.h"
@@ -250,6 +250,13 @@ int ReadKey() {
   buffer.erase(0, 1);
   return code;
 }
+
+void SetProgramHooks(std::function<void()> programBody, std::function<void()> tick) {
+  Console().programBodyHook = std::move(programBody);
+  Console().tickHook = std::move(tick);
+}
+
+void MarkInputComplete() { Console().inputComplete = true; }
 
 bool KeyPressed() { return !Console().keyBuffer.empty(); }
 

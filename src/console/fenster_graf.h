@@ -29,6 +29,11 @@ ConsoleState& Console();
 
 constexpr std::size_t kKeyBufferSize = 255;
 
+// The program's two hooks, which main sets; and the end of an evaluation's input, which the program
+// body hook reports (the input-complete flag).
+void SetProgramHooks(std::function<void()> programBody, std::function<void()> tick);
+void MarkInputComplete();
+
 // The executable's path as the program names itself: Linux binaries have no extension, so ".exe" is
 // appended and every name derived from it (program name, help text, picture) works as usual.
 std::string ProgramExecutablePath();

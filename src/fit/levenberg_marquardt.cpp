@@ -15,8 +15,8 @@ void Report(const MessageSink& messages, const char* line, MessageDestination de
   if (messages) messages(line, destination);
 }
 
-// Puts the parameters missing from lista[1..nf] behind them. False (after the messages) when an
-// index occurs twice or the list does not come out with np entries.
+}  // namespace
+
 bool CompleteList(ParameterList& lista, int np, int nf, const MessageSink& messages) {
   int next = nf + 1;
   for (int j = 1; j <= np; ++j) {
@@ -42,8 +42,6 @@ bool CompleteList(ParameterList& lista, int np, int nf, const MessageSink& messa
   }
   return true;
 }
-
-}  // namespace
 
 namespace {
 

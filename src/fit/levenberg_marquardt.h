@@ -53,6 +53,10 @@ void MRQMIN(const long double* times, const long double* values, const long doub
             Matrix& covariance, Matrix& curvature, long double& chi2, long double& lambda, bool& ok,
             FitterState& state);
 
+// Puts the parameters missing from lista[1..nf] behind them (MRQMIN's first call of a fit). False,
+// after the messages, when an index occurs twice or the list does not come out with np entries.
+bool CompleteList(ParameterList& lista, int np, int nf, const MessageSink& messages);
+
 // Curvature matrix, gradient and chi² of `parameters` over all points (used by MRQMIN).
 void ComputeCurvature(const long double* times, const long double* values, const long double* errors,
                       int pointCount, const ParameterVector& parameters, int np,

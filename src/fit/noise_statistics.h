@@ -17,8 +17,8 @@
 //   estimated model.
 //
 // What is here
-// - NaturalLog(x): ln x to about one unit in the last place, from exact scaling by powers of two and
-//   the atanh series of the mantissa (no C library transcendental).
+// - NaturalLog(x) (natural_log.h): ln x to about one unit in the last place, from exact scaling by
+//   powers of two and the atanh series of the mantissa (no C library transcendental).
 // - NormalDeviates: standard normal deviates from a uniform source on [0, 1) by Marsaglia's polar
 //   method; the second deviate of each accepted pair is returned by the next call.
 // - Autocovariances, LevinsonDurbin, ArCriterion, FitArModel: Yule-Walker AR estimation, the order
@@ -46,9 +46,7 @@
 #include <functional>
 #include <vector>
 
-// ln x for x > 0, accurate to about one unit in the last place of long double. ln 0 = -infinity,
-// ln(+infinity) = +infinity, a negative x or NaN gives NaN.
-long double NaturalLog(long double x);
+#include "natural_log.h"
 
 // A uniform random source: every call returns the next value in [0, 1).
 using UniformSource = std::function<long double()>;

@@ -20,3 +20,8 @@ std::size_t CharacterCount(const std::string& utf8);
 
 // The Windows-1252 byte of one Unicode code point, or -1 when the code page lacks it.
 int Windows1252Byte(char32_t codePoint);
+
+// The length of the well-formed UTF-8 sequence at text[at] (1 to 4) with its code point, or 0 when
+// the bytes there are none (a stray or cut-short sequence, an overlong form, a surrogate, beyond
+// U+10FFFF).
+std::size_t Utf8SequenceAt(const std::string& text, std::size_t at, char32_t& codePoint);

@@ -1,6 +1,5 @@
 // Graphics kernel: surface, colour table, primitives, text and number formatting on QImages.
 #include "kern_graf.h"
-#include "kern2_graf.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -160,6 +159,23 @@ void SetFillStyle(int intensity, int fillIndex, int borderIndex) {
   k.borderColour = borderIndex;
   k.borderFlag = borderIndex != fillIndex;
 }
+
+FillStyle CurrentFillStyle() {
+  const KernelState& k = State();
+  return {k.fillColour, k.borderColour, k.borderFlag};
+}
+
+void RestoreFillStyle(const FillStyle& style) {
+  KernelState& k = State();
+  k.fillColour = style.colour;
+  Canvas().brushColour = style.colour;
+  k.borderColour = style.borderColour;
+  k.borderFlag = style.borderFlag;
+}
+
+void SetRunStatusText(const std::string& text) { State().runStatusText = text; }
+
+void SetCaptionStatusText(const std::string& text) { State().captionStatusText = text; }
 
 void FillBar(int x, int y, int width, int height) {
   KernelState& k = State();

@@ -99,12 +99,29 @@ int MaxY();
 void DrawLine(int x1, int y1, int x2, int y2, int colour);
 void SetFillStyle(int intensity, int fillIndex, int borderIndex);
 void FillBar(int x, int y, int width, int height);
+void SetLineWidth(int width);
+void DrawEllipse(int x, int y, int radiusX, int radiusY);
 void SetTextBackground(int colour);
 void SetPaletteEntry(int index, int factor, int red, int green, int blue);
 void InitPalette();
 void ResetColourTable();
 void UseImageSurface();
 std::uint8_t PixelColourIndex(int x, int y);
+
+// The fill style as SetFillStyle leaves it (fill and brush colour, border), to put back after
+// drawing in another.
+struct FillStyle {
+  ColourValue colour;
+  int borderColour;
+  bool borderFlag;
+};
+FillStyle CurrentFillStyle();
+void RestoreFillStyle(const FillStyle& style);
+
+// The texts the window's caption shows after the program name: the caption status text when it is
+// set, else the run status text.
+void SetRunStatusText(const std::string& text);
+void SetCaptionStatusText(const std::string& text);
 
 // Text output and fonts.
 void SetTextJustify(int horizontal, int vertical);

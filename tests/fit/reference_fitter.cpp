@@ -2,7 +2,6 @@
 #include "reference_fitter.h"
 
 #include <cmath>
-#include <utility>
 
 #include "arctangent.h"
 
@@ -97,38 +96,6 @@ namespace {
 
 using Vector = std::array<long double, kMatrixSize + 1>;
 
-void Report(const MessageSink& messages, const char* line, MessageDestination destination) {
-  if (messages) messages(line, destination);
-}
-
-// Puts the parameters missing from lista[1..nf] behind them. False (after the messages) when an
-// index occurs twice or the list does not come out with np entries.
-bool CompleteList(ParameterList& lista, int np, int nf, const MessageSink& messages) {
-  int next = nf + 1;
-  for (int j = 1; j <= np; ++j) {
-    int occurrences = 0;
-    for (int k = 1; k <= nf; ++k) {
-      if (lista[k] == j) ++occurrences;
-    }
-    if (occurrences == 0) {
-      // With entries outside 1..np more indices are missing than there is room for; the count
-      // still goes on so that the check below reports it.
-      if (next <= kMatrixSize) lista[next] = j;
-      ++next;
-    } else if (occurrences > 1) {
-      Report(messages, "pause 1 in routine MRQMIN", MessageDestination::kConsoleAndResultFile);
-      Report(messages, "Improper permutation in LISTA", MessageDestination::kConsoleOnly);
-      return false;
-    }
-  }
-  if (next != np + 1) {
-    Report(messages, "pause 2 in routine MRQMIN", MessageDestination::kConsoleAndResultFile);
-    Report(messages, "Improper permutation in LISTA", MessageDestination::kConsoleOnly);
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 void ComputeCurvature(const long double* times, const long double* values,
@@ -164,7 +131,7 @@ void MRQMIN(const long double* times, const long double* values, const long doub
             FitterState& state) {
   ok = true;
   if (lambda < 0) {
-    if (!CompleteList(lista, np, nf, state.messages)) {
+    if (!::CompleteList(lista, np, nf, state.messages)) {
       ok = false;
       return;
     }
@@ -180,13 +147,13 @@ void MRQMIN(const long double* times, const long double* values, const long doub
     covariance[j][j] = (lambda + 1) * curvature[j][j];
     rhs[j][1] = state.gradient[j];
   }
-  reference::GAUSSJ(covariance, nf, rhs, 1, ok, state.messages);
+  ::GAUSSJ(covariance, nf, rhs, 1, ok, state.messages);
   if (!ok) return;
 
   Vector step{};
   for (int j = 1; j <= nf; ++j) step[j] = rhs[j][1];
   if (lambda == 0) {
-    reference::SortCovariance(covariance, np, lista, nf);
+    ::SortCovariance(covariance, np, lista, nf);
     return;
   }
 
@@ -209,86 +176,6 @@ void MRQMIN(const long double* times, const long double* values, const long doub
   } else {
     lambda = 10 * lambda;
     chi2 = state.bestChi2;
-  }
-}
-
-void GAUSSJ(Matrix& a, int n, RhsMatrix& b, int m, bool& ok, const MessageSink& messages) {
-  ok = true;
-  std::array<int, kMatrixSize + 1> pivotCount{};
-  std::array<int, kMatrixSize + 1> rowIndex{};
-  std::array<int, kMatrixSize + 1> columnIndex{};
-  for (int i = 1; i <= n; ++i) {
-    long double largest = 0;
-    int pivotRow = 0;
-    int pivotColumn = 0;
-    for (int j = 1; j <= n; ++j) {
-      if (pivotCount[j] == 1) continue;
-      for (int k = 1; k <= n; ++k) {
-        if (pivotCount[k] != 0) continue;
-        // Written as "not greater" so that ties and NaNs go to the element found last.
-        if (!(largest > std::fabs(a[j][k]))) {
-          largest = std::fabs(a[j][k]);
-          pivotRow = j;
-          pivotColumn = k;
-        }
-      }
-    }
-    ++pivotCount[pivotColumn];
-    if (pivotRow != pivotColumn) {
-      for (int l = 1; l <= n; ++l) std::swap(a[pivotRow][l], a[pivotColumn][l]);
-      for (int l = 1; l <= m; ++l) std::swap(b[pivotRow][l], b[pivotColumn][l]);
-    }
-    rowIndex[i] = pivotRow;
-    columnIndex[i] = pivotColumn;
-    const long double pivot = a[pivotColumn][pivotColumn];
-    if (pivot == 0 || std::isnan(pivot)) {
-      Report(messages, "pause 2 in GAUSSJ - singular matrix",
-             MessageDestination::kConsoleAndResultFile);
-      ok = false;
-      return;
-    }
-    const long double q = 1 / pivot;
-    a[pivotColumn][pivotColumn] = 1;
-    for (int l = 1; l <= n; ++l) a[pivotColumn][l] *= q;
-    for (int l = 1; l <= m; ++l) b[pivotColumn][l] *= q;
-    for (int row = 1; row <= n; ++row) {
-      if (row == pivotColumn) continue;
-      const long double f = a[row][pivotColumn];
-      a[row][pivotColumn] = 0;
-      for (int l = 1; l <= n; ++l) a[row][l] -= a[pivotColumn][l] * f;
-      for (int l = 1; l <= m; ++l) b[row][l] -= b[pivotColumn][l] * f;
-    }
-  }
-  for (int l = n; l >= 1; --l) {
-    if (rowIndex[l] != columnIndex[l]) {
-      for (int k = 1; k <= n; ++k) std::swap(a[k][rowIndex[l]], a[k][columnIndex[l]]);
-    }
-  }
-}
-
-void SortCovariance(Matrix& covariance, int np, const ParameterList& lista, int nf) {
-  Matrix& c = covariance;
-  for (int j = 1; j <= np - 1; ++j) {
-    for (int i = j + 1; i <= np; ++i) c[i][j] = 0;
-  }
-  for (int i = 1; i <= nf - 1; ++i) {
-    for (int j = i + 1; j <= nf; ++j) {
-      if (lista[j] > lista[i]) {
-        c[lista[j]][lista[i]] = c[i][j];
-      } else {
-        c[lista[i]][lista[j]] = c[i][j];
-      }
-    }
-  }
-  const long double keep = c[1][1];
-  for (int j = 1; j <= np; ++j) {
-    c[1][j] = c[j][j];
-    c[j][j] = 0;
-  }
-  c[lista[1]][lista[1]] = keep;
-  for (int j = 2; j <= nf; ++j) c[lista[j]][lista[j]] = c[1][j];
-  for (int j = 2; j <= np; ++j) {
-    for (int i = 1; i <= j - 1; ++i) c[i][j] = c[j][i];
   }
 }
 

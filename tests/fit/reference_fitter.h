@@ -1,6 +1,8 @@
 // The fitting numerics exactly as first written, step by step: 17 model evaluations per point and
 // step, derivatives of every parameter, curvature of every trial. Kept as the yardstick the fast
-// fitter must match bit for bit.
+// fitter must match bit for bit: the model, its derivatives, the curvature and MRQMIN, which the
+// fast fitter rewrote. GAUSSJ, the covariance sort and the completion of LISTA it did not
+// rewrite, so the literal MRQMIN calls the program's own.
 #pragma once
 
 #include "eclipse_model.h"
@@ -19,7 +21,5 @@ void MRQMIN(const long double* times, const long double* values, const long doub
             int pointCount, ParameterVector& parameters, int np, ParameterList& lista, int nf,
             Matrix& covariance, Matrix& curvature, long double& chi2, long double& lambda, bool& ok,
             FitterState& state);
-void GAUSSJ(Matrix& a, int n, RhsMatrix& b, int m, bool& ok, const MessageSink& messages);
-void SortCovariance(Matrix& covariance, int np, const ParameterList& lista, int nf);
 
 }  // namespace reference

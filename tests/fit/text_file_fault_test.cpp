@@ -23,32 +23,10 @@
 
 #include "fault_injection.h"
 #include "process_guard.h"
+#include "temporary_directory.h"
 #include "text_file.h"
 
 namespace {
-
-class Directory {
- public:
-  Directory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "eclipsefit-text-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~Directory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_))
-      names.push_back(entry.path().filename().string());
-    return names;
-  }
-
- private:
-  std::filesystem::path path_;
-};
 
 void Write(const std::string& name, const std::string& bytes) {
   std::ofstream out(name, std::ios::binary);
@@ -66,7 +44,7 @@ const std::string kBlockBytes = "Fit-Ergebnisse:\r\nt0 =  2.750000h\xB1     1.25
 // ---- whole blocks at the end of the result file ----------------------------------------------
 
 TEST(ResultFileBlocks, AWriteFailingAtEveryByteOfABlockLeavesTheFileAsBefore) {
-  const Directory dir;
+  const TemporaryDirectory dir;
   const std::string name = dir.File("ergebnis.txt");
   const std::string before = "Echo\r\nfrüher\r\n";
   for (std::size_t offset = 0; offset < kBlockBytes.size(); ++offset) {
@@ -93,7 +71,7 @@ TEST(ResultFileBlocks, AWriteFailingAtEveryByteOfABlockLeavesTheFileAsBefore) {
 }
 
 TEST(ResultFileBlocks, AppendingNeverTouchesWhatIsThere) {
-  const Directory dir;
+  const TemporaryDirectory dir;
   const std::string name = dir.File("ergebnis.txt");
   Write(name, "alt");
   TextFileWriter file;
@@ -132,7 +110,7 @@ TEST(ResultFileBlocks, AFullDeviceCutsThePartBlockOff) {
 // While a writer has the file open, every other writer of the program waits for it: the lock it
 // holds cannot be had by anyone else until it closes.
 TEST(ResultFileBlocks, AnOpenWriterHoldsTheFileSoOtherWritersWait) {
-  const Directory dir;
+  const TemporaryDirectory dir;
   const std::string name = dir.File("ergebnis.txt");
   Write(name, "");
   const int other = ::open(name.c_str(), O_WRONLY | O_APPEND);
@@ -154,7 +132,7 @@ TEST(ResultFileBlocks, AnOpenWriterHoldsTheFileSoOtherWritersWait) {
 // or one on a file system without locks): the cut-back never takes its line with it, and the
 // message says the file ends with an incomplete block.
 TEST(ResultFileBlocks, ACutBackNeverRemovesWhatAnotherWriterAppended) {
-  const Directory dir;
+  const TemporaryDirectory dir;
   const std::string name = dir.File("ergebnis.txt");
   const std::string before = "vorher\r\n";
   Write(name, before);
@@ -210,7 +188,7 @@ TEST(TerminationSignals, LeaveEveryFileOldOrNewAndNoTemporaryFile) {
       {"after the block", SIGHUP, true, true},
   };
   for (const auto& c : cases) {
-    const Directory dir;
+    const TemporaryDirectory dir;
     const std::string replaced = dir.File("bild.gif"), result = dir.File("ergebnis.txt");
     Write(replaced, "alt");
     Write(result, "vorher\r\n");
@@ -249,7 +227,7 @@ TEST(TerminationSignals, LeaveEveryFileOldOrNewAndNoTemporaryFile) {
 // ---- outputs checked before writing -----------------------------------------------------------
 
 TEST(OutputProblems, AreFoundWithoutWritingAnything) {
-  const Directory dir;
+  const TemporaryDirectory dir;
   Write(dir.File("da.txt"), "alt");
   std::filesystem::create_directory(dir.File("ordner"));
   std::filesystem::create_symlink("/dev/null", dir.File("nichts.txt"));
@@ -293,7 +271,7 @@ TEST(OutputProblems, AreFoundWithoutWritingAnything) {
 
 // The longest name the file system takes is replaced too: the temporary name is cut to fit.
 TEST(ReplacedFiles, TheLongestNameIsReplacedThroughAShortenedTemporaryName) {
-  const Directory dir;
+  const TemporaryDirectory dir;
   const std::string name = dir.File(std::string(255, 'n'));
   Write(name, "alt");
   ReplaceFileContents(name, "neu");
@@ -304,7 +282,7 @@ TEST(ReplacedFiles, TheLongestNameIsReplacedThroughAShortenedTemporaryName) {
 // ---- files replaced as a whole: the chi² log --------------------------------------------------
 
 TEST(ReplacedFiles, AWriteFailingAtEveryByteLeavesTheOldLogAndNoTemporaryFile) {
-  const Directory dir;
+  const TemporaryDirectory dir;
   const std::string name = dir.File("test.txt");
   const std::string before = "chi^2\r\n";
   const std::string after = before + "    12.345\r\n";
@@ -328,7 +306,7 @@ TEST(ReplacedFiles, AWriteFailingAtEveryByteLeavesTheOldLogAndNoTemporaryFile) {
 }
 
 TEST(ReplacedFiles, AMissingLogIsCreatedAndKeepsTheUsualPermissions) {
-  const Directory dir;
+  const TemporaryDirectory dir;
   const std::string name = dir.File("test.txt");
   ReplaceFileContents(name, "chi^2\r\n");
   EXPECT_EQ(Read(name), "chi^2\r\n");
@@ -340,7 +318,7 @@ TEST(ReplacedFiles, AMissingLogIsCreatedAndKeepsTheUsualPermissions) {
 }
 
 TEST(ReplacedFiles, AReplacedFileKeepsItsPermissions) {
-  const Directory dir;
+  const TemporaryDirectory dir;
   const std::string name = dir.File("test.txt");
   Write(name, "chi^2\r\n");
   ASSERT_EQ(::chmod(name.c_str(), 0640), 0);
@@ -352,7 +330,7 @@ TEST(ReplacedFiles, AReplacedFileKeepsItsPermissions) {
 }
 
 TEST(ReplacedFiles, ALinkedLogIsReplacedWhereItLives) {
-  const Directory dir;
+  const TemporaryDirectory dir;
   Write(dir.File("wirklich.txt"), "chi^2\r\n");
   std::filesystem::create_symlink(dir.File("wirklich.txt"), dir.File("test.txt"));
   AppendLinesByReplacing(dir.File("test.txt"), {"1"});
@@ -361,7 +339,7 @@ TEST(ReplacedFiles, ALinkedLogIsReplacedWhereItLives) {
 }
 
 TEST(ReplacedFiles, ASpecialFileIsNotReplaced) {
-  const Directory dir;
+  const TemporaryDirectory dir;
   ASSERT_EQ(::mkfifo(dir.File("test.txt").c_str(), 0600), 0);
   std::filesystem::create_directory(dir.File("ordner"));
   for (const std::string& name : {dir.File("test.txt"), dir.File("ordner")}) {
@@ -394,7 +372,7 @@ TEST(ReplacedFiles, AFullDeviceKeepsTheOldLog) {
 // ---- readers: regular files only, never blocking, bounded lines -------------------------------
 
 TEST(TextFileReading, SpecialFilesAreRefusedAtOnceWithWhatTheyAre) {
-  const Directory dir;
+  const TemporaryDirectory dir;
   ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
   std::filesystem::create_directory(dir.File("ordner"));
   const struct {
@@ -420,7 +398,7 @@ TEST(TextFileReading, SpecialFilesAreRefusedAtOnceWithWhatTheyAre) {
 }
 
 TEST(TextFileReading, ALineBeyondTheBoundIsNamed) {
-  const Directory dir;
+  const TemporaryDirectory dir;
   const std::string name = dir.File("lang.txt");
   const std::string longest(kMaxTextLineLength, 'a');
   // The longest line is read, with either line end, and as the last line.
@@ -440,7 +418,7 @@ TEST(TextFileReading, ALineBeyondTheBoundIsNamed) {
 }
 
 TEST(TextFileReading, ACapOnTheLineCountKeepsHugeFilesOut) {
-  const Directory dir;
+  const TemporaryDirectory dir;
   const std::string name = dir.File("viele.txt");
   Write(name, "a\nb\nc\n");
   EXPECT_EQ(ReadTextFileLines(name, 3).size(), 3u);
@@ -453,7 +431,7 @@ TEST(TextFileReading, ACapOnTheLineCountKeepsHugeFilesOut) {
 }
 
 TEST(TextFileReading, ASmallFileIsReadWholeWithinItsBoundAndNeverWaitedOn) {
-  const Directory dir;
+  const TemporaryDirectory dir;
   ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
   Write(dir.File("klein"), "12345");
   EXPECT_EQ(ReadSmallFile(dir.File("klein"), 5), std::optional<std::string>("12345"));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "temporary_directory.h"
 #include "text_file.h"
 
 namespace {
@@ -18,16 +19,7 @@ using Lines = std::vector<std::string>;
 
 class TextFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "eclipsefit-text-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
-  std::string File(const std::string& name) const { return (directory_ / name).string(); }
+  std::string File(const std::string& name) const { return directory_.File(name); }
   static void Write(const std::string& fileName, const std::string& bytes) {
     std::ofstream(fileName, std::ios::binary) << bytes;
   }
@@ -46,7 +38,7 @@ class TextFileTest : public testing::Test {
     return "";
   }
 
-  std::filesystem::path directory_;
+  const TemporaryDirectory directory_;
 };
 
 TEST_F(TextFileTest, ReadsLinesWithoutTheirEnds) {

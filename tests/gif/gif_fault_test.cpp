@@ -8,23 +8,17 @@
 
 #include "fault_injection.h"
 #include "gif_test_support.h"
+#include "temporary_directory.h"
 #include "gif_writer.h"
 
 namespace {
-
-std::vector<std::string> Names(const std::filesystem::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    if (entry.path().filename() != ".filler") names.push_back(entry.path().filename().string());
-  return names;
-}
 
 void InstallPicture(int shift) {
   SetGifPixelSource([shift](int x, int y) { return static_cast<std::uint8_t>((x * 7 + y * 13 + shift) % 37); });
 }
 
 TEST(GifOnFailingDisk, AWriteFailingAtEveryByteKeepsTheOldPicture) {
-  const ScratchDir dir;
+  const TemporaryDirectory dir;
   const std::string name = (dir / "fit01.gif").string();
   InstallPicture(0);
   WriteGifFile(name, 0, 0, 39, 29);
@@ -46,7 +40,7 @@ TEST(GifOnFailingDisk, AWriteFailingAtEveryByteKeepsTheOldPicture) {
       }
     }
     ASSERT_EQ(ReadFileBytes(name), old) << "byte " << offset;
-    ASSERT_EQ(Names(dir.path()), std::vector<std::string>{"fit01.gif"}) << "byte " << offset;
+    ASSERT_EQ(dir.Names(), std::vector<std::string>{"fit01.gif"}) << "byte " << offset;
   }
   WriteGifFile(name, 0, 0, 39, 29);
   EXPECT_EQ(ReadFileBytes(name).size(), size);

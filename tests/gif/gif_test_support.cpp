@@ -1,4 +1,4 @@
-// giflib-backed readers and scratch space for the GIF writer tests.
+// giflib-backed readers for the GIF writer tests.
 #include "gif_test_support.h"
 
 #include <gif_lib.h>
@@ -10,17 +10,6 @@
 #include <stdexcept>
 
 namespace fs = std::filesystem;
-
-ScratchDir::ScratchDir() {
-  std::string pattern = (fs::temp_directory_path() / "eclipsefit-gif-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create scratch directory");
-  path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
 
 std::vector<std::uint8_t> ReadFileBytes(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);

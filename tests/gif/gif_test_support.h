@@ -1,5 +1,5 @@
-// Helpers shared by the GIF writer tests: scratch directories, raw file bytes, and reading files back
-// with giflib, which serves as the independent decoder.
+// Helpers shared by the GIF writer tests: raw file bytes, and reading files back with giflib, which
+// serves as the independent decoder.
 #pragma once
 
 #include <array>
@@ -7,21 +7,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-// A fresh directory under the system temp directory, removed with everything in it at the end.
-class ScratchDir {
-public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-  std::filesystem::path path_;
-};
 
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& file);
 

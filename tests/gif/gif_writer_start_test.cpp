@@ -3,6 +3,7 @@
 #include "gif_writer.h"
 
 #include "gif_test_support.h"
+#include "temporary_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ constexpr std::array<std::array<std::uint8_t, 3>, 16> kBaseColours8Bit = {{
 }};
 
 TEST(GifWriterAtStartTest, NeedsAPixelSourceThenWritesTheDefaultColourTable) {
-  ScratchDir dir;
+  TemporaryDirectory dir;
   const fs::path refused = dir / "refused.gif";
   EXPECT_THROW(WriteGifFile(refused.string(), 0, 0, 3, 3), std::logic_error);
   EXPECT_FALSE(fs::exists(refused));

@@ -4,6 +4,7 @@
 #include "system_error_text.h"
 
 #include "gif_test_support.h"
+#include "temporary_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -135,7 +136,7 @@ class GifOnePixelTest : public ::testing::TestWithParam<OnePixelCase> {};
 
 TEST_P(GifOnePixelTest, WholeFileMatchesHandPackedBytes) {
   const OnePixelCase& c = GetParam();
-  ScratchDir dir;
+  TemporaryDirectory dir;
   const fs::path file = dir / "one.gif";
   const GifColourTable table = RampColourTable();
   SetGifColourTable(table);
@@ -226,7 +227,7 @@ class GifCodeStreamTest : public ::testing::TestWithParam<StreamCase> {};
 
 TEST_P(GifCodeStreamTest, WholeFileMatchesCodesWorkedOutFromPixels) {
   const StreamCase& c = GetParam();
-  ScratchDir dir;
+  TemporaryDirectory dir;
   const fs::path file = dir / "stream.gif";
   const GifColourTable table = RampColourTable();
   SetGifColourTable(table);
@@ -270,7 +271,7 @@ class GifCutTest : public ::testing::TestWithParam<CutCase> {};
 
 TEST_P(GifCutTest, KeepsTopLeftCornerAndAtMost2681By2281) {
   const CutCase& c = GetParam();
-  ScratchDir dir;
+  TemporaryDirectory dir;
   const fs::path file = dir / "cut.gif";
   auto surface = [](int x, int y) { return static_cast<std::uint8_t>(x * 31 + y * 17 + ((x ^ y) >> 2)); };
   long long calls = 0;
@@ -328,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Colour table
 
 TEST(GifColourTableTest, GivenTableIsWrittenAsGiven) {
-  ScratchDir dir;
+  TemporaryDirectory dir;
   GifColourTable reversedGrey{};
   for (int i = 0; i < 256; ++i) reversedGrey[i].fill(static_cast<std::uint8_t>(255 - i));
   const std::vector<GifColourTable> tables = {RampColourTable(), reversedGrey};
@@ -388,7 +389,7 @@ class GifRoundTripTest : public ::testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(GifRoundTripTest, GiflibReadsBackEveryPixel) {
   const RoundTripCase& c = GetParam();
-  ScratchDir dir;
+  TemporaryDirectory dir;
   const fs::path file = dir / "roundtrip.gif";
   SetGifColourTable(RampColourTable());
   const std::vector<std::uint8_t> pixels = MakePixels(c.pattern, c.width, c.height, 0x9E3779B9u);
@@ -442,7 +443,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Files
 
 TEST(GifFileTest, SavingAgainReplacesTheFile) {
-  ScratchDir dir;
+  TemporaryDirectory dir;
   const fs::path file = dir / "again.gif";
   const GifColourTable table = RampColourTable();
   SetGifColourTable(table);
@@ -460,7 +461,7 @@ TEST(GifFileTest, SavingAgainReplacesTheFile) {
 
 struct BadFileCase {
   const char* name;
-  std::function<fs::path(const ScratchDir&)> fileName;
+  std::function<fs::path(const TemporaryDirectory&)> fileName;
   int width;
   int height;
   const char* problem;  // what the message says after the file name
@@ -470,7 +471,7 @@ class GifBadFileTest : public ::testing::TestWithParam<BadFileCase> {};
 
 TEST_P(GifBadFileTest, ThrowsAGermanMessageNamingTheFileAndTheReason) {
   const BadFileCase& c = GetParam();
-  ScratchDir dir;
+  TemporaryDirectory dir;
   const fs::path file = c.fileName(dir);
   if (file == "/dev/full" && !fs::exists(file)) GTEST_SKIP() << "no /dev/full here";
   const std::vector<std::uint8_t> pixels = MakePixels(Pattern::Noise256, c.width, c.height, 3);
@@ -485,16 +486,16 @@ TEST_P(GifBadFileTest, ThrowsAGermanMessageNamingTheFileAndTheReason) {
 INSTANTIATE_TEST_SUITE_P(
     Files, GifBadFileTest,
     ::testing::Values(
-        BadFileCase{"MissingDirectory", [](const ScratchDir& d) { return d / "missing" / "picture.gif"; }, 4, 4,
+        BadFileCase{"MissingDirectory", [](const TemporaryDirectory& d) { return d / "missing" / "picture.gif"; }, 4, 4,
                     "kann nicht geschrieben werden (Datei oder Verzeichnis nicht gefunden)"},
-        BadFileCase{"NameOfADirectory", [](const ScratchDir& d) { return d.path(); }, 4, 4,
+        BadFileCase{"NameOfADirectory", [](const TemporaryDirectory& d) { return d.path(); }, 4, 4,
                     "ist ein Verzeichnis, keine Datei"},
-        BadFileCase{"InsideAFile", [](const ScratchDir& d) {
+        BadFileCase{"InsideAFile", [](const TemporaryDirectory& d) {
                       std::ofstream(d / "plain.txt") << "x";
                       return d / "plain.txt" / "picture.gif";
                     }, 4, 4, "kann nicht geschrieben werden (Ein Teil des Pfades ist kein Verzeichnis)"},
         // A picture only ever replaces a regular file (a full disk: see the fault tests).
-        BadFileCase{"Device", [](const ScratchDir&) { return fs::path("/dev/full"); }, 4, 4,
+        BadFileCase{"Device", [](const TemporaryDirectory&) { return fs::path("/dev/full"); }, 4, 4,
                     "ist ein Gerät, keine gewöhnliche Datei"}),
     [](const ::testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.name); });
 
@@ -507,7 +508,7 @@ class GifEmptyRectangleTest : public ::testing::TestWithParam<EmptyCase> {};
 
 TEST_P(GifEmptyRectangleTest, IsRefusedWithoutCreatingAFile) {
   const EmptyCase& c = GetParam();
-  ScratchDir dir;
+  TemporaryDirectory dir;
   const fs::path file = dir / "empty.gif";
   SetGifPixelSource([](int, int) { return std::uint8_t{0}; });
   EXPECT_THROW(WriteGifFile(file.string(), c.x1, c.y1, c.x2, c.y2), std::invalid_argument);

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "kern2_graf.h"
 #include "kern_graf.h"
 #include "surface_test_support.h"
 

@@ -1,0 +1,187 @@
+// The command-line front end's run: the offscreen screen, one evaluation per file through the
+// evaluation core, the outputs of each, the exit status.
+#include "batch_mode.h"
+
+#include <QGuiApplication>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <memory>
+
+#include "fenster_graf.h"
+#include "kern_graf.h"
+#include "measurement_reader.h"
+#include "process_guard.h"
+#include "results_report.h"
+#include "text_file.h"
+
+namespace {
+
+// Progress on standard error when it is a terminal.
+class TerminalProgress {
+ public:
+  TerminalProgress() : shown_(isatty(STDERR_FILENO) == 1) {}
+  std::function<void(std::int32_t, std::int32_t)> Callback() {
+    if (!shown_) return nullptr;
+    return [this](std::int32_t done, std::int32_t count) {
+      const std::string text = ProgressLine(done, count);
+      width_ = std::max(width_, text.size());
+      std::fprintf(stderr, "\r%s", text.c_str());
+      std::fflush(stderr);
+    };
+  }
+  void Clear() {
+    if (!shown_ || width_ == 0) return;
+    std::fprintf(stderr, "\r%*s\r", static_cast<int>(width_), "");
+    std::fflush(stderr);
+    width_ = 0;
+  }
+
+ private:
+  bool shown_;
+  std::size_t width_ = 0;
+};
+
+}  // namespace
+
+void PrepareOffscreenScreen(int width, int height) {
+  const std::string executablePath = ProgramExecutablePath();
+  StartKernel(executablePath);
+  StartConsole(executablePath);
+  AttachWindowCanvas(width, height, width, height);
+  StartGraphics(false, false, "Courier", 10, 0);
+  UseImageSurface();
+  InitPalette();
+}
+
+FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t seed, DataSet& data,
+                            CampaignResults& results,
+                            const std::function<void(std::int32_t, std::int32_t)>& progress) {
+  const BatchOutputs out = OutputsOf(o, i);
+  EvaluationInputs inputs = o.inputs;
+  inputs.measurementFileName = o.files[i];
+  inputs.resultFileName = out.result;
+  MersenneTwisterRandom random;
+  random.Seed(seed);
+  TextFileWriter resultFile;
+  BeginEvaluation(inputs, data, kChi2LogFileName, resultFile);
+  FileEvaluation done;
+  EvaluationOutput output;
+  output.console = [&done](const std::string& line) { done.messages.push_back(line); };
+  output.resultFile = &resultFile;
+  // The direct fit reads only the times, measured fluxes and errors, which the campaign leaves
+  // alone: it runs beside the campaign on a thread of its own.
+  std::future<DirectFitResult> directFit =
+      std::async(std::launch::async, [&inputs, &data] { return FitMeasurements(inputs, data); });
+  CampaignOptions campaignOptions;
+  campaignOptions.threads = o.threads;
+  campaignOptions.progress = progress;
+  ComputeEvaluation(inputs, data, random, output, kChi2LogFileName, results, campaignOptions);
+  const DirectFitResult direct = directFit.get();
+  if (!out.picture.empty()) SavePicture(out.picture);
+  if (!out.fits.empty()) ReplaceFileContents(out.fits, FitsCsv(results));
+
+  if (o.json) {
+    done.standardOutput = EvaluationJson(inputs, seed, data, results, done.messages, direct) + "\n";
+  } else {
+    for (const std::string& line : done.messages) done.standardOutput += line + "\n";
+    for (const std::string& line : ReportScreenLines(inputs, data, results))
+      done.standardOutput += line + "\n";
+  }
+  done.completed = results.completedFits >= inputs.variationCount;
+  return done;
+}
+
+// ---------------------------------------------------------------- running
+
+namespace {
+
+int RunEvaluations(const BatchOptions& o) {
+  int status = kExitCompleted;
+  // Refused measurement files are reported at once and start no evaluation.
+  std::vector<std::size_t> accepted;
+  for (std::size_t i = 0; i < o.files.size(); ++i) {
+    auto scratch = std::make_unique<DataSet>();
+    try {
+      ReadMeasurements(o.files[i], o.inputs.errorMagnificationFactor, *scratch);
+      accepted.push_back(i);
+    } catch (const MeasurementFileError& error) {
+      std::fprintf(stderr, "eclipsefit: %s\n", error.what());
+      status = kExitTrouble;
+    }
+  }
+  CheckOutputs(o, accepted);
+
+  const std::uint64_t baseSeed =
+      o.seed ? *o.seed
+             : static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  auto data = std::make_unique<DataSet>();
+  auto results = std::make_unique<CampaignResults>();
+  bool first = true;
+  for (const std::size_t i : accepted) {
+    TerminalProgress progress;
+    try {
+      // File i draws from seed S + i, so that a run of that file alone with that seed repeats it.
+      const FileEvaluation done = EvaluateFile(o, i, baseSeed + i, *data, *results, progress.Callback());
+      progress.Clear();
+      if (o.json) {
+        for (const std::string& line : done.messages) std::fprintf(stderr, "%s\n", line.c_str());
+      } else if (!first) {
+        std::printf("\n");
+      }
+      const std::string outputProblem = WriteStandardOutput(done.standardOutput);
+      if (!outputProblem.empty()) {
+        std::fprintf(stderr, "eclipsefit: %s\n", outputProblem.c_str());
+        status = kExitTrouble;
+      }
+      first = false;
+      if (!done.completed && status == kExitCompleted) status = kExitCampaignFailed;
+    } catch (const std::exception& error) {
+      progress.Clear();
+      std::fprintf(stderr, "eclipsefit: %s\n", error.what());
+      status = kExitTrouble;
+    }
+  }
+  return status;
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, char* argv[]) {
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  BatchOptions options;
+  try {
+    options = ParseBatchOptions(arguments);
+  } catch (const BatchOptionError& error) {
+    std::fprintf(stderr, "eclipsefit: %s\n(eclipsefit --help zeigt alle Optionen)\n", error.what());
+    return kExitTrouble;
+  }
+  if (options.help || options.version) {
+    const std::string problem = WriteStandardOutput(
+        options.help ? BatchHelpText() : "eclipsefit " + std::string(kVersionText) + "\n");
+    if (problem.empty()) return kExitCompleted;
+    std::fprintf(stderr, "eclipsefit: %s\n", problem.c_str());
+    return kExitTrouble;
+  }
+
+  // Headless whatever the environment: the screen is drawn on images only. Qt's own notes about
+  // the environment (a missing runtime directory and the like) would only clutter standard error.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+      std::fprintf(stderr, "eclipsefit: %s\n", message.toLocal8Bit().constData());
+  });
+  int qtArgc = 1;
+  char* qtArgv[] = {argv[0], nullptr};
+  QGuiApplication application(qtArgc, qtArgv);
+  PrepareOffscreenScreen(options.width, options.height);
+  try {
+    return RunEvaluations(options);
+  } catch (const BatchOptionError& error) {
+    std::fprintf(stderr, "eclipsefit: %s\n", error.what());
+    return kExitTrouble;
+  }
+}

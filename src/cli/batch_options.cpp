@@ -1,0 +1,318 @@
+// The options of --batch: the parser's table, the checks of every value, the raw bytes of the
+// arguments, the help text.
+#include "batch_options.h"
+
+#include <QCommandLineParser>
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <regex>
+
+#include "evaluation_core.h"
+#include "kern_graf.h"
+#include "number_text.h"
+#include "text_file.h"
+#include "windows1252.h"
+
+std::string Quoted(const std::string& text) { return "\"" + ShownName(text) + "\""; }
+
+[[noreturn]] void Refuse(const std::string& option, const std::string& problem) {
+  throw BatchOptionError("--" + option + ": " + problem);
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+namespace {
+
+constexpr int kMinWidth = 640, kMinHeight = 480;
+
+std::int32_t PositiveInteger(const std::string& option, const std::string& text) {
+  std::int32_t value = 0;
+  if (ParseInteger(text, value) != 0) Refuse(option, Quoted(text) + " ist keine ganze Zahl");
+  if (value < 1) Refuse(option, Quoted(text) + " ist kleiner als 1");
+  return value;
+}
+
+long double Real(const std::string& option, const std::string& text) {
+  long double value = 0;
+  if (ParseAnswerReal(text, value) != 0) Refuse(option, Quoted(text) + " ist keine Zahl");
+  return value;
+}
+
+std::string Answer(const std::string& option, const std::string& text) {
+  if (text != "j" && text != "J" && text != "n" && text != "N")
+    Refuse(option, Quoted(text) + " ist weder j noch n");
+  return text;
+}
+
+std::uint64_t Seed(const std::string& option, const std::string& text) {
+  std::uint64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || stop != end)
+    Refuse(option, Quoted(text) + " ist keine ganze Zahl von 0 bis 18446744073709551615");
+  return value;
+}
+
+void Size(const std::string& option, const std::string& text, int& width, int& height) {
+  static const std::regex form("([0-9]{1,5})x([0-9]{1,5})");
+  std::smatch match;
+  if (!std::regex_match(text, match, form))
+    Refuse(option, Quoted(text) + " hat nicht die Form BREITExHÖHE (zum Beispiel 1280x1024)");
+  width = std::stoi(match[1]);
+  height = std::stoi(match[2]);
+  if (width < kMinWidth || width > kImageWidth || height < kMinHeight || height > kImageHeight)
+    Refuse(option, Quoted(text) + " liegt nicht zwischen " + IntegerText(kMinWidth) + "x" +
+                       IntegerText(kMinHeight) + " und " + IntegerText(kImageWidth) + "x" +
+                       IntegerText(kImageHeight));
+}
+
+// ---------------------------------------------------------------- bytes and UTF-8
+
+// A command-line argument as the parser's text. Arguments are bytes: well-formed UTF-8 becomes
+// its characters, any other byte b the lone surrogate U+DC00 + b, which no well-formed UTF-8
+// gives. RawArgument turns the text back into the very bytes, so a file name in Latin-1 still
+// names its file.
+QString ArgumentText(const std::string& bytes) {
+  QString text;
+  for (std::size_t at = 0; at < bytes.size();) {
+    char32_t c = 0;
+    const std::size_t length = Utf8SequenceAt(bytes, at, c);
+    if (length == 0) {
+      text += QChar(static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(bytes[at])));
+      ++at;
+    } else {
+      text += QString::fromUcs4(&c, 1);
+      at += length;
+    }
+  }
+  return text;
+}
+
+std::string RawArgument(const QString& text) {
+  std::string bytes;
+  for (qsizetype k = 0; k < text.size(); ++k) {
+    const char16_t unit = text[k].unicode();
+    if (unit >= 0xDC80 && unit <= 0xDCFF) {
+      bytes += static_cast<char>(unit - 0xDC00);
+    } else {
+      const qsizetype length = QChar::isHighSurrogate(unit) && k + 1 < text.size() ? 2 : 1;
+      bytes += text.mid(k, length).toStdString();
+      k += length - 1;
+    }
+  }
+  return bytes;
+}
+
+// ---------------------------------------------------------------- the options
+
+struct Option;
+// Checks an option's value, refusing it with a message that names the option, and stores it in
+// its field. It runs for every option, given or not (value nullptr), so that a default text is
+// converted and checked like a typed one.
+using TakeOption = void (*)(const Option& option, const std::string* value, BatchOptions& options);
+
+// One option of --batch. Adding one is a row here and a field of BatchOptions.
+struct Option {
+  const char* name;   // without "--"
+  const char* usage;  // the help's left column; nullptr: shown in the line of the option before
+  const char* help;   // the help's right column; "\n" begins a continuation line
+  bool takesValue;
+  TakeOption take;
+  // The field of an output file name. Output names are taken after every other option; an empty
+  // one is refused after that.
+  std::optional<std::string> BatchOptions::*outputName = nullptr;
+};
+
+template <int kIndex>
+void TakeStartValue(const Option& option, const std::string* value, BatchOptions& o) {
+  EvaluationInputs& in = o.inputs;
+  if (value) in.startValueTexts[kIndex] = *value;
+  in.startValues[kIndex] = Real(option.name, in.startValueTexts[kIndex]);
+}
+
+void TakeOutputName(const Option& option, const std::string* value, BatchOptions& o) {
+  if (value) o.*option.outputName = *value;
+}
+
+const Option kOptions[] = {
+    {"result", "--result DATEI",
+     "Ergebnisdatei (angehängt); ohne: der vorgeschlagene Name im Ordner\nder Messdatei", true,
+     TakeOutputName, &BatchOptions::result},
+    {"count", "--count N", "Anzahl der zufälligen Variationen (Vorgabe 100, höchstens 1000 Fits)", true,
+     [](const Option& option, const std::string* value, BatchOptions& o) {
+       EvaluationInputs& in = o.inputs;
+       if (value) in.variationCountText = *value;
+       in.variationCount = CappedVariationCount(PositiveInteger(option.name, in.variationCountText));
+     }},
+    {"factor", "--factor F", "Vergrößerung der Fehler um den Faktor F (Vorgabe 1)", true,
+     [](const Option& option, const std::string* value, BatchOptions& o) {
+       EvaluationInputs& in = o.inputs;
+       if (value) in.errorMagnificationText = *value;
+       in.errorMagnificationFactor = Real(option.name, in.errorMagnificationText);
+       // As at the prompt: 0 leaves no usable flux error; a negative factor counts by its magnitude.
+       if (in.errorMagnificationFactor == 0 || !std::isfinite(in.errorMagnificationFactor))
+         Refuse(option.name, Quoted(in.errorMagnificationText) + " ist 0 oder nicht endlich");
+     }},
+    // The start values, in the prompts' order.
+    {"t0", "--t0 --v --p --rp --fs --fp --m --a WERT",
+     "Startwerte (Vorgaben 2.75 11.24 0.72 0.0707 0.0 0.3926 0.025 0)", true, TakeStartValue<kT0>},
+    {"v", nullptr, nullptr, true, TakeStartValue<kV>},
+    {"p", nullptr, nullptr, true, TakeStartValue<kP>},
+    {"rp", nullptr, nullptr, true, TakeStartValue<kRp>},
+    {"fs", nullptr, nullptr, true, TakeStartValue<kFs>},
+    {"fp", nullptr, nullptr, true, TakeStartValue<kFp>},
+    {"m", nullptr, nullptr, true, TakeStartValue<kM>},
+    {"a", nullptr, nullptr, true, TakeStartValue<kA>},
+    {"vary-slope", "--vary-slope j|n", "lineare Änderung variieren (Vorgabe j)", true,
+     [](const Option& option, const std::string* value, BatchOptions& o) {
+       if (value) o.inputs.slopeAnswer = Answer(option.name, *value);
+       o.inputs.varySlope = YesAnswer(o.inputs.slopeAnswer);
+     }},
+    {"vary-quadratic", "--vary-quadratic j|n", "quadratische Änderung variieren (Vorgabe j)", true,
+     [](const Option& option, const std::string* value, BatchOptions& o) {
+       if (value) o.inputs.quadraticAnswer = Answer(option.name, *value);
+       o.inputs.varyQuadratic = YesAnswer(o.inputs.quadraticAnswer);
+     }},
+    {"seed", "--seed S",
+     "Startwert der Zufallszahlen (0 bis 18446744073709551615); Datei i\n(ab 0 gezählt) erhält S+i. "
+     "Ohne: aus der Uhr.",
+     true,
+     [](const Option& option, const std::string* value, BatchOptions& o) {
+       if (value) o.seed = Seed(option.name, *value);
+     }},
+    {"threads", "--threads N", "Anzahl der Threads der Fits", true,
+     [](const Option& option, const std::string* value, BatchOptions& o) {
+       if (value) o.threads = PositiveInteger(option.name, *value);
+     }},
+    {"picture", "--picture DATEI", "Bild des Bildschirms (Bericht und Grafik), .gif oder .png", true,
+     [](const Option& option, const std::string* value, BatchOptions& o) {
+       TakeOutputName(option, value, o);
+       if (!value) return;
+       const std::string lower = Lower(*value);
+       if (!EndsWith(lower, ".gif") && !EndsWith(lower, ".png"))
+         Refuse(option.name, Quoted(*value) + " endet weder auf .gif noch auf .png");
+     },
+     &BatchOptions::picture},
+    {"size", "--size BxH", "Größe des Bildes (Vorgabe 1280x1024)", true,
+     [](const Option& option, const std::string* value, BatchOptions& o) {
+       if (value) Size(option.name, *value, o.width, o.height);
+     }},
+    {"fits", "--fits DATEI", "die Ergebnisse jedes Fits als CSV", true, TakeOutputName,
+     &BatchOptions::fits},
+    {"json", "--json", "Ergebnisse als JSON (eine Zeile je Messdatei) statt der Berichtszeilen", false,
+     [](const Option&, const std::string* value, BatchOptions& o) { o.json = value != nullptr; }},
+};
+
+// The options' part of the help: usage, then the text from the 25th column on (on a line of its
+// own below a usage too long for the column).
+std::string OptionsHelp() {
+  const std::string indent(24, ' ');
+  std::string text;
+  for (const Option& option : kOptions) {
+    if (option.usage == nullptr) continue;
+    const std::string usage = std::string("  ") + option.usage;
+    text += usage + (usage.size() + 2 <= indent.size() ? std::string(indent.size() - usage.size(), ' ')
+                                                        : "\n" + indent);
+    for (const char* c = option.help; *c != '\0'; ++c) text += *c == '\n' ? "\n" + indent : std::string(1, *c);
+    text += "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- parsing
+
+BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
+  QCommandLineParser parser;
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  auto valued = [&parser](const char* name) {
+    parser.addOption(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("x")));
+  };
+  auto flag = [&parser](QStringList names) { parser.addOption(QCommandLineOption(names)); };
+  flag({QStringLiteral("batch")});
+  flag({QStringLiteral("help"), QStringLiteral("h")});
+  flag({QStringLiteral("version")});
+  for (const Option& option : kOptions) {
+    if (option.takesValue) {
+      valued(option.name);
+    } else {
+      flag({QString::fromLatin1(option.name)});
+    }
+  }
+
+  QStringList list{QStringLiteral("eclipsefit")};
+  for (const std::string& a : arguments) list << ArgumentText(a);
+  if (!parser.parse(list)) {
+    if (!parser.unknownOptionNames().isEmpty()) {
+      const QString name = parser.unknownOptionNames().front();
+      throw BatchOptionError("unbekannte Option " +
+                             Quoted((name.size() == 1 ? "-" : "--") + RawArgument(name)));
+    }
+    // The only other refusal is an option without its value: the parser names it in quotes.
+    static const std::regex quoted("'([^']*)'");
+    const std::string error = RawArgument(parser.errorText());
+    std::smatch match;
+    const std::string name = std::regex_search(error, match, quoted) ? match[1].str() : error;
+    throw BatchOptionError("Option " + Quoted(name) + " verlangt einen Wert");
+  }
+
+  BatchOptions o;
+  auto isSet = [&parser](const char* name) { return parser.isSet(QString::fromLatin1(name)); };
+  auto value = [&parser](const char* name) {
+    return RawArgument(parser.value(QString::fromLatin1(name)));
+  };
+  o.batch = isSet("batch");
+  o.help = isSet("help");
+  o.version = isSet("version");
+  for (const QString& file : parser.positionalArguments()) o.files.push_back(RawArgument(file));
+  if (o.help || o.version) return o;
+  if (!o.batch) throw BatchOptionError("--batch fehlt (ohne Argumente startet das Programm mit Fenster)");
+  if (o.files.empty()) throw BatchOptionError("keine Messdatei angegeben");
+
+  // Every value first, in the table's order; then the output names, each checked for its form;
+  // last, that none of them is empty.
+  auto take = [&](const Option& option) {
+    const std::string text = isSet(option.name) ? value(option.name) : std::string();
+    option.take(option, isSet(option.name) ? &text : nullptr, o);
+  };
+  for (const Option& option : kOptions)
+    if (option.outputName == nullptr) take(option);
+  for (const Option& option : kOptions)
+    if (option.outputName != nullptr) take(option);
+  for (const Option& option : kOptions) {
+    if (option.outputName == nullptr) continue;
+    const std::optional<std::string>& name = o.*option.outputName;
+    if (name && name->empty()) Refuse(option.name, "leerer Dateiname");
+  }
+  return o;
+}
+
+std::string BatchHelpText() {
+  return R"(Aufruf: eclipsefit                                  Auswertung im Fenster
+       eclipsefit --batch DATEI.csv [DATEI.csv ...] [Optionen]
+       eclipsefit --summarize AUSGABEORDNER               Zusammenfassung eines Clusterlaufs
+       eclipsefit --help | --version
+
+Wertet jede Messdatei der Reihe nach ohne Fenster aus: dieselbe Auswertung wie im Fenster.
+Die Bildschirmzeilen des Berichts gehen auf die Standardausgabe, Meldungen auf die
+Standardfehlerausgabe.
+
+Optionen:
+)" + OptionsHelp() + R"(
+Im Dateinamen von --result, --fits und --picture (nicht in Ordnern) steht {name} für den
+Namen der Messdatei ohne Ordner und .csv, {i} für ihre Nummer (ab 0).
+
+Rückgabewert: 0 alle Auswertungen vollständig, 1 ein Fit fehlgeschlagen, 2 falsche Optionen,
+eine abgewiesene Messdatei oder eine nicht schreibbare Ausgabe.
+)";
+}

@@ -1,0 +1,49 @@
+// The options of `eclipsefit --batch`: parsing the command line (its arguments are bytes, kept as
+// given) and checking every value, with the message that names the option; the help text.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "inputs_and_data.h"
+
+// A command line that cannot be used; the message names the option or file and the problem.
+class BatchOptionError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct BatchOptions {
+  bool batch = false;
+  bool help = false;
+  bool version = false;
+  std::vector<std::string> files;
+  // Output names; in the part after the last '/', "{name}" stands for the measurement file's name
+  // without folder and ".csv", "{i}" for its position among the files, counted from 0. Folders are
+  // taken as written.
+  std::optional<std::string> result;
+  std::optional<std::string> fits;
+  std::optional<std::string> picture;
+  EvaluationInputs inputs;  // texts and converted values, with the prompts' defaults
+  std::optional<std::uint64_t> seed;
+  int threads = 0;
+  int width = 1280, height = 1024;
+  bool json = false;
+};
+
+// Parses and checks the arguments (without the program name). They are bytes, not necessarily
+// UTF-8: file names and option values keep them exactly. Throws BatchOptionError.
+BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments);
+
+// The help text of --help.
+std::string BatchHelpText();
+
+// The pieces of the options' messages, shared with the output checks: the text in double quotes;
+// a refusal of an option ("--option: problem"); lower case; whether text ends with `end`.
+std::string Quoted(const std::string& text);
+[[noreturn]] void Refuse(const std::string& option, const std::string& problem);
+std::string Lower(std::string text);
+bool EndsWith(const std::string& text, const std::string& end);

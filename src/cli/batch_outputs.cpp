@@ -1,0 +1,111 @@
+// The outputs of --batch: names, checks, the picture.
+#include "batch_outputs.h"
+
+#include <QBuffer>
+#include <QImage>
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "evaluation_core.h"
+#include "kern_graf.h"
+#include "process_guard.h"
+#include "text_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// An output name for one file: {name} and {i} in the part after the last '/' are replaced in one
+// pass from left to right, so an inserted name is never expanded again; folders stay as written.
+std::string ExpandOutputName(const std::string& pattern, const std::string& name, std::size_t i) {
+  const std::size_t slash = pattern.rfind('/');
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  std::string out = pattern.substr(0, start);
+  for (std::size_t at = start; at < pattern.size();) {
+    if (pattern.compare(at, 6, "{name}") == 0) {
+      out += name;
+      at += 6;
+    } else if (pattern.compare(at, 3, "{i}") == 0) {
+      out += std::to_string(i);
+      at += 3;
+    } else {
+      out += pattern[at++];
+    }
+  }
+  return out;
+}
+
+// A path for comparing outputs with each other and with the measurement files.
+std::string Normal(const std::string& path) {
+  std::error_code ignored;
+  return fs::weakly_canonical(fs::absolute(path), ignored).string();
+}
+
+}  // namespace
+
+BatchOutputs OutputsOf(const BatchOptions& options, std::size_t i) {
+  const std::string& file = options.files[i];
+  const std::string bare = file.substr(file.rfind('/') + 1);
+  const std::string name = EndsWith(Lower(bare), ".csv") ? bare.substr(0, bare.size() - 4) : bare;
+  auto expand = [&](const std::string& pattern) { return ExpandOutputName(pattern, name, i); };
+  BatchOutputs out;
+  out.result = options.result ? expand(*options.result)
+                              : file.substr(0, file.rfind('/') + 1) + ProposedResultFileName(file);
+  if (options.fits) out.fits = expand(*options.fits);
+  if (options.picture) out.picture = expand(*options.picture);
+  return out;
+}
+
+std::string WriteProblem(const std::string& path, bool appended) {
+  return appended ? AppendingProblem(path) : ReplacingProblem(path);
+}
+
+void CheckOutputs(const BatchOptions& o, const std::vector<std::size_t>& accepted) {
+  std::set<std::string> inputs;
+  for (const std::string& file : o.files) inputs.insert(Normal(file));
+  // Normal path -> the option that writes it; "" for the chi² log in the working directory.
+  std::map<std::string, std::string> owner;
+  if (StandardOutputWasClosed()) throw BatchOptionError("die Standardausgabe ist geschlossen");
+  const std::string logProblem = WriteProblem(kChi2LogFileName, false);
+  if (!logProblem.empty())
+    throw BatchOptionError("chi²-Protokoll " + Quoted(kChi2LogFileName) + " im Arbeitsverzeichnis: " +
+                           logProblem);
+  owner[Normal(kChi2LogFileName)] = "";
+  auto claim = [&](const std::string& option, const std::string& path, bool shared) {
+    if (path.empty()) return;
+    const std::string problem = WriteProblem(path, shared);
+    if (!problem.empty()) Refuse(option, Quoted(path) + ": " + problem);
+    const std::string normal = Normal(path);
+    if (inputs.count(normal) != 0) Refuse(option, Quoted(path) + " ist eine Messdatei");
+    const auto [it, fresh] = owner.emplace(normal, option);
+    if (fresh) return;
+    if (it->second.empty()) Refuse(option, Quoted(path) + " ist das chi²-Protokoll");
+    if (it->second != option)
+      Refuse(option, Quoted(path) + " ist schon die Ausgabe von --" + it->second);
+    if (!shared)
+      Refuse(option, "mehrere Messdateien würden in " + Quoted(path) + " schreiben" +
+                         "; {name} oder {i} im Namen unterscheidet sie");
+  };
+  for (const std::size_t i : accepted) {
+    const BatchOutputs out = OutputsOf(o, i);
+    claim("result", out.result, true);  // evaluations append to a shared result file
+    claim("fits", out.fits, false);
+    claim("picture", out.picture, false);
+  }
+}
+
+void SavePicture(const std::string& fileName) {
+  if (EndsWith(Lower(fileName), ".gif")) {
+    SaveGifPicture(fileName, 0, 0, MaxX(), MaxY());
+    return;
+  }
+  // Encoded in memory and written under the name's own bytes, which need not be UTF-8.
+  const QImage screen = SurfaceImage().copy(0, 0, MaxX() + 1, MaxY() + 1);
+  QByteArray png;
+  QBuffer buffer(&png);
+  if (!buffer.open(QIODevice::WriteOnly) || !screen.save(&buffer, "PNG"))
+    throw std::runtime_error("Datei " + Quoted(fileName) + ": Bild kann nicht geschrieben werden");
+  ReplaceFileContents(fileName, png.toStdString());
+}

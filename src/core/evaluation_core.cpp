@@ -1,0 +1,205 @@
+// The evaluation core: beginning and computing one evaluation, the direct fit, the quantiles.
+#include "evaluation_core.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+#include "fenster_graf.h"
+#include "kern_graf.h"
+#include "measurement_reader.h"
+#include "number_text.h"
+#include "result_plot.h"
+#include "results_report.h"
+
+namespace {
+
+constexpr long double kUndefined = std::numeric_limits<long double>::quiet_NaN();
+
+// Every evaluation creates the chi² log anew and appends to the result file: neither may be the
+// measurement file, or its data would be lost.
+void RefuseWritingOverTheMeasurements(const EvaluationInputs& in, const std::string& chi2LogFileName) {
+  auto isMeasurementFile = [&](const std::string& other) {
+    std::error_code missing;  // a file that is not there yet is another file
+    return !other.empty() && std::filesystem::equivalent(in.measurementFileName, other, missing);
+  };
+  if (isMeasurementFile(chi2LogFileName))
+    throw MeasurementFileError(in.measurementFileName, 0,
+                               "ist zugleich das chi²-Protokoll, das jede Auswertung neu anlegt");
+  if (isMeasurementFile(in.resultFileName))
+    throw MeasurementFileError(in.measurementFileName, 0, "ist zugleich die Ergebnisdatei");
+}
+
+// An output that cannot be written the way the evaluation writes it is refused before either
+// output gets a byte.
+void RefuseUnwritableOutputs(const EvaluationInputs& in, const std::string& chi2LogFileName) {
+  for (const auto& [name, problem] : {std::pair{in.resultFileName, AppendingProblem(in.resultFileName)},
+                                      std::pair{chi2LogFileName, ReplacingProblem(chi2LogFileName)}})
+    if (!problem.empty()) throw std::runtime_error("Datei \"" + ShownName(name) + "\": " + problem);
+}
+
+}  // namespace
+
+const char* const kVersionText = "19.5.2014";
+const char* const kChi2LogFileName = "test.txt";
+const char* const kNoMeasurementPoints = "enthält keine Messpunkte";
+
+std::int32_t CappedVariationCount(std::int32_t count) { return count > 1000 ? 1000 : count; }
+
+bool YesAnswer(const std::string& answer) { return answer == "j" || answer == "J"; }
+
+std::string ProposedResultFileName(const std::string& measurementFileName) {
+  const std::string bare = measurementFileName.substr(measurementFileName.rfind('/') + 1);
+  const std::size_t csv = bare.find(".csv");
+  if (csv == std::string::npos) return "res.txt";
+  return bare.substr(0, csv) + "res.txt";
+}
+
+std::vector<std::string> EchoLines(const EvaluationInputs& in) {
+  std::vector<std::string> lines = {
+      "Datei mit den csv-Daten: " + ShownName(in.measurementFileName),
+      "Anzahl der zufälligen Variationen: " + in.variationCountText,
+      "Eingabedaten:",
+      "t0 = " + in.startValueTexts[kT0],
+      "v  = " + in.startValueTexts[kV],
+      "p  = " + in.startValueTexts[kP],
+      "Rp = " + in.startValueTexts[kRp],
+      "Fs = " + in.startValueTexts[kFs],
+      "Fp = " + in.startValueTexts[kFp],
+      "lineare Änderung außerhalb der Ekliptik = " + in.startValueTexts[kM],
+      "Soll auch diese Steigung  variiert werden (j/n)? " + in.slopeAnswer,
+      "zusätzliche quadratische Änderung  = " + in.startValueTexts[kA],
+      "Soll  auch diese variiert werden (j/n)? " + in.quadraticAnswer,
+  };
+  if (in.varySlope) {
+    lines.push_back("m  = " + in.startValueTexts[kM]);
+    lines.push_back("Soll zusätzlich eine quadr. Änderung berücksichtigt werden (j/n)? " +
+                    in.quadraticAnswer);
+  }
+  if (in.varySlope && in.varyQuadratic) lines.push_back("a  = " + in.startValueTexts[kA]);
+  lines.push_back("");
+  return lines;
+}
+
+void BeginEvaluation(EvaluationInputs& in, DataSet& data, const std::string& chi2LogFileName,
+                     TextFileWriter& resultFile) {
+  // Reading comes first, so that a file refused here leaves the chi² log and result file alone;
+  // it is read beside the data set, so that a refused file leaves that as it was too.
+  auto read = std::make_unique<DataSet>(data);
+  ReadMeasurements(in.measurementFileName, in.errorMagnificationFactor, *read);
+  if (read->pointCount == 0) throw MeasurementFileError(in.measurementFileName, 0, kNoMeasurementPoints);
+  RefuseWritingOverTheMeasurements(in, chi2LogFileName);
+  RefuseUnwritableOutputs(in, chi2LogFileName);
+  data = *read;
+  // Appending creates a missing file; an existing result file is only ever added to. Opening waits
+  // while another evaluation writes the same result file, so the chi² log is started only once
+  // this evaluation has its turn.
+  resultFile.Open(in.resultFileName, TextFileWriter::Mode::kAppend);
+  ReplaceFileContents(chi2LogFileName, kChi2LogHeading);
+  data.measuredFluxes = data.fluxes;
+  // The echo is one block: it reaches the result file whole or not at all.
+  resultFile.WriteLines(EchoLines(in));
+  const ParameterVector& v = in.startValues;
+  in.startParameters = MakeParameterVector(v[kT0], v[kV], v[kP], v[kRp], v[kFs], v[kFp], v[kM], v[kA]);
+  SelectFont("Courier", 12, 0);
+}
+
+bool ComputeEvaluation(const EvaluationInputs& inputs, DataSet& data, RandomSource& random,
+                       const EvaluationOutput& output, const std::string& chi2LogFileName,
+                       CampaignResults& results, const CampaignOptions& options) {
+  const bool ok = RunFitCampaign(inputs, data, random, output, chi2LogFileName, results, options);
+  PresentEvaluation(inputs, data, results, *output.resultFile);
+  return ok;
+}
+
+void PresentEvaluation(const EvaluationInputs& inputs, const DataSet& data,
+                       CampaignResults& results, TextFileWriter& resultFile) {
+  ComputeStatistics(inputs.variationCount, results);
+  ClearScreen();
+  ReportResults(inputs, data, results, resultFile);
+  PlotResults(data, inputs.startParameters, results.parameterMeans);
+}
+
+DirectFitResult FitMeasurements(const EvaluationInputs& inputs, const DataSet& data) {
+  DirectFitResult result;
+  FitWork work;
+  ResetFitState(inputs, work);
+  work.fitter.messages = [&result](const std::string& line, MessageDestination) {
+    result.messages.push_back(line);
+  };
+  const long double* times = data.times.data();
+  const long double* fluxes = data.measuredFluxes.data();
+  const long double* errors = data.fluxErrors.data();
+
+  long double chi2 = 0;
+  long double lambda = -1;
+  bool ok = true;
+  bool converged = false;
+  MRQMIN(times, fluxes, errors, data.pointCount, work.parameters, kParameterCount, work.lista,
+         work.freeCount, work.covariance, work.curvature, chi2, lambda, ok, work.fitter);
+  // chi² after each call, to see whether the last calls still gained anything.
+  std::vector<long double> history = {chi2};
+  constexpr std::size_t kWindow = 10;
+  for (int calls = 1; ok && std::isfinite(chi2) && calls < kDirectFitMaxCalls; ++calls) {
+    const long double previous = chi2;
+    MRQMIN(times, fluxes, errors, data.pointCount, work.parameters, kParameterCount, work.lista,
+           work.freeCount, work.covariance, work.curvature, chi2, lambda, ok, work.fitter);
+    history.push_back(chi2);
+    const bool accepted = chi2 < previous;
+    const long double tiny = 1e-10L * previous;
+    // Converged: a nearly undamped (Gauss-Newton) step that gains almost nothing; or the last
+    // calls together gained almost nothing (the model's contacts put kinks into chi², at which
+    // damped steps creep on by rounding-sized gains); or a lambda so large that no step lowers chi²
+    // any more. One strongly damped step may gain little far from the minimum, so that alone ends
+    // nothing.
+    const bool stalled = history.size() > kWindow && history[history.size() - 1 - kWindow] - chi2 <= tiny;
+    if ((accepted && lambda < 1 && previous - chi2 <= tiny) || stalled || lambda > 1e15L) {
+      converged = true;
+      break;
+    }
+  }
+  result.parameters = work.parameters;
+  result.chi2 = std::isfinite(chi2) ? chi2 : kUndefined;
+  for (int i = 1; i <= kMatrixSize; ++i) {
+    result.errors[i] = kUndefined;
+    for (int j = 1; j <= kMatrixSize; ++j) result.correlation[i][j] = kUndefined;
+  }
+  if (!ok || !converged || !std::isfinite(chi2)) return result;
+
+  lambda = 0;
+  MRQMIN(times, fluxes, errors, data.pointCount, work.parameters, kParameterCount, work.lista,
+         work.freeCount, work.covariance, work.curvature, chi2, lambda, ok, work.fitter);
+  if (!ok) return result;
+  const Matrix& c = work.covariance;
+  for (int i = 1; i <= kMatrixSize; ++i)
+    if (!(c[i][i] >= 0)) return result;  // not a covariance matrix: no errors to give
+  result.ok = true;
+  for (int i = 1; i <= kMatrixSize; ++i) {
+    result.errors[i] = std::sqrt(c[i][i]);
+    for (int j = 1; j <= kMatrixSize; ++j) {
+      const long double scale = std::sqrt(c[i][i] * c[j][j]);
+      result.correlation[i][j] = scale > 0 ? c[i][j] / scale : kUndefined;
+    }
+  }
+  return result;
+}
+
+long double Percentile(const std::vector<long double>& sorted, long double q) {
+  if (sorted.empty()) return kUndefined;
+  const long double h = (sorted.size() - 1) * q;
+  const std::size_t low = static_cast<std::size_t>(std::floor(h));
+  if (low + 1 >= sorted.size()) return sorted.back();
+  return sorted[low] + (h - low) * (sorted[low + 1] - sorted[low]);
+}
+
+Quantiles QuantilesOf(const long double* values, int count) {
+  std::vector<long double> sorted;
+  for (int k = 1; k <= count; ++k)
+    if (!std::isnan(values[k])) sorted.push_back(values[k]);
+  std::sort(sorted.begin(), sorted.end());
+  return {Percentile(sorted, 0.5L), Percentile(sorted, 0.16L), Percentile(sorted, 0.84L)};
+}

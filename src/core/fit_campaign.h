@@ -1,0 +1,136 @@
+// The fit campaign: N fits of the eclipse model to randomly varied copies of the measured fluxes,
+// the eclipse durations of every fit, and the means and spreads over the fits.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "eclipse_model.h"
+#include "inputs_and_data.h"
+#include "levenberg_marquardt.h"
+
+// Uniform random numbers in [0, 1).
+class RandomSource {
+ public:
+  virtual ~RandomSource() = default;
+  virtual long double Uniform() = 0;
+  // A copy in the same state, which draws the same numbers from here on; nullptr when the source
+  // cannot be copied. The campaign's threads draw ahead from a copy.
+  virtual std::unique_ptr<RandomSource> Copy() const { return nullptr; }
+  // Skips as many numbers as `count` calls of Uniform would give.
+  virtual void Discard(unsigned long long count) {
+    for (; count > 0; --count) Uniform();
+  }
+};
+
+class MersenneTwisterRandom final : public RandomSource {
+ public:
+  void SeedFromClock();
+  void Seed(std::uint64_t seed);
+  // 64 random bits scaled by 2^-64: never 1.
+  long double Uniform() override;
+  std::unique_ptr<RandomSource> Copy() const override;
+  void Discard(unsigned long long count) override;
+
+ private:
+  std::mt19937_64 engine_;
+};
+
+// +1 when x >= 0, -1 otherwise.
+long double SignOf(long double x);
+
+// value plus a random deviation of up to 3 sigma: u1 picks one of six half-sigma bands with the
+// normal distribution's probabilities and also the position inside it, u2 the sign.
+long double VaryValue(long double value, long double sigma, RandomSource& random);
+
+// The fitter's state during one fit, reset by ResetFitState before every fit.
+struct FitWork {
+  ParameterVector parameters;  // the vector being fitted
+  ParameterList lista{};
+  int freeCount = 0;  // 6, 7 or 8: the first ones in parameter order
+  Matrix covariance{};
+  Matrix curvature{};
+  FitterState fitter;
+};
+
+// What the chi² log holds instead of a number when the final chi² is not finite.
+inline const std::string kChi2NotFinite = "nicht endlich";
+// The chi² log's first line, with its line end: an evaluation starts the log with it.
+inline const std::string kChi2LogHeading = "chi^2\r\n";
+
+// Maximum number of iterating MRQMIN calls of one fit; a fit that has not stopped by then fails.
+constexpr int kMaxFitIterations = 1000;
+
+// Everything a campaign produces (about 200 KB: allocate it once and keep it). Per-fit arrays are
+// 1-based; slots above the completed fits keep what an earlier campaign left there. A duration
+// that is not defined for a fit (no eclipse, a negative root, v = 0) is NaN.
+struct CampaignResults {
+  std::array<ParameterVector, kDataCapacity + 1> fitted{};
+  DataArray tE{};    // first to last contact, hours
+  DataArray tD{};    // between the inner contacts, hours
+  DataArray fwhm{};  // (tE + tD) / 2
+  DataArray fitChi2{};  // chi² of fit k's parameters against its varied fluxes
+  std::int32_t completedFits = 0;  // fits of this campaign that ran to their end
+  long double chi2 = 0;            // the fitter's chi² when the campaign ended
+  bool ok = false;                 // the ok flag of the last MRQMIN call
+  FitWork work;  // the fit state as the last fit that ran left it
+
+  // Set by ComputeStatistics. Means and spreads are NaN where there was nothing to average.
+  std::int32_t statisticsFitCount = 0;  // fits the statistics ran over
+  ParameterVector parameterMeans;
+  ParameterVector parameterSpreads;
+  long double tEMean = 0, tESpread = 0;
+  long double tDMean = 0, tDSpread = 0;
+  long double fwhmMean = 0, fwhmSpread = 0;
+};
+
+// The number of free parameters for the two vary flags: 6, 7 (m) or 8 (m and a).
+int FreeParameterCount(bool varySlope, bool varyQuadratic);
+
+// A fresh fit state: parameters at the start values, LISTA 1..8, the free count from the vary
+// flags. The fitter's state and work space are left for the fit's first MRQMIN call to start.
+void ResetFitState(const EvaluationInputs& inputs, FitWork& work);
+
+// The durations of one fitted vector, NaN where not defined.
+void EclipseDurations(const ParameterVector& fitted, long double& tE, long double& tD,
+                      long double& fwhm);
+
+// How a campaign runs.
+struct CampaignOptions {
+  int threads = 0;  // 0: ECLIPSEFIT_THREADS when set, else all cores
+  // Called in fit order, on the thread that called RunFitCampaign, after each fit k (1..fitCount) has
+  // completed or failed.
+  std::function<void(std::int32_t fitsDone, std::int32_t fitCount)> progress;
+};
+
+// The progress line for k of n fits, "Fit k von n", as the window and the command line show it.
+std::string ProgressLine(std::int32_t fitsDone, std::int32_t fitCount);
+
+// The number of fitting threads for a requested count: the request when positive, else a positive
+// ECLIPSEFIT_THREADS, else the number of cores (at least 1).
+int CampaignThreadCount(int requested);
+
+// Runs inputs.variationCount fits from inputs.startValues. The first fit's model values go to
+// data.firstFitModel[1..pointCount] (the fluxes as read while no fit has completed). A fit fails
+// when MRQMIN reports a failure, when chi² is not finite, or when it has not stopped after
+// kMaxFitIterations calls; then "fehlgeschlagen!" goes to the console and the result file and no
+// further fit runs. Afterwards chi2LogFileName is replaced
+// whole by the log's heading and the final chi², so that evaluations sharing the log (runs in one
+// folder) never mix their lines: the log is always one evaluation's, the last to finish. Returns
+// (and stores in results.ok) the ok flag of the last MRQMIN call, which for a completed last fit is
+// that of its covariance call.
+// The fits run on options.threads threads; every result, message line (in fit order, on the calling
+// thread) and the random numbers drawn are those of fitting one variation after another: the
+// threads draw ahead from a copy of `random`, which afterwards skips exactly the numbers of the fits
+// that ran. A source that cannot be copied serves the fits one after another on the calling thread.
+bool RunFitCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource& random,
+                    const EvaluationOutput& output, const std::string& chi2LogFileName,
+                    CampaignResults& results, const CampaignOptions& options = {});
+
+// Means and spreads over the first min(n, results.completedFits) fits; a duration's over its
+// defined values among them.
+void ComputeStatistics(std::int32_t n, CampaignResults& results);

@@ -1,0 +1,171 @@
+// The results for programs: the JSON object of an evaluation and the fits CSV.
+#include "results_export.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+#include <limits>
+
+#include "results_report.h"
+#include "windows1252.h"
+
+namespace {
+
+// "key": for a key of the JSON.
+std::string Key(const char* name) { return "\"" + std::string(name) + "\":"; }
+
+// ---------------------------------------------------------------- numbers as text
+
+// A JSON number: 17 significant digits of the value as a double; null when not finite.
+std::string JsonNumber(long double x) {
+  const double d = static_cast<double>(x);
+  if (!std::isfinite(d)) return "null";
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::general, 17);
+  return std::string(buffer, result.ptr);
+}
+
+// The shortest text that reads back as the same long double; empty when not finite.
+std::string CsvNumber(long double x) {
+  if (!std::isfinite(x)) return "";
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, x);
+  return std::string(buffer, result.ptr);
+}
+
+// A JSON string, always well-formed UTF-8: a byte that is not part of well-formed UTF-8 (a file
+// name in Latin-1, say) is written as the Windows-1252 character of that byte, escaped.
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (std::size_t at = 0; at < text.size();) {
+    const char c = text[at];
+    const unsigned char u = static_cast<unsigned char>(c);
+    char32_t codePoint = 0;
+    if (u >= 0x80) {
+      const std::size_t length = Utf8SequenceAt(text, at, codePoint);
+      if (length == 0) {
+        Utf8SequenceAt(Windows1252ToUtf8(std::string(1, c)), 0, codePoint);
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(codePoint));
+        out += escape;
+        ++at;
+      } else {
+        out.append(text, at, length);
+        at += length;
+      }
+      continue;
+    }
+    ++at;
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (u < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", u);
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string JsonBool(bool b) { return b ? "true" : "false"; }
+
+// {"mean":..,"spread":..,"median":..,"p16":..,"p84":..}
+std::string JsonStatistics(long double mean, long double spread, const Quantiles& q) {
+  const long double values[] = {mean, spread, q.median, q.p16, q.p84};
+  std::string out = "{";
+  for (std::size_t s = 0; s < std::size(values); ++s)
+    out += (s > 0 ? "," : "") + Key(json_key::kStatisticNames[s]) + JsonNumber(values[s]);
+  return out + "}";
+}
+
+// {"t0":..,...,"a":..} from a value per parameter index.
+template <typename Value>
+std::string JsonPerParameter(Value value) {
+  std::string out = "{";
+  for (int j = 1; j <= kParameterCount; ++j) {
+    if (j > 1) out += ",";
+    out += Key(json_key::kParameterNames[j]) + value(j);
+  }
+  return out + "}";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- fits file and JSON
+
+std::string FitsCsv(const CampaignResults& r) {
+  std::string out = "k,t0,v,p,Rp,Fs,Fp,m,a,tE,tD,FWHM,chi2\n";
+  for (int k = 1; k <= r.completedFits; ++k) {
+    out += std::to_string(k);
+    for (int j = 1; j <= kParameterCount; ++j) out += "," + CsvNumber(r.fitted[k][j]);
+    out += "," + CsvNumber(r.tE[k]) + "," + CsvNumber(r.tD[k]) + "," + CsvNumber(r.fwhm[k]) + "," +
+           CsvNumber(r.fitChi2[k]) + "\n";
+  }
+  return out;
+}
+
+std::string EvaluationJson(const EvaluationInputs& in, std::uint64_t seed, const DataSet& data,
+                           const CampaignResults& r, const std::vector<std::string>& failure,
+                           const DirectFitResult& direct) {
+  const int used = r.statisticsFitCount;
+  std::string failureText = "null";
+  if (r.completedFits < in.variationCount) {
+    std::string joined;
+    for (const std::string& line : failure) joined += (joined.empty() ? "" : "\n") + line;
+    failureText = JsonString(joined);
+  }
+
+  std::string j = "{";
+  j += Key(json_key::kFile) + JsonString(in.measurementFileName);
+  j += "," + Key("seed") + std::to_string(seed);
+  j += "," + Key("inputs") + "{" + Key("count") + std::to_string(in.variationCount);
+  j += "," + Key("countText") + JsonString(in.variationCountText);
+  j += "," + Key("factor") + JsonNumber(in.errorMagnificationFactor);
+  j += "," + Key("start") + JsonPerParameter([&](int k) { return JsonNumber(in.startValues[k]); });
+  j += "," + Key("varySlope") + JsonBool(in.varySlope);
+  j += "," + Key("varyQuadratic") + JsonBool(in.varyQuadratic);
+  j += "," + Key("points") + std::to_string(data.pointCount);
+  j += "," + Key("resultFile") + JsonString(in.resultFileName) + "}";
+  j += "," + Key(json_key::kCompletedFits) + std::to_string(r.completedFits);
+  j += "," + Key(json_key::kFailure) + failureText;
+  j += "," + Key(json_key::kReducedChi2) + JsonNumber(used > 0 ? ReducedChi2(data, r.parameterMeans)
+                                                  : std::numeric_limits<long double>::quiet_NaN());
+  j += "," + Key(json_key::kParameters) + JsonPerParameter([&](int k) {
+    std::vector<long double> values(used + 1);
+    for (int f = 1; f <= used; ++f) values[f] = r.fitted[f][k];
+    return JsonStatistics(r.parameterMeans[k], r.parameterSpreads[k], QuantilesOf(values.data(), used));
+  });
+  const struct {
+    long double mean, spread;
+    const DataArray& values;
+  } durations[] = {{r.tEMean, r.tESpread, r.tE}, {r.tDMean, r.tDSpread, r.tD},
+                   {r.fwhmMean, r.fwhmSpread, r.fwhm}};
+  j += "," + Key(json_key::kDurations) + "{";
+  for (std::size_t d = 0; d < std::size(durations); ++d)
+    j += (d > 0 ? "," : "") + Key(json_key::kDurationNames[d]) +
+         JsonStatistics(durations[d].mean, durations[d].spread, QuantilesOf(durations[d].values.data(), used));
+  j += "}";
+  j += "," + Key("directFit") + "{" + Key("ok") + JsonBool(direct.ok);
+  j += "," + Key("chi2") + JsonNumber(direct.chi2);
+  j += "," + Key("parameters") + JsonPerParameter([&](int k) { return JsonNumber(direct.parameters[k]); });
+  j += "," + Key("errors") + JsonPerParameter([&](int k) { return JsonNumber(direct.errors[k]); });
+  j += "," + Key("correlation") + "[";
+  for (int row = 1; row <= kParameterCount; ++row) {
+    j += row > 1 ? ",[" : "[";
+    for (int column = 1; column <= kParameterCount; ++column)
+      j += (column > 1 ? "," : "") + JsonNumber(direct.correlation[row][column]);
+    j += "]";
+  }
+  j += "]," + Key("spreadUnderstated") + JsonPerParameter([&](int k) {
+    // Comparisons with NaN are false: no flag where either side is not defined.
+    return JsonBool(direct.ok && direct.errors[k] > 3 * r.parameterSpreads[k]);
+  });
+  j += "}}";
+  return j;
+}

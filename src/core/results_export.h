@@ -1,0 +1,34 @@
+// The results for programs: one evaluation as a JSON object and the per-fit results as CSV.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "inputs_and_data.h"
+#include "evaluation_core.h"
+#include "fit_campaign.h"
+
+// Key names of the JSON, shared with the summary of a cluster run, which reads them back.
+namespace json_key {
+inline constexpr char kFile[] = "file";
+inline constexpr char kCompletedFits[] = "completedFits";
+inline constexpr char kFailure[] = "failure";
+inline constexpr char kReducedChi2[] = "reducedChi2";
+inline constexpr char kParameters[] = "parameters";
+inline constexpr char kDurations[] = "durations";
+// The parameters t0 ... a at their indices 1..8.
+inline constexpr const char* kParameterNames[kParameterCount + 1] = {nullptr, "t0", "v", "p", "Rp",
+                                                                      "Fs", "Fp", "m", "a"};
+inline constexpr const char* kDurationNames[] = {"tE", "tD", "FWHM"};
+// The statistics of each parameter and duration.
+inline constexpr const char* kStatisticNames[] = {"mean", "spread", "median", "p16", "p84"};
+}  // namespace json_key
+
+// Per-fit results as CSV: the header, then one line per completed fit.
+std::string FitsCsv(const CampaignResults& results);
+
+// The JSON object of one evaluation, on one line without its line end.
+std::string EvaluationJson(const EvaluationInputs& inputs, std::uint64_t seed, const DataSet& data,
+                           const CampaignResults& results, const std::vector<std::string>& failure,
+                           const DirectFitResult& direct);

@@ -1,0 +1,195 @@
+#!/usr/bin/env python3
+"""The layering of src/, read from the #include lines of its files.
+
+Checks, and names every offence it finds:
+- every quoted include names one file of src/ (names are unique across its folders, since the
+  libraries put their folders on one include path);
+- no cycle between files, and none between modules (a module is a folder's .h and .cpp of one
+  name: a .cpp that includes another module's header while that module's .cpp includes the
+  first one's header is a cycle, though no file includes itself);
+- each folder includes only folders below it (ALLOWED): the evaluation core neither front end,
+  the window front end not the command line and the other way round;
+- fit and gif include no Qt header;
+- no file is longer than MAX_LINES.
+
+Usage: check_includes.py SRC_DIR
+       check_includes.py --self-test   (small trees with each fault: each must be reported)
+"""
+
+import re
+import sys
+import tempfile
+from pathlib import Path
+
+# Folder -> the folders its files may include besides their own.
+ALLOWED = {
+    "fit": set(),
+    "gif": {"fit"},
+    "graphics": {"fit", "gif"},
+    "console": {"fit", "gif", "graphics"},
+    "core": {"fit", "gif", "graphics", "console"},
+    "window": {"fit", "gif", "graphics", "console", "core"},
+    "cli": {"fit", "gif", "graphics", "console", "core"},
+    "app": {"fit", "gif", "graphics", "console", "core", "window", "cli"},
+}
+STANDARD_ONLY = {"fit", "gif"}
+MAX_LINES = 600
+
+QUOTED = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
+ANGLED = re.compile(r'^\s*#\s*include\s+<([^>]+)>', re.MULTILINE)
+
+
+def find_cycle(graph):
+    """One cycle of the directed graph {node: set(nodes)} as a list of nodes, or None."""
+    white, grey, black = 0, 1, 2
+    colour = {node: white for node in graph}
+    stack = []
+
+    def visit(node):
+        colour[node] = grey
+        stack.append(node)
+        for successor in sorted(graph.get(node, ())):
+            if colour.get(successor, white) == grey:
+                return stack[stack.index(successor):] + [successor]
+            if colour.get(successor, white) == white:
+                found = visit(successor)
+                if found:
+                    return found
+        stack.pop()
+        colour[node] = black
+        return None
+
+    for node in sorted(graph):
+        if colour[node] == white:
+            found = visit(node)
+            if found:
+                return found
+    return None
+
+
+def check(src):
+    """The problems of the tree at src (empty when there are none) and a summary line."""
+    files = sorted(p for p in src.rglob("*") if p.suffix in (".h", ".cpp"))
+    problems = []
+
+    by_name = {}
+    for path in files:
+        by_name.setdefault(path.name, []).append(path)
+    for name, paths in sorted(by_name.items()):
+        if len(paths) > 1:
+            problems.append(f"{name} exists more than once: " + ", ".join(str(p.relative_to(src)) for p in paths))
+
+    def folder(path):
+        return path.relative_to(src).parts[0]
+
+    def module(path):
+        return f"{folder(path)}/{path.stem}"
+
+    file_graph = {}
+    module_graph = {}
+    folder_edges = set()
+    for path in files:
+        rel = str(path.relative_to(src))
+        text = path.read_text(encoding="utf-8", errors="replace")
+        lines = text.count("\n")
+        if lines > MAX_LINES:
+            problems.append(f"{rel}: {lines} lines, more than {MAX_LINES}")
+        if folder(path) not in ALLOWED:
+            problems.append(f"{rel}: folder {folder(path)} has no place in the layering of check_includes.py")
+            continue
+        if folder(path) in STANDARD_ONLY:
+            for header in ANGLED.findall(text):
+                if header.startswith("Q") or header.startswith("qt"):
+                    problems.append(f"{rel}: includes <{header}>, but {folder(path)} uses the standard library only")
+        file_graph.setdefault(rel, set())
+        module_graph.setdefault(module(path), set())
+        for name in QUOTED.findall(text):
+            targets = by_name.get(Path(name).name)
+            if not targets:
+                problems.append(f"{rel}: includes \"{name}\", which is no file of src/")
+                continue
+            target = targets[0]
+            file_graph[rel].add(str(target.relative_to(src)))
+            if module(target) != module(path):
+                module_graph[module(path)].add(module(target))
+            if folder(target) != folder(path):
+                folder_edges.add((folder(path), folder(target)))
+                if folder(target) not in ALLOWED.get(folder(path), set()):
+                    problems.append(f"{rel}: includes {target.relative_to(src)}, but {folder(path)}/ may not "
+                                    f"include {folder(target)}/")
+
+    cycle = find_cycle(file_graph)
+    if cycle:
+        problems.append("include cycle between files: " + " -> ".join(cycle))
+    cycle = find_cycle(module_graph)
+    if cycle:
+        problems.append("include cycle between modules: " + " -> ".join(cycle))
+
+    if problems or not files:
+        return problems or ["no source files"], ""
+    longest = max(files, key=lambda p: p.read_text(encoding="utf-8", errors="replace").count("\n"))
+    return [], (f"{len(files)} files in {len(module_graph)} modules, no include cycle; folders include "
+                f"only folders below them ({', '.join(sorted(f'{a}->{b}' for a, b in folder_edges))}); "
+                f"longest file {longest.relative_to(src)}")
+
+
+# Trees with one fault each, and a word of the problem that must name it.
+SELF_TEST_CASES = {
+    "module cycle": ({"window/a.h": "", "window/a.cpp": '#include "a.h"\n#include "b.h"\n',
+                      "window/b.h": "", "window/b.cpp": '#include "b.h"\n#include "a.h"\n'},
+                     "cycle between modules"),
+    "file cycle": ({"core/a.h": '#include "b.h"\n', "core/b.h": '#include "a.h"\n'},
+                   "cycle between files"),
+    "core includes a front end": ({"core/a.cpp": '#include "b.h"\n', "cli/b.h": ""}, "may not include"),
+    "front ends include each other": ({"window/a.cpp": '#include "b.h"\n', "cli/b.h": ""},
+                                      "may not include"),
+    "Qt in fit": ({"fit/a.cpp": "#include <QString>\n"}, "standard library only"),
+    "unknown folder": ({"extra/a.cpp": ""}, "no place in the layering"),
+    "name twice": ({"core/a.h": "", "cli/a.h": ""}, "more than once"),
+    "long file": ({"fit/a.cpp": "x\n" * (MAX_LINES + 1)}, "more than"),
+}
+
+
+def self_test():
+    failures = 0
+    for name, (tree, expected) in SELF_TEST_CASES.items():
+        with tempfile.TemporaryDirectory() as directory:
+            root = Path(directory)
+            for rel, text in tree.items():
+                (root / rel).parent.mkdir(parents=True, exist_ok=True)
+                (root / rel).write_text(text)
+            problems, _ = check(root)
+        if not any(expected in problem for problem in problems):
+            print(f"{name}: not reported ({problems})", file=sys.stderr)
+            failures += 1
+    with tempfile.TemporaryDirectory() as directory:
+        root = Path(directory)
+        sound = {"fit/a.h": "", "core/b.h": '#include "a.h"\n', "app/c.cpp": '#include "b.h"\n'}
+        for rel, text in sound.items():
+            (root / rel).parent.mkdir(parents=True, exist_ok=True)
+            (root / rel).write_text(text)
+        problems, _ = check(root)
+        if problems:
+            print(f"a sound tree: reported {problems}", file=sys.stderr)
+            failures += 1
+    print(f"{len(SELF_TEST_CASES) + 1 - failures} of {len(SELF_TEST_CASES) + 1} cases as expected")
+    return 1 if failures else 0
+
+
+def main():
+    if sys.argv[1:] == ["--self-test"]:
+        return self_test()
+    if len(sys.argv) != 2:
+        print(__doc__.strip().splitlines()[-2], file=sys.stderr)
+        return 2
+    problems, summary = check(Path(sys.argv[1]).resolve())
+    for problem in problems:
+        print(problem, file=sys.stderr)
+    if problems:
+        return 1
+    print(summary)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
