@@ -33,38 +33,14 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-// The length of the well-formed UTF-8 sequence at text[at] (1 to 4), or 0 when the bytes there are
-// none (a stray or cut-short sequence, an overlong form, a surrogate, beyond U+10FFFF).
-std::size_t WellFormedUtf8At(const std::string& text, std::size_t at) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the second byte's range, narrower after E0, ED, F0, F4
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  }
-  if (length == 0 || at + length > text.size() || byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t k = 2; k < length; ++k)
-    if ((byte(k) & 0xC0) != 0x80) return 0;
-  return length;
-}
-
 }  // namespace
 
 std::string BytesToUtf8(const std::string& bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (std::size_t at = 0; at < bytes.size();) {
-    const std::size_t length = WellFormedUtf8At(bytes, at);
+    char32_t codePoint = 0;
+    const std::size_t length = Utf8SequenceAt(bytes, at, codePoint);
     if (length == 0) {
       AppendUtf8(out, CodePointOf(static_cast<unsigned char>(bytes[at])));
       ++at;
