@@ -30,7 +30,7 @@ auto TanhSinh(F f, long double a, long double b) -> decltype(f(a)) {
   const int stepsLog2 = 5;
   if (!(b > a)) return Value{};
   const long double halfPi = 1.570796326794896619231321691639751442L;
-  const long double half = (b - a) / 2, middle = (a + b) / 2;
+  const long double half = (b - a) / 2;
   const long double h = std::ldexp(1.0L, -stepsLog2);
   Value sum{};
   const int n = static_cast<int>(4.5L / h);
