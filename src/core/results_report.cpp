@@ -29,22 +29,23 @@ std::string Chi2Line(long double reducedChi2) {
   return label + FixedText(reducedChi2, 5, 2);
 }
 
-// The lines naming the model's options, when any is given.
+// The lines naming the model's options, when any is given; short, as the screen's report column
+// beside the plot is narrow.
 std::vector<std::string> ModelOptionLines(const EvaluationInputs& inputs) {
   std::vector<std::string> lines;
   if (!inputs.exposureText.empty()) {
-    std::string line = "Belichtungszeit = " + inputs.exposureText + " h, Modell gemittelt über " +
-                       IntegerText(inputs.model.supersample) + " Zeitpunkte";
+    lines.push_back("Belichtungszeit = " + inputs.exposureText + " h");
+    lines.push_back("Modell gemittelt über " + IntegerText(inputs.model.supersample) + " Zeitpunkte");
     if (!inputs.supersampleGiven) {
-      line += std::isfinite(inputs.ingressDuration)
-                  ? " (aus der Eintrittsdauer " + FixedText(inputs.ingressDuration, 0, 6) + " h)"
-                  : " (Eintrittsdauer nicht bestimmbar)";
+      lines.push_back(std::isfinite(inputs.ingressDuration)
+                          ? "(aus der Eintrittsdauer " + FixedText(inputs.ingressDuration, 0, 6) + " h)"
+                          : "(Eintrittsdauer nicht bestimmbar)");
     }
-    lines.push_back(line);
   }
-  if (!inputs.limbDarkeningText.empty())
-    lines.push_back("Randverdunkelung des bedeckten Körpers: u1 = " + FixedText(inputs.model.u1, 0, 6) +
-                    ", u2 = " + FixedText(inputs.model.u2, 0, 6));
+  if (!inputs.limbDarkeningText.empty()) {
+    lines.push_back("Randverdunkelung (bedeckter Körper):");
+    lines.push_back("u1 = " + FixedText(inputs.model.u1, 0, 6) + ", u2 = " + FixedText(inputs.model.u2, 0, 6));
+  }
   return lines;
 }
 

@@ -240,24 +240,30 @@ TEST(BatchMode, ModelOptionsAreEchoedReportedAndInTheJson) {
   const ProgramRun run = RunProgram(chosenCount);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::vector<std::string> out = Lines(run.out);
-  ASSERT_GE(out.size(), 6u);
+  ASSERT_GE(out.size(), 10u);
   char ingressText[32];
   std::snprintf(ingressText, sizeof ingressText, "%.6f", ingress);
-  EXPECT_EQ(out[4], " Belichtungszeit = 0.002 h, Modell gemittelt über " + std::to_string(chosen) +
-                        " Zeitpunkte (aus der Eintrittsdauer " + ingressText + " h)");
-  EXPECT_EQ(out[5], " Randverdunkelung des bedeckten Körpers: u1 = 0.400000, u2 = 0.250000");
+  EXPECT_EQ(out[4], " Belichtungszeit = 0.002 h");
+  EXPECT_EQ(out[5], " Modell gemittelt über " + std::to_string(chosen) + " Zeitpunkte");
+  EXPECT_EQ(out[6], std::string(" (aus der Eintrittsdauer ") + ingressText + " h)");
+  EXPECT_EQ(out[7], " Randverdunkelung (bedeckter Körper):");
+  EXPECT_EQ(out[8], " u1 = 0.400000, u2 = 0.250000");
+  EXPECT_EQ(out[9], "");
   const std::vector<std::string> result = ReadTextFileLines("messdaten_2014-04-21res.txt");
-  ASSERT_GE(result.size(), 24u);
+  ASSERT_GE(result.size(), 27u);
   EXPECT_EQ(result[15], "Belichtungszeit = 0.002");
   EXPECT_EQ(result[16], "Zeitpunkte je Belichtung = " + std::to_string(chosen) + " (Vorgabe)");
   EXPECT_EQ(result[17], "Randverdunkelung u1,u2 = 0.4,0.25");
   EXPECT_EQ(result[18], "");
-  EXPECT_EQ(result[22], "Belichtungszeit = 0.002 h, Modell gemittelt \xfc" "ber " + std::to_string(chosen) +
-                            " Zeitpunkte (aus der Eintrittsdauer " + ingressText + " h)");
+  EXPECT_EQ(result[22], "Belichtungszeit = 0.002 h");
+  EXPECT_EQ(result[23], "Modell gemittelt \xfc" "ber " + std::to_string(chosen) + " Zeitpunkte");
+  EXPECT_EQ(result[25], "Randverdunkelung (bedeckter K\xf6rper):");
 
   const ProgramRun given = RunProgram(givenCount);
   ASSERT_EQ(given.exitCode, 0) << given.err;
-  EXPECT_EQ(Lines(given.out)[4], " Belichtungszeit = 0,002 h, Modell gemittelt über 7 Zeitpunkte");
+  EXPECT_EQ(Lines(given.out)[4], " Belichtungszeit = 0,002 h");
+  EXPECT_EQ(Lines(given.out)[5], " Modell gemittelt über 7 Zeitpunkte");
+  EXPECT_EQ(Lines(given.out)[6], "");
   const std::vector<std::string> second = ReadTextFileLines("zwei.txt");
   EXPECT_EQ(second[16], "Zeitpunkte je Belichtung = 7");
   EXPECT_EQ(second[17], "");
