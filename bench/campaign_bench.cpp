@@ -20,6 +20,7 @@
 #include <random>
 #include <string>
 
+#include "exposure.h"
 #include "fit_campaign.h"
 #include "reference_campaign.h"
 
@@ -60,6 +61,22 @@ const DataSet& Measurements() {
   return *data;
 }
 
+// The model options of the campaigns that time them ("plain" for none): an exposure of 0.002 h
+// (4 cadences; the default count for the start values' ingress) and limb darkening 0.4, 0.25.
+ModelOptions BenchOptions(const std::string& which) {
+  ModelOptions options;
+  if (which == "exposure" || which == "both") {
+    options.exposure = 0.002L;
+    options.supersample = DefaultSupersample(
+        options.exposure, IngressDuration(MakeParameterVector(2.752L, 11.0L, 0.70L, 0.075L, 0.01L, 0.38L, 0.02L, 0)));
+  }
+  if (which == "limb_darkening" || which == "both") {
+    options.u1 = 0.4L;
+    options.u2 = 0.25L;
+  }
+  return options;
+}
+
 EvaluationInputs Inputs() {
   EvaluationInputs inputs;
   inputs.startValues = inputs.startParameters =
@@ -81,10 +98,12 @@ double CpuSeconds() {
 std::map<std::string, std::unique_ptr<CampaignResults>> results;
 
 template <typename Campaign>
-void Run(benchmark::State& state, const std::string& name, Campaign campaign) {
+void Run(benchmark::State& state, const std::string& name, Campaign campaign,
+         const ModelOptions& model = {}) {
   const std::string log =
       (std::filesystem::temp_directory_path() / "campaign_bench_chi2.txt").string();
-  const EvaluationInputs inputs = Inputs();
+  EvaluationInputs inputs = Inputs();
+  inputs.model = model;
   for (auto _ : state) {
     state.PauseTiming();
     auto data = std::make_unique<DataSet>(Measurements());
@@ -125,6 +144,21 @@ void BM_FastCampaignAllCores(benchmark::State& state) {
 }
 BENCHMARK(BM_FastCampaignAllCores)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
+// The fast campaign on one thread with a model option (on the same measurements).
+void BM_FastCampaignWithOption(benchmark::State& state, const std::string& which) {
+  const ModelOptions model = BenchOptions(which);
+  state.counters["subsamples"] = model.Exposed() ? model.supersample : 1;
+  Run(state, "fast1 " + which, [](auto&... args) {
+    CampaignOptions options;
+    options.threads = 1;
+    return RunFitCampaign(args..., options);
+  }, model);
+}
+BENCHMARK_CAPTURE(BM_FastCampaignWithOption, exposure, std::string("exposure"))
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_FastCampaignWithOption, limb_darkening, std::string("limb_darkening"))
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
 bool SameResults(const CampaignResults& a, const CampaignResults& b) {
   if (a.completedFits != b.completedFits || a.ok != b.ok) return false;
   if (std::memcmp(&a.chi2, &b.chi2, 10) != 0) return false;
@@ -151,6 +185,12 @@ int main(int argc, char** argv) {
                                     {"fast", "fast, all cores"}}) {
     if (seconds.count(name))
       std::printf("  %-22s %8.3f s wall, %8.3f s processor\n", label, seconds[name], cpuSeconds[name]);
+  }
+  for (const char* name : {"fast1 exposure", "fast1 limb_darkening"}) {
+    if (!seconds.count(name)) continue;
+    std::printf("  %-22s %8.3f s wall, %8.3f s processor", name, seconds[name], cpuSeconds[name]);
+    if (seconds.count("fast1")) std::printf(" (%.1fx the plain model's)", cpuSeconds[name] / cpuSeconds["fast1"]);
+    std::printf("\n");
   }
   if (seconds.count("literal") && seconds.count("fast"))
     std::printf("  speed-up, all cores (%d threads): %.2fx\n", CampaignThreadCount(0),

@@ -10,7 +10,9 @@
 
 #include "arctangent.h"
 #include "eclipse_model.h"
+#include "exposure.h"
 #include "levenberg_marquardt.h"
+#include "model_options.h"
 
 namespace {
 
@@ -41,6 +43,36 @@ void BM_ModelDerivatives(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ModelDerivatives);
+
+// The model with its options at the same time: one exposure of 0.002 h (the default count for
+// this eclipse's ingress, 13), the limb-darkened body, and both.
+ModelOptions BenchOptions(bool exposure, bool limbDarkening) {
+  ModelOptions options;
+  if (exposure) {
+    options.exposure = 0.002L;
+    options.supersample = DefaultSupersample(options.exposure, IngressDuration(kParameters));
+  }
+  if (limbDarkening) {
+    options.u1 = 0.4L;
+    options.u2 = 0.25L;
+  }
+  return options;
+}
+
+void BM_OptionsModelFlux(benchmark::State& state, bool exposure, bool limbDarkening) {
+  const ModelOptions options = BenchOptions(exposure, limbDarkening);
+  state.counters["subsamples"] = options.Exposed() ? options.supersample : 1;
+  long double time = kIngressTime;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(time);
+    long double flux = OptionsModelFlux(options, kParameters, time);
+    benchmark::DoNotOptimize(flux);
+  }
+}
+BENCHMARK_CAPTURE(BM_OptionsModelFlux, plain, false, false);
+BENCHMARK_CAPTURE(BM_OptionsModelFlux, exposure, true, false);
+BENCHMARK_CAPTURE(BM_OptionsModelFlux, limb_darkening, false, true);
+BENCHMARK_CAPTURE(BM_OptionsModelFlux, both, true, true);
 
 void BM_ComputeCurvature1000(benchmark::State& state) {
   const int n = 1000;

@@ -10,6 +10,7 @@
 #include <regex>
 
 #include "evaluation_core.h"
+#include "exposure.h"
 #include "kern_graf.h"
 #include "number_text.h"
 #include "text_file.h"
@@ -139,6 +140,55 @@ void TakeStartValue(const Option& option, const std::string* value, BatchOptions
   in.startValues[kIndex] = Real(option.name, in.startValueTexts[kIndex]);
 }
 
+void TakeExposure(const Option& option, const std::string* value, BatchOptions& o) {
+  if (!value) return;
+  EvaluationInputs& in = o.inputs;
+  const long double exposure = Real(option.name, *value);
+  if (!(exposure > 0) || !std::isfinite(exposure))
+    Refuse(option.name, Quoted(*value) + " ist nicht größer als 0 oder nicht endlich");
+  in.exposureText = *value;
+  in.model.exposure = exposure;
+}
+
+// Runs after the start values and --exposure: the count chosen from the start values' ingress
+// duration unless one is given.
+void TakeSupersample(const Option& option, const std::string* value, BatchOptions& o) {
+  EvaluationInputs& in = o.inputs;
+  if (value && in.exposureText.empty()) Refuse(option.name, "wirkt nur zusammen mit --exposure");
+  if (in.exposureText.empty()) return;
+  if (value) {
+    const std::int32_t count = PositiveInteger(option.name, *value);
+    if (count % 2 == 0) Refuse(option.name, Quoted(*value) + " ist gerade");
+    in.model.supersample = count;
+    in.supersampleGiven = true;
+  } else {
+    in.ingressDuration = IngressDuration(in.startValues);
+    in.model.supersample = DefaultSupersample(in.model.exposure, in.ingressDuration);
+  }
+}
+
+// "u1,u2": the coefficients of the quadratic law, refused when the profile turns negative anywhere
+// on the body (its minimum over 1 - mu in [0, 1] lies at an end or at the vertex).
+void TakeLimbDarkening(const Option& option, const std::string* value, BatchOptions& o) {
+  if (!value) return;
+  const std::size_t comma = value->find(',');
+  if (comma == std::string::npos || value->find(',', comma + 1) != std::string::npos)
+    Refuse(option.name, Quoted(*value) + " hat nicht die Form u1,u2 (zum Beispiel 0.4,0.25)");
+  const long double u1 = Real(option.name, value->substr(0, comma));
+  const long double u2 = Real(option.name, value->substr(comma + 1));
+  if (!std::isfinite(u1) || !std::isfinite(u2)) Refuse(option.name, Quoted(*value) + " ist nicht endlich");
+  auto intensity = [&](long double x) { return 1 - u1 * x - u2 * x * x; };
+  bool negative = intensity(1) < 0;
+  if (u2 != 0) {
+    const long double vertex = -u1 / (2 * u2);
+    if (vertex > 0 && vertex < 1 && intensity(vertex) < 0) negative = true;
+  }
+  if (negative) Refuse(option.name, Quoted(*value) + " ergibt auf einem Teil der Scheibe eine negative Helligkeit");
+  o.inputs.limbDarkeningText = *value;
+  o.inputs.model.u1 = u1;
+  o.inputs.model.u2 = u2;
+}
+
 void TakeOutputName(const Option& option, const std::string* value, BatchOptions& o) {
   if (value) o.*option.outputName = *value;
 }
@@ -182,6 +232,15 @@ const Option kOptions[] = {
        if (value) o.inputs.quadraticAnswer = Answer(option.name, *value);
        o.inputs.varyQuadratic = YesAnswer(o.inputs.quadraticAnswer);
      }},
+    {"exposure", "--exposure E",
+     "Belichtungszeit jedes Messpunkts (in h, wie die Zeiten): das Modell wird\nüber die Belichtung gemittelt",
+     true, TakeExposure},
+    {"supersample", "--supersample K",
+     "Anzahl der Zeitpunkte je Belichtung (ungerade; Vorgabe: aus der\nBelichtungszeit und der Eintrittsdauer der Startwerte)",
+     true, TakeSupersample},
+    {"ld", "--ld u1,u2",
+     "quadratische Randverdunkelung des bedeckten Körpers,\nI(mu) = 1 - u1 (1 - mu) - u2 (1 - mu)^2",
+     true, TakeLimbDarkening},
     {"seed", "--seed S",
      "Startwert der Zufallszahlen (0 bis 18446744073709551615); Datei i\n(ab 0 gezählt) erhält S+i. "
      "Ohne: aus der Uhr.",

@@ -81,6 +81,12 @@ std::vector<std::string> EchoLines(const EvaluationInputs& in) {
                     in.quadraticAnswer);
   }
   if (in.varySlope && in.varyQuadratic) lines.push_back("a  = " + in.startValueTexts[kA]);
+  if (!in.exposureText.empty()) {
+    lines.push_back("Belichtungszeit = " + in.exposureText);
+    lines.push_back("Zeitpunkte je Belichtung = " + IntegerText(in.model.supersample) +
+                    (in.supersampleGiven ? "" : " (Vorgabe)"));
+  }
+  if (!in.limbDarkeningText.empty()) lines.push_back("Randverdunkelung u1,u2 = " + in.limbDarkeningText);
   lines.push_back("");
   return lines;
 }
@@ -121,7 +127,7 @@ void PresentEvaluation(const EvaluationInputs& inputs, const DataSet& data,
   ComputeStatistics(inputs.variationCount, results);
   ClearScreen();
   ReportResults(inputs, data, results, resultFile);
-  PlotResults(data, inputs.startParameters, results.parameterMeans);
+  PlotResults(data, inputs.startParameters, results.parameterMeans, inputs.model);
 }
 
 DirectFitResult FitMeasurements(const EvaluationInputs& inputs, const DataSet& data) {

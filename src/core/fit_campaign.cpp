@@ -93,6 +93,7 @@ void ResetFitState(const EvaluationInputs& inputs, FitWork& work) {
   work.parameters = inputs.startValues;
   for (int i = 1; i <= kMatrixSize; ++i) work.lista[i] = i;
   work.freeCount = FreeParameterCount(inputs.varySlope, inputs.varyQuadratic);
+  work.fitter.modelOptions = inputs.model;
 }
 
 void EclipseDurations(const ParameterVector& fitted, long double& tE, long double& tD,
@@ -153,6 +154,7 @@ void CopyFitState(const FitWork& from, FitWork& to) {
   to.curvature = from.curvature;
   to.fitter.gradient = from.fitter.gradient;
   to.fitter.bestChi2 = from.fitter.bestChi2;
+  to.fitter.modelOptions = from.fitter.modelOptions;
 }
 
 // The fit state without the fitter's work space, small enough to keep per fit.
@@ -439,7 +441,7 @@ bool RunFitCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource&
       results.fitChi2[k] = chi2;
       if (k == 1) {
         for (int j = 1; j <= data.pointCount; ++j)
-          data.firstFitModel[j] = ModelFlux(results.fitted[1], data.times[j]);
+          data.firstFitModel[j] = OptionsModelFlux(inputs.model, results.fitted[1], data.times[j]);
       }
       EclipseDurations(results.fitted[k], results.tE[k], results.tD[k], results.fwhm[k]);
       results.completedFits = k;

@@ -10,6 +10,7 @@
 
 #include "eclipse_model.h"
 #include "levenberg_marquardt.h"
+#include "model_options.h"
 #include "text_file.h"
 
 constexpr int kDataCapacity = 1000;
@@ -46,6 +47,13 @@ struct EvaluationInputs {
   bool varySlope = false;
   bool varyQuadratic = false;
   ParameterVector startParameters;  // the initial model
+  // The model's options (command line only): the plain model unless given. The texts as given,
+  // empty when the option was not given.
+  ModelOptions model;
+  std::string exposureText;
+  bool supersampleGiven = false;          // else chosen from the start values' ingress duration
+  long double ingressDuration = 0;        // the start values' one, when the count was chosen
+  std::string limbDarkeningText;
 };
 
 // Where an evaluation's lines go. `console` writes a line at the text cursor (WriteLine in the

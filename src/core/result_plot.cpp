@@ -10,17 +10,18 @@
 
 namespace {
 
-void DrawModelCurve(const DataSet& data, const ParameterVector& parameters, int colour) {
+void DrawModelCurve(const DataSet& data, const ParameterVector& parameters, int colour,
+                    const ModelOptions& model) {
   if (data.pointCount < 1) return;
-  MoveTo(ScreenX(data.times[1]), ScreenY(ModelFlux(parameters, data.times[1])));
+  MoveTo(ScreenX(data.times[1]), ScreenY(OptionsModelFlux(model, parameters, data.times[1])));
   for (int i = 2; i <= data.pointCount; ++i)
-    LineTo(ScreenX(data.times[i]), ScreenY(ModelFlux(parameters, data.times[i])), colour);
+    LineTo(ScreenX(data.times[i]), ScreenY(OptionsModelFlux(model, parameters, data.times[i])), colour);
 }
 
 }  // namespace
 
 void PlotResults(const DataSet& data, const ParameterVector& startParameters,
-                 const ParameterVector& parameterMeans) {
+                 const ParameterVector& parameterMeans, const ModelOptions& model) {
   const ColourVariables& c = Colours();
   const int n = data.pointCount;
 
@@ -72,8 +73,8 @@ void PlotResults(const DataSet& data, const ParameterVector& startParameters,
   }
 
   SetLineWidth(2);
-  DrawModelCurve(data, startParameters, c.LightGreen);
-  DrawModelCurve(data, parameterMeans, c.LightRed);
+  DrawModelCurve(data, startParameters, c.LightGreen, model);
+  DrawModelCurve(data, parameterMeans, c.LightRed, model);
 
   DrawLine(400, MaxY() - 150, 450, MaxY() - 150, c.LightGreen);
   DrawLine(400, MaxY() - 120, 450, MaxY() - 120, c.LightRed);

@@ -15,4 +15,4 @@
 // hours and hundredths do not give one (AxisStep::kReadable). A time or flux range that is not
 // finite (an overflow) draws nothing but one line at the text cursor saying which range it is.
 void PlotResults(const DataSet& data, const ParameterVector& startParameters,
-                 const ParameterVector& parameterMeans);
+                 const ParameterVector& parameterMeans, const ModelOptions& model = {});

@@ -131,10 +131,20 @@ std::string EvaluationJson(const EvaluationInputs& in, std::uint64_t seed, const
   j += "," + Key("varySlope") + JsonBool(in.varySlope);
   j += "," + Key("varyQuadratic") + JsonBool(in.varyQuadratic);
   j += "," + Key("points") + std::to_string(data.pointCount);
+  if (!in.exposureText.empty()) {
+    j += "," + Key("exposure") + "{" + Key("length") + JsonNumber(in.model.exposure);
+    j += "," + Key("supersample") + std::to_string(in.model.supersample);
+    j += "," + Key("supersampleGiven") + JsonBool(in.supersampleGiven);
+    j += "," + Key("ingressDuration") +
+         JsonNumber(in.supersampleGiven ? std::numeric_limits<long double>::quiet_NaN() : in.ingressDuration) + "}";
+  }
+  if (!in.limbDarkeningText.empty())
+    j += "," + Key("limbDarkening") + "{" + Key("u1") + JsonNumber(in.model.u1) + "," + Key("u2") +
+         JsonNumber(in.model.u2) + "}";
   j += "," + Key("resultFile") + JsonString(in.resultFileName) + "}";
   j += "," + Key(json_key::kCompletedFits) + std::to_string(r.completedFits);
   j += "," + Key(json_key::kFailure) + failureText;
-  j += "," + Key(json_key::kReducedChi2) + JsonNumber(used > 0 ? ReducedChi2(data, r.parameterMeans)
+  j += "," + Key(json_key::kReducedChi2) + JsonNumber(used > 0 ? ReducedChi2(data, r.parameterMeans, in.model)
                                                   : std::numeric_limits<long double>::quiet_NaN());
   j += "," + Key(json_key::kParameters) + JsonPerParameter([&](int k) {
     std::vector<long double> values(used + 1);

@@ -29,6 +29,26 @@ std::string Chi2Line(long double reducedChi2) {
   return label + FixedText(reducedChi2, 5, 2);
 }
 
+// The lines naming the model's options, when any is given; short, as the screen's report column
+// beside the plot is narrow.
+std::vector<std::string> ModelOptionLines(const EvaluationInputs& inputs) {
+  std::vector<std::string> lines;
+  if (!inputs.exposureText.empty()) {
+    lines.push_back("Belichtungszeit = " + inputs.exposureText + " h");
+    lines.push_back("Modell gemittelt über " + IntegerText(inputs.model.supersample) + " Zeitpunkte");
+    if (!inputs.supersampleGiven) {
+      lines.push_back(std::isfinite(inputs.ingressDuration)
+                          ? "(aus der Eintrittsdauer " + FixedText(inputs.ingressDuration, 0, 6) + " h)"
+                          : "(Eintrittsdauer nicht bestimmbar)");
+    }
+  }
+  if (!inputs.limbDarkeningText.empty()) {
+    lines.push_back("Randverdunkelung (bedeckter Körper):");
+    lines.push_back("u1 = " + FixedText(inputs.model.u1, 0, 6) + ", u2 = " + FixedText(inputs.model.u2, 0, 6));
+  }
+  return lines;
+}
+
 }  // namespace
 
 const char* const kContinueLine =
@@ -41,13 +61,14 @@ long double DayFraction(long double t0Hours) {
   return d;
 }
 
-long double ReducedChi2(const DataSet& data, const ParameterVector& means) {
+long double ReducedChi2(const DataSet& data, const ParameterVector& means,
+                        const ModelOptions& model) {
   const long double undefined = std::numeric_limits<long double>::quiet_NaN();
   if (data.pointCount <= 9) return undefined;
   long double sum = 0;
   for (int i = 1; i <= data.pointCount; ++i) {
     if (data.fluxErrors[i] == 0) return undefined;
-    const long double r = (data.measuredFluxes[i] - ModelFlux(means, data.times[i])) / data.fluxErrors[i];
+    const long double r = (data.measuredFluxes[i] - OptionsModelFlux(model, means, data.times[i])) / data.fluxErrors[i];
     sum += r * r;
   }
   return sum / (data.pointCount - 9);
@@ -64,6 +85,7 @@ std::vector<std::string> ReportScreenLines(const EvaluationInputs& inputs, const
   };
   if (used > 0 && used < n) lines.push_back(" davon abgeschlossen und ausgewertet = " + IntegerText(used, 4));
   lines.push_back(" Vergrößerung der Fehler um den Faktor " + inputs.errorMagnificationText);
+  for (const std::string& line : ModelOptionLines(inputs)) lines.push_back(" " + line);
   lines.push_back("");
   if (used <= 0) {
     lines.push_back(std::string(" ") + kNoResults);
@@ -89,7 +111,7 @@ std::vector<std::string> ReportScreenLines(const EvaluationInputs& inputs, const
   if (inputs.varySlope && inputs.varyQuadratic)
     lines.push_back(ValueLine("  a  =", mean[kA], 9, 6, " ±", spread[kA], 9, 6, ""));
   lines.push_back("");
-  lines.push_back(Chi2Line(ReducedChi2(data, mean)));
+  lines.push_back(Chi2Line(ReducedChi2(data, mean, inputs.model)));
   return lines;
 }
 
@@ -103,6 +125,7 @@ std::vector<std::string> ReportFileLines(const EvaluationInputs& inputs, const D
   };
   if (used > 0 && used < n) lines.push_back("davon abgeschlossen und ausgewertet = " + IntegerText(used));
   lines.push_back("Vergrößerung der Fehler um den Faktor " + inputs.errorMagnificationText);
+  for (const std::string& line : ModelOptionLines(inputs)) lines.push_back(line);
   lines.push_back("");
   if (used <= 0) {
     lines.push_back(kNoResults);
@@ -129,7 +152,7 @@ std::vector<std::string> ReportFileLines(const EvaluationInputs& inputs, const D
   if (inputs.varySlope) lines.push_back(ValueLine("m  =", mean[kM], 9, 6, "±", spread[kM], 9, 6, ""));
   if (inputs.varySlope && inputs.varyQuadratic)
     lines.push_back(ValueLine("a  =", mean[kA], 9, 6, "±", spread[kA], 9, 6, ""));
-  lines.push_back(Chi2Line(ReducedChi2(data, mean)));
+  lines.push_back(Chi2Line(ReducedChi2(data, mean, inputs.model)));
   lines.push_back("");
   return lines;
 }

@@ -14,7 +14,8 @@ long double DayFraction(long double t0Hours);
 
 // chi² of the measured fluxes against the model of `means`, divided by point count - 9; NaN when
 // that is not defined (9 points or fewer, a zero flux error).
-long double ReducedChi2(const DataSet& data, const ParameterVector& means);
+long double ReducedChi2(const DataSet& data, const ParameterVector& means,
+                        const ModelOptions& model = {});
 
 // The screen lines and the result file block, in UTF-8. A value that is not defined prints as
 // "nicht definiert"; without any completed fit both say so instead of giving numbers.

@@ -80,7 +80,8 @@ void SumRun(const long double* dj, const long double* w, std::size_t n,
 void AccumulateCurvature(const long double* times, const long double* values,
                          const ModelPoint* model, const long double* weights, int pointCount,
                          const ParameterVector& parameters, int np, const ParameterList& lista,
-                         int nf, Matrix& curvature, Vector& gradient, CurvatureColumns& work) {
+                         int nf, Matrix& curvature, Vector& gradient, CurvatureColumns& work,
+                         const ModelOptions& options = {}) {
   const std::size_t n = pointCount > 0 ? static_cast<std::size_t>(pointCount) : 0;
   const int last = np < kParameterCount ? np : kParameterCount;
   // Column c holds the derivatives of parameter c at the points 1..n (from index 0); column 0 is
@@ -100,8 +101,12 @@ void AccumulateCurvature(const long double* times, const long double* values,
     if (lista[j] >= 1 && lista[j] <= last) wanted[lista[j]] = true;
   }
   for (int c = 1; c <= kParameterCount; ++c) {
-    if (wanted[c])
+    if (!wanted[c]) continue;
+    if (options.Active()) {
+      OptionsDerivativeColumn(options, parameters, times + 1, model + 1, pointCount, c, column(c));
+    } else {
       ModelDerivativeColumn(parameters, times + 1, model + 1, pointCount, c, column(c));
+    }
   }
   long double* residuals = work.residuals.data();
   for (std::size_t i = 1; i <= n; ++i) residuals[i - 1] = values[i] - model[i].value;
@@ -135,10 +140,14 @@ void AccumulateCurvature(const long double* times, const long double* values,
 long double EvaluateChi2(const long double* times, const long double* values,
                          const long double* errors, int pointCount,
                          const ParameterVector& parameters, ModelPoint* model,
-                         long double* weights) {
+                         long double* weights, const ModelOptions& options = {}) {
   long double chi2 = 0;
   for (int i = 1; i <= pointCount; ++i) {
-    EvaluateModelPoint(parameters, times[i], model[i]);
+    if (options.Active()) {
+      EvaluateOptionsPoint(options, parameters, times[i], model[i]);
+    } else {
+      EvaluateModelPoint(parameters, times[i], model[i]);
+    }
     const long double weight = 1 / (errors[i] * errors[i]);
     weights[i] = weight;
     const long double residual = values[i] - model[i].value;
@@ -196,9 +205,10 @@ void MRQMIN(const long double* times, const long double* values, const long doub
     Reserve(state, pointCount);
     ClearSums(nf, curvature, state.gradient);
     chi2 = EvaluateChi2(times, values, errors, pointCount, parameters, state.model.data(),
-                        state.weights.data());
+                        state.weights.data(), state.modelOptions);
     AccumulateCurvature(times, values, state.model.data(), state.weights.data(), pointCount,
-                        parameters, np, lista, nf, curvature, state.gradient, state.columns);
+                        parameters, np, lista, nf, curvature, state.gradient, state.columns,
+                        state.modelOptions);
     MirrorCurvature(nf, curvature);
     state.bestChi2 = chi2;
   }
@@ -226,12 +236,12 @@ void MRQMIN(const long double* times, const long double* values, const long doub
   // chi² decides whether the trial is taken; its curvature and gradient are needed only then.
   Reserve(state, pointCount);
   chi2 = EvaluateChi2(times, values, errors, pointCount, trial, state.model.data(),
-                      state.weights.data());
+                      state.weights.data(), state.modelOptions);
 
   if (chi2 < state.bestChi2) {
     ClearSums(nf, covariance, step);
     AccumulateCurvature(times, values, state.model.data(), state.weights.data(), pointCount, trial,
-                        np, lista, nf, covariance, step, state.columns);
+                        np, lista, nf, covariance, step, state.columns, state.modelOptions);
     MirrorCurvature(nf, covariance);
     lambda = 0.1L * lambda;
     state.bestChi2 = chi2;

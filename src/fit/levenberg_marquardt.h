@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "eclipse_model.h"
+#include "model_options.h"
 
 constexpr int kMatrixSize = 8;
 
@@ -37,6 +38,8 @@ struct FitterState {
   std::array<long double, kMatrixSize + 1> gradient{};
   long double bestChi2 = 0;
   MessageSink messages;
+  // The model the fit uses: the plain one unless the options ask for more.
+  ModelOptions modelOptions;
   // Work space: the model at every point of the latest trial and the points' weights.
   std::vector<ModelPoint> model;
   std::vector<long double> weights;

@@ -137,6 +137,17 @@ TEST(BatchMode, EveryBadOptionExitsWithTwoNamesItAndWritesNothing) {
       {{"--result", "test.txt"}, "--result"},
       {{"--fits", "gleich.txt", "--picture", "gleich.gif", "--result", "gleich.txt"}, "--fits"},
       {{"--gibtsnicht"}, "--gibtsnicht"},
+      {{"--exposure", "x"}, "--exposure"},
+      {{"--exposure", "0"}, "--exposure"},
+      {{"--exposure", "-0.01"}, "--exposure"},
+      {{"--exposure", "0.01", "--supersample", "4"}, "--supersample"},
+      {{"--exposure", "0.01", "--supersample", "0"}, "--supersample"},
+      {{"--supersample", "5"}, "--supersample"},  // an exposure is needed for it to act
+      {{"--ld", "0.4"}, "--ld"},
+      {{"--ld", "0.4,0.2,0.1"}, "--ld"},
+      {{"--ld", "a,0.2"}, "--ld"},
+      {{"--ld", "0,1.5"}, "--ld"},     // negative at the limb
+      {{"--ld", "2.5,-1.5"}, "--ld"},  // 0 at the limb, but 1 - 2.5x + 1.5x^2 < 0 for 2/3 < x < 1
   };
   const std::set<std::string> before = FilesIn(".");
   for (const auto& c : cases) {
@@ -172,7 +183,7 @@ TEST(BatchMode, HelpAndVersionAnswerWithoutEvaluating) {
   EXPECT_EQ(help.exitCode, 0);
   for (const char* option : {"--batch", "--result", "--count", "--factor", "--t0", "--rp", "--vary-slope",
                              "--vary-quadratic", "--seed", "--threads", "--picture", "--size", "--fits",
-                             "--json"})
+                             "--json", "--exposure", "--supersample", "--ld"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   const ProgramRun version = RunProgram({"--version"});
   EXPECT_EQ(version.exitCode, 0);
@@ -212,6 +223,66 @@ TEST(BatchMode, WritesEchoAndResultsBlockAndPrintsTheScreenLines) {
   ASSERT_EQ(RunProgram({"--batch", kSample, "--count", "20", "--seed", "3", "--vary-quadratic", "n"}).exitCode, 0);
   const std::vector<std::string> twice = ReadTextFileLines("messdaten_2014-04-21res.txt");
   EXPECT_EQ(twice.size(), 2 * result.size());
+}
+
+TEST(BatchMode, ModelOptionsAreEchoedReportedAndInTheJson) {
+  TemporaryDirectory dir;
+  CopySample();
+  // The start values' ingress: contacts at 1.0707 and 0.9293 from the centre, p = 0.72, v = 11.24.
+  const double ingress = (std::sqrt(1.0707 * 1.0707 - 0.72 * 0.72) - std::sqrt(0.9293 * 0.9293 - 0.72 * 0.72)) / 11.24;
+  int chosen = 3;  // the smallest odd count >= 3 with E / (8 K^2 ingress) <= 1e-4
+  while (0.002 / (8 * chosen * chosen * ingress) > 1e-4) chosen += 2;
+  const std::vector<std::string> common = {"--batch", kSample, "--count", "4", "--seed", "3", "--vary-quadratic", "n"};
+  std::vector<std::string> chosenCount = common, givenCount = common;
+  for (const char* a : {"--exposure", "0.002", "--ld", "0.4,0.25"}) chosenCount.push_back(a);
+  for (const char* a : {"--exposure", "0,002", "--supersample", "7", "--result", "zwei.txt"}) givenCount.push_back(a);
+
+  const ProgramRun run = RunProgram(chosenCount);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<std::string> out = Lines(run.out);
+  ASSERT_GE(out.size(), 10u);
+  char ingressText[32];
+  std::snprintf(ingressText, sizeof ingressText, "%.6f", ingress);
+  EXPECT_EQ(out[4], " Belichtungszeit = 0.002 h");
+  EXPECT_EQ(out[5], " Modell gemittelt über " + std::to_string(chosen) + " Zeitpunkte");
+  EXPECT_EQ(out[6], std::string(" (aus der Eintrittsdauer ") + ingressText + " h)");
+  EXPECT_EQ(out[7], " Randverdunkelung (bedeckter Körper):");
+  EXPECT_EQ(out[8], " u1 = 0.400000, u2 = 0.250000");
+  EXPECT_EQ(out[9], "");
+  const std::vector<std::string> result = ReadTextFileLines("messdaten_2014-04-21res.txt");
+  ASSERT_GE(result.size(), 27u);
+  EXPECT_EQ(result[15], "Belichtungszeit = 0.002");
+  EXPECT_EQ(result[16], "Zeitpunkte je Belichtung = " + std::to_string(chosen) + " (Vorgabe)");
+  EXPECT_EQ(result[17], "Randverdunkelung u1,u2 = 0.4,0.25");
+  EXPECT_EQ(result[18], "");
+  EXPECT_EQ(result[22], "Belichtungszeit = 0.002 h");
+  EXPECT_EQ(result[23], "Modell gemittelt \xfc" "ber " + std::to_string(chosen) + " Zeitpunkte");
+  EXPECT_EQ(result[25], "Randverdunkelung (bedeckter K\xf6rper):");
+
+  const ProgramRun given = RunProgram(givenCount);
+  ASSERT_EQ(given.exitCode, 0) << given.err;
+  EXPECT_EQ(Lines(given.out)[4], " Belichtungszeit = 0,002 h");
+  EXPECT_EQ(Lines(given.out)[5], " Modell gemittelt über 7 Zeitpunkte");
+  EXPECT_EQ(Lines(given.out)[6], "");
+  const std::vector<std::string> second = ReadTextFileLines("zwei.txt");
+  EXPECT_EQ(second[16], "Zeitpunkte je Belichtung = 7");
+  EXPECT_EQ(second[17], "");
+
+  chosenCount.push_back("--json");
+  const QJsonObject inputs = ParseJson(RunProgram(chosenCount).out)["inputs"].toObject();
+  const QJsonObject exposure = inputs["exposure"].toObject();
+  EXPECT_EQ(exposure["length"].toDouble(), 0.002);
+  EXPECT_EQ(exposure["supersample"].toInt(), chosen);
+  EXPECT_FALSE(exposure["supersampleGiven"].toBool());
+  EXPECT_NEAR(exposure["ingressDuration"].toDouble(), ingress, 1e-12);
+  EXPECT_EQ(inputs["limbDarkening"].toObject()["u1"].toDouble(), 0.4);
+  EXPECT_EQ(inputs["limbDarkening"].toObject()["u2"].toDouble(), 0.25);
+  // Without the options neither key is there.
+  std::vector<std::string> plain = common;
+  plain.push_back("--json");
+  const QJsonObject plainInputs = ParseJson(RunProgram(plain).out)["inputs"].toObject();
+  EXPECT_FALSE(plainInputs.contains("exposure"));
+  EXPECT_FALSE(plainInputs.contains("limbDarkening"));
 }
 
 TEST(BatchMode, ProgressLineOnlyWhenStandardErrorIsATerminal) {

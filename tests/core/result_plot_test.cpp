@@ -196,6 +196,23 @@ TEST_F(ResultPlotTest, TwoPointsGiveOneStraightSegmentPerCurve) {
   EXPECT_EQ(CountOf(QRect(360, 560, 860, 200), c.LightRed), 0);
 }
 
+TEST_F(ResultPlotTest, ModelCurvesWithAnExposureAreTheMeansOverIt) {
+  // The models of TwoPointsGiveOneStraightSegmentPerCurve, each point exposed for 1 h in 3 parts:
+  // dt = -0.5 h averages (-5/6)^2, (-1/2)^2, (-1/6)^2 to 35/108, so both curves lie
+  // 0.04 (35/108 - 1/4) = 0.00296 higher, at rows 346.2 and 429.3.
+  const DataSet data = MakeData({21, 22}, {0.99L, 1.02L}, {0.995L, 1.015L}, 0.002L);
+  ModelOptions exposed;
+  exposed.exposure = 1;
+  exposed.supersample = 3;
+  PlotResults(data, TrendModel(21.5L, 1.0L, 0, 0.04L), TrendModel(21.5L, 0.996L, 0, 0.04L), exposed);
+  for (int x : {360, 790, 1220}) {
+    EXPECT_GE(CountOf(QRect(x, 338, 1, 16), c.LightGreen), 2) << x;
+    EXPECT_GE(CountOf(QRect(x, 421, 1, 16), c.LightRed), 2) << x;
+    EXPECT_EQ(CountOf(QRect(x, 400, 1, 16), c.LightGreen), 0) << x;
+    EXPECT_EQ(CountOf(QRect(x, 483, 1, 16), c.LightRed), 0) << x;
+  }
+}
+
 struct RangeCase {
   const char* name;
   DataSet data;

@@ -1,0 +1,41 @@
+// The model as a fit evaluates it when the measurements need more than the instantaneous model of
+// two uniform disks: each point's flux averaged over its exposure, and a limb-darkened occulted body.
+// Without any of them (the default) every function here gives ModelFlux's bits, and the fitter and
+// the plot take the plain model's own code paths.
+#pragma once
+
+#include "eclipse_model.h"
+
+struct ModelOptions {
+  // Length of each point's exposure in the measurements' time unit; 0: the model at the point's time.
+  long double exposure = 0;
+  // Odd number of equally spaced times inside the exposure whose model fluxes are averaged.
+  int supersample = 1;
+  // Quadratic limb darkening of the occulted body, I(mu) = 1 - u1 (1 - mu) - u2 (1 - mu)^2.
+  long double u1 = 0, u2 = 0;
+
+  bool Exposed() const { return exposure > 0 && supersample > 1; }
+  bool LimbDarkened() const { return u1 != 0 || u2 != 0; }
+  // False: the plain model, bit for bit.
+  bool Active() const { return Exposed() || LimbDarkened(); }
+};
+
+// The model flux of a point taken at `time` with the options: the mean over the exposure of the
+// instantaneous model (limb-darkened when asked).
+long double OptionsModelFlux(const ModelOptions& options, const ParameterVector& parameters,
+                             long double time);
+
+// The instantaneous model with the options' limb darkening (ModelFlux without it).
+long double InstantModelFlux(const ModelOptions& options, const ParameterVector& parameters,
+                             long double time);
+
+// Sets point.value to OptionsModelFlux and the point's other fields as EvaluateModelPoint does for
+// the point's own time.
+void EvaluateOptionsPoint(const ModelOptions& options, const ParameterVector& parameters,
+                          long double time, ModelPoint& point);
+
+// Forward-difference derivatives (absolute step 1e-8, the plain model's) of OptionsModelFlux for one
+// parameter index 1..8 at count points evaluated by EvaluateOptionsPoint; 0 for any other index.
+void OptionsDerivativeColumn(const ModelOptions& options, const ParameterVector& parameters,
+                             const long double* times, const ModelPoint* points, int count,
+                             int index, long double* out);
