@@ -5,7 +5,6 @@
 #include <cmath>
 #include <vector>
 
-#include "measurement_reader.h"
 #include "number_text.h"
 #include "text_file.h"
 

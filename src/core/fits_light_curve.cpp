@@ -8,7 +8,6 @@
 #include <memory>
 #include <vector>
 
-#include "measurement_reader.h"
 #include "number_text.h"
 #include "text_file.h"
 

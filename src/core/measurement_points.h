@@ -1,6 +1,6 @@
 // What a measurement file's reader hands on: the points in the file's own time system, before the
-// time window, the conversion to hours and the errors from the scatter are applied. Shared by the
-// readers of the three kinds of measurement file.
+// conversion to hours and the errors from the scatter are applied; and the error a reader throws.
+// Shared by the readers of the three kinds of measurement file.
 #pragma once
 
 #include <optional>
@@ -8,6 +8,16 @@
 #include <vector>
 
 #include "inputs_and_data.h"
+#include "text_file.h"
+
+// A measurement file that cannot be used: a file error of its own kind, with the same parts and
+// message form. `Line()` is the 1-based line of the file the problem is about (empty lines
+// counted), 0 when it is about the file as a whole.
+class MeasurementFileError : public TextFileError {
+ public:
+  using TextFileError::TextFileError;
+};
+
 
 struct MeasurementPoints {
   struct Point {

@@ -13,15 +13,8 @@
 #include <vector>
 
 #include "inputs_and_data.h"
+#include "measurement_points.h"
 #include "text_file.h"
-
-// A measurement file that cannot be used: a file error of its own kind, with the same parts and
-// message form. `Line()` is the 1-based line of the file the problem is about (empty lines
-// counted), 0 when it is about the file as a whole.
-class MeasurementFileError : public TextFileError {
- public:
-  using TextFileError::TextFileError;
-};
 
 // Reads the measurement file into the point count, slots 1..n of times, fluxes and flux errors
 // (the errors multiplied by errorMagnificationFactor) and the data set's source. A ";" file (its
