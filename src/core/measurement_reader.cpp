@@ -127,16 +127,19 @@ void ReadMeasurements(const std::string& fileName, long double errorMagnificatio
   source.errorsFromScatter = !read.hasErrors;
   const int n = static_cast<int>(read.points.size());
   if (n > 0) source.dayStart = DayStartOf(source.timeSystem, read.points[0].time);
-  for (int i = 1; i <= n; ++i) {
-    const long double hours = HoursOf(source.timeSystem, read.points[i - 1].time, source.dayStart);
-    if (!std::isfinite(hours))
-      throw MeasurementFileError(fileName, 0, "Zeit des " + IntegerText(i) +
+  // All converted before the data set is touched: a time too large for hours (seconds near the
+  // end of the range) refuses the file.
+  std::vector<long double> hours(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    hours[i] = HoursOf(source.timeSystem, read.points[i].time, source.dayStart);
+    if (!std::isfinite(hours[i]))
+      throw MeasurementFileError(fileName, 0, "Zeit des " + IntegerText(i + 1) +
                                                   ". Punktes ist in Stunden nicht endlich");
   }
 
   data.MakeRoomFor(n);
   for (int i = 1; i <= n; ++i) {
-    data.times[i] = HoursOf(source.timeSystem, read.points[i - 1].time, source.dayStart);
+    data.times[i] = hours[i - 1];
     data.fluxes[i] = read.points[i - 1].flux;
     data.fluxErrors[i] = read.points[i - 1].error;
   }
