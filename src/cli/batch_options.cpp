@@ -212,8 +212,8 @@ const Option kOptions[] = {
        if (value) Columns(option.name, *value, o.inputs.read);
      }},
     {"time", "--time EINHEIT",
-     "Zeitsystem der Messdatei: h (Vorgabe), min, s, d, jd, mjd,\nrjd (JD-2400000), btjd (BJD-2457000), "
-     "bkjd (BJD-2454833);\n--t0 und --window in demselben System",
+     "Zeitsystem der Messdatei: h (Vorgabe), min, s, d, jd,\nmjd (JD-2400000.5), rjd (JD-2400000), btjd (BJD-2457000),\n"
+     "bkjd (BJD-2454833); --t0 und --window in demselben System",
      true,
      [](const Option& option, const std::string* value, BatchOptions& o) {
        if (!value) return;
