@@ -1,11 +1,16 @@
 // Timing of batch mode: one evaluation of 1000 fits on 1000 points as `eclipsefit --batch` runs it
 // (result file, campaign with the direct fit beside it, statistics, report, plot, picture, fits
-// file, JSON), and the campaign alone for comparison.
+// file, JSON), and the campaign alone for comparison; then a long series, 100 fits on 100,000
+// points read from a blank-separated file (a video recording of an occultation), the same way.
+// Prints the peak memory at the end.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -69,6 +74,42 @@ void BM_Campaign1000x1000(benchmark::State& state) {
 }
 BENCHMARK(BM_Campaign1000x1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// 100,000 points from 2.0 to 3.5 h (a point every 54 ms), blank-separated with an error column.
+std::string WriteLongSeries() {
+  const fs::path folder = fs::temp_directory_path() / "eclipsefit-batch-bench";
+  fs::create_directories(folder);
+  const ParameterVector model = MakeParameterVector(2.75L, 11.24L, 0.72L, 0.0707L, 0, 0.3926L, 0.025L, 0);
+  std::mt19937_64 engine(2);
+  std::normal_distribution<double> normal(0.0, 0.01);
+  std::ofstream out(folder / "p100000.txt", std::ios::binary);
+  out << "# time_h flux error\n";
+  char line[64];
+  for (int i = 0; i < kMaxPointCount; ++i) {
+    const double t = 2.0 + 1.5 * i / (kMaxPointCount - 1);
+    std::snprintf(line, sizeof line, "%.7f %.5f 0.010\n", t,
+                  static_cast<double>(ModelFlux(model, t)) + normal(engine));
+    out << line;
+  }
+  fs::current_path(folder);
+  return (folder / "p100000.txt").string();
+}
+
+void BM_BatchEvaluation100000x100(benchmark::State& state) {
+  const std::string file = WriteLongSeries();
+  const BatchOptions options =
+      ParseBatchOptions({"--batch", file, "--count", "100", "--seed", "1", "--json", "--result", "r.txt",
+                         "--picture", "p.gif", "--fits", "f.csv"});
+  auto data = std::make_unique<DataSet>();
+  auto results = std::make_unique<CampaignResults>();
+  for (auto _ : state) {
+    fs::remove("r.txt");
+    const FileEvaluation done = EvaluateFile(options, 0, 1, *data, *results);
+    benchmark::DoNotOptimize(done.standardOutput.data());
+    state.counters["completedFits"] = results->completedFits;
+  }
+}
+BENCHMARK(BM_BatchEvaluation100000x100)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,4 +120,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("peak memory: %.1f MB\n", usage.ru_maxrss / 1024.0);
 }

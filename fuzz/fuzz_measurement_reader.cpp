@@ -1,8 +1,9 @@
 // Fuzzes the measurement file reader with arbitrary bytes as the file. Checks, for every input:
-// a refused file leaves the data set byte for byte as it was; an accepted one fills exactly as many
-// points as the file has non-empty lines (counted here independently of the reader), each time and
-// flux equal to the C library's conversion of its field, each flux error finite and not zero, and
-// touches no slot above them.
+// a refused file leaves the data set byte for byte as it was; an accepted one has finite, non-zero
+// flux errors and touches no slot above its points. An accepted file whose first non-empty line
+// holds a ";" (the program's own layout) fills exactly as many points as the file has non-empty
+// lines (counted here independently of the reader), each time and flux equal to the C library's
+// conversion of its field; files of other layouts hold at most that many points.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -76,8 +77,8 @@ bool Same(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0 ||
 
 // Every slot of every array and the count, compared by their ten value bytes (not the padding).
 bool Untouched(const DataSet& a, const DataSet& b) {
-  const DataArray* arraysA[] = {&a.times, &a.fluxes, &a.measuredFluxes, &a.variedFluxes, &a.fluxErrors};
-  const DataArray* arraysB[] = {&b.times, &b.fluxes, &b.measuredFluxes, &b.variedFluxes, &b.fluxErrors};
+  const PointArray* arraysA[] = {&a.times, &a.fluxes, &a.measuredFluxes, &a.variedFluxes, &a.fluxErrors};
+  const PointArray* arraysB[] = {&b.times, &b.fluxes, &b.measuredFluxes, &b.variedFluxes, &b.fluxErrors};
   for (int k = 0; k < 5; ++k)
     for (int i = 0; i <= kDataCapacity; ++i)
       if (std::memcmp(&(*arraysA[k])[i], &(*arraysB[k])[i], 10) != 0) return false;
@@ -111,8 +112,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const std::vector<std::string> lines = NonEmptyLines(std::string(reinterpret_cast<const char*>(data), size));
-  if (dataSet.pointCount != static_cast<int>(lines.size())) std::abort();
-  for (int i = 1; i <= dataSet.pointCount; ++i) {
+  const bool semicolonLayout = !lines.empty() && lines[0].find(';') != std::string::npos;
+  if (!semicolonLayout) {
+    if (dataSet.pointCount < 0 || dataSet.pointCount > static_cast<int>(lines.size())) std::abort();
+    for (int i = 1; i <= dataSet.pointCount; ++i)
+      if (dataSet.fluxErrors[i] == 0 || !std::isfinite(dataSet.fluxErrors[i])) std::abort();
+  }
+  if (semicolonLayout && dataSet.pointCount != static_cast<int>(lines.size())) std::abort();
+  for (int i = 1; semicolonLayout && i <= dataSet.pointCount; ++i) {
     std::string rest = lines[static_cast<std::size_t>(i) - 1];
     const std::size_t k = rest.find(';');
     const std::string time = k == std::string::npos ? std::string() : rest.substr(0, k);

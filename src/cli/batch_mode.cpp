@@ -82,7 +82,7 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
   ComputeEvaluation(inputs, data, random, output, kChi2LogFileName, results, campaignOptions);
   const DirectFitResult direct = directFit.get();
   if (!out.picture.empty()) SavePicture(out.picture);
-  if (!out.fits.empty()) ReplaceFileContents(out.fits, FitsCsv(results));
+  if (!out.fits.empty()) ReplaceFileContents(out.fits, FitsCsv(results, data.source));
 
   if (o.json) {
     done.standardOutput = EvaluationJson(inputs, seed, data, results, done.messages, direct) + "\n";
@@ -106,7 +106,10 @@ int RunEvaluations(const BatchOptions& o) {
   for (std::size_t i = 0; i < o.files.size(); ++i) {
     auto scratch = std::make_unique<DataSet>();
     try {
-      ReadMeasurements(o.files[i], o.inputs.errorMagnificationFactor, *scratch);
+      ReadMeasurements(o.files[i], o.inputs.errorMagnificationFactor, *scratch, o.inputs.read);
+      // What the reader skipped or left out, said before the evaluation.
+      for (const std::string& note : scratch->source.notes)
+        std::fprintf(stderr, "eclipsefit: Datei %s: %s\n", Quoted(o.files[i]).c_str(), note.c_str());
       accepted.push_back(i);
     } catch (const MeasurementFileError& error) {
       std::fprintf(stderr, "eclipsefit: %s\n", error.what());

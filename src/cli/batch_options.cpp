@@ -14,6 +14,7 @@
 #include "kern_graf.h"
 #include "number_text.h"
 #include "text_file.h"
+#include "time_system.h"
 #include "windows1252.h"
 
 std::string Quoted(const std::string& text) { return "\"" + ShownName(text) + "\""; }
@@ -74,6 +75,37 @@ void Size(const std::string& option, const std::string& text, int& width, int& h
     Refuse(option, Quoted(text) + " liegt nicht zwischen " + IntegerText(kMinWidth) + "x" +
                        IntegerText(kMinHeight) + " und " + IntegerText(kImageWidth) + "x" +
                        IntegerText(kImageHeight));
+}
+
+// T,F or T,F,E: 1-based, distinct columns of time, flux and error.
+void Columns(const std::string& option, const std::string& text, MeasurementReadOptions& read) {
+  static const std::regex form("([0-9]{1,4}),([0-9]{1,4})(,([0-9]{1,4}))?");
+  std::smatch match;
+  if (!std::regex_match(text, match, form))
+    Refuse(option, Quoted(text) + " hat nicht die Form ZEIT,FLUSS oder ZEIT,FLUSS,FEHLER "
+                                  "(Spaltennummern ab 1, zum Beispiel 1,2,3)");
+  const int time = std::stoi(match[1]), flux = std::stoi(match[2]);
+  const int error = match[4].matched ? std::stoi(match[4]) : 0;
+  if (time < 1 || flux < 1 || (match[4].matched && error < 1))
+    Refuse(option, Quoted(text) + ": Spalten werden ab 1 gezählt");
+  if (time == flux || time == error || flux == error)
+    Refuse(option, Quoted(text) + " nennt eine Spalte zweimal");
+  read.timeColumn = time;
+  read.fluxColumn = flux;
+  read.errorColumn = error;
+}
+
+// T1,T2 with T1 < T2, "." as decimal separator (the "," separates the two).
+void TimeWindow(const std::string& option, const std::string& text, MeasurementReadOptions& read) {
+  const std::size_t comma = text.find(',');
+  long double from = 0, to = 0;
+  if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos ||
+      ParseReal(text.substr(0, comma), from) != 0 || ParseReal(text.substr(comma + 1), to) != 0)
+    Refuse(option, Quoted(text) + " hat nicht die Form T1,T2 (zwei Zeiten mit Dezimalpunkt)");
+  if (!(from < to)) Refuse(option, Quoted(text) + ": T1 muss kleiner als T2 sein");
+  read.window = true;
+  read.windowFrom = from;
+  read.windowTo = to;
 }
 
 // ---------------------------------------------------------------- bytes and UTF-8
@@ -222,6 +254,36 @@ const Option kOptions[] = {
     {"fp", nullptr, nullptr, true, TakeStartValue<kFp>},
     {"m", nullptr, nullptr, true, TakeStartValue<kM>},
     {"a", nullptr, nullptr, true, TakeStartValue<kA>},
+    {"columns", "--columns T,F[,E]",
+     "Spalten von Zeit, Fluss und Fehler (ab 1) einer Datei mit Komma,\nTabulator oder Leerzeichen; "
+     "ohne: 3 Spalten Zeit, Fluss, Fehler;\n2 Spalten Zeit, Fluss, Fehler aus der Streuung",
+     true,
+     [](const Option& option, const std::string* value, BatchOptions& o) {
+       if (value) Columns(option.name, *value, o.inputs.read);
+     }},
+    {"time", "--time EINHEIT",
+     "Zeitsystem der Messdatei: h (Vorgabe), min, s, d, jd,\nmjd (JD-2400000.5), rjd (JD-2400000), btjd (BJD-2457000),\n"
+     "bkjd (BJD-2454833); --t0 und --window in demselben System",
+     true,
+     [](const Option& option, const std::string* value, BatchOptions& o) {
+       if (!value) return;
+       const std::optional<TimeSystem> system = TimeSystemNamed(*value);
+       if (!system)
+         Refuse(option.name, Quoted(*value) + " ist keines von h, min, s, d, jd, mjd, rjd, btjd, bkjd");
+       o.inputs.read.timeSystem = *system;
+       o.inputs.read.timeSystemGiven = true;
+     }},
+    {"window", "--window T1,T2", "nur die Punkte mit T1 <= Zeit <= T2 (im Zeitsystem der Datei)", true,
+     [](const Option& option, const std::string* value, BatchOptions& o) {
+       if (value) TimeWindow(option.name, *value, o.inputs.read);
+     }},
+    {"flux", "--flux pdcsap|sap", "Flussspalte einer FITS-Lichtkurve: PDCSAP_FLUX (Vorgabe) oder SAP_FLUX",
+     true,
+     [](const Option& option, const std::string* value, BatchOptions& o) {
+       if (!value) return;
+       if (*value != "pdcsap" && *value != "sap") Refuse(option.name, Quoted(*value) + " ist weder pdcsap noch sap");
+       o.inputs.read.sapFlux = *value == "sap";
+     }},
     {"vary-slope", "--vary-slope j|n", "lineare Änderung variieren (Vorgabe j)", true,
      [](const Option& option, const std::string* value, BatchOptions& o) {
        if (value) o.inputs.slopeAnswer = Answer(option.name, *value);

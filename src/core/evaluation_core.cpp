@@ -9,12 +9,14 @@
 #include <stdexcept>
 #include <utility>
 
+#include "exposure.h"
 #include "fenster_graf.h"
 #include "kern_graf.h"
 #include "measurement_reader.h"
 #include "number_text.h"
 #include "result_plot.h"
 #include "results_report.h"
+#include "time_system.h"
 
 namespace {
 
@@ -40,6 +42,30 @@ void RefuseUnwritableOutputs(const EvaluationInputs& in, const std::string& chi2
   for (const auto& [name, problem] : {std::pair{in.resultFileName, AppendingProblem(in.resultFileName)},
                                       std::pair{chi2LogFileName, ReplacingProblem(chi2LogFileName)}})
     if (!problem.empty()) throw std::runtime_error("Datei \"" + ShownName(name) + "\": " + problem);
+}
+
+// A file without an error column: every point gets the rms of the residuals of the direct fit
+// with equal weights, so that the direct fit's chi² per degree of freedom is 1, times the
+// magnification factor.
+void ScatterErrors(const EvaluationInputs& in, DataSet& data) {
+  const int n = data.pointCount;
+  for (int i = 1; i <= n; ++i) data.fluxErrors[i] = 1;
+  data.measuredFluxes = data.fluxes;
+  const int free = FreeParameterCount(in.varySlope, in.varyQuadratic);
+  auto fail = [&](const std::string& problem) {
+    throw MeasurementFileError(in.measurementFileName, 0,
+                               "keine Fehlerspalte, und die Fehler aus der Streuung: " + problem);
+  };
+  if (n <= free)
+    fail(IntegerText(n) + " Punkte sind nicht mehr als die " + IntegerText(free) + " freien Parameter");
+  const DirectFitResult fit = FitMeasurements(in, data);
+  if (!fit.ok) fail("der direkte Fit der Messpunkte gelingt nicht");
+  const long double sigma = std::sqrt(fit.chi2 / (n - free));
+  const long double error = std::fabs(sigma * in.errorMagnificationFactor);
+  if (!(sigma > 0) || !std::isfinite(error) || error == 0)
+    fail("die Streuung ist null oder nicht endlich");
+  for (int i = 1; i <= n; ++i) data.fluxErrors[i] = error;
+  data.source.scatterSigma = sigma;
 }
 
 }  // namespace
@@ -96,10 +122,23 @@ void BeginEvaluation(EvaluationInputs& in, DataSet& data, const std::string& chi
   // Reading comes first, so that a file refused here leaves the chi² log and result file alone;
   // it is read beside the data set, so that a refused file leaves that as it was too.
   auto read = std::make_unique<DataSet>(data);
-  ReadMeasurements(in.measurementFileName, in.errorMagnificationFactor, *read);
+  ReadMeasurements(in.measurementFileName, in.errorMagnificationFactor, *read, in.read);
   if (read->pointCount == 0) throw MeasurementFileError(in.measurementFileName, 0, kNoMeasurementPoints);
   RefuseWritingOverTheMeasurements(in, chi2LogFileName);
   RefuseUnwritableOutputs(in, chi2LogFileName);
+  // t0's start value is written in the file's time system, the fit works in hours.
+  EvaluationInputs converted = in;
+  const MeasurementSource& source = read->source;
+  converted.startValues[kT0] = HoursOf(source.timeSystem, in.startValues[kT0], source.dayStart);
+  // So is the exposure: the model takes it in hours, and the default count of its sub-samples
+  // compares it with the ingress duration in hours.
+  if (!in.exposureText.empty()) {
+    converted.model.exposure = HoursOfSpan(source.timeSystem, in.model.exposure);
+    if (!in.supersampleGiven)
+      converted.model.supersample = DefaultSupersample(converted.model.exposure, in.ingressDuration);
+  }
+  if (source.errorsFromScatter) ScatterErrors(converted, *read);
+  in = converted;
   data = *read;
   // Appending creates a missing file; an existing result file is only ever added to. Opening waits
   // while another evaluation writes the same result file, so the chi² log is started only once
@@ -108,7 +147,10 @@ void BeginEvaluation(EvaluationInputs& in, DataSet& data, const std::string& chi
   ReplaceFileContents(chi2LogFileName, kChi2LogHeading);
   data.measuredFluxes = data.fluxes;
   // The echo is one block: it reaches the result file whole or not at all.
-  resultFile.WriteLines(EchoLines(in));
+  std::vector<std::string> echo = EchoLines(in);
+  const std::vector<std::string> sourceLines = MeasurementSourceLines(data.source);
+  echo.insert(echo.end() - 1, sourceLines.begin(), sourceLines.end());
+  resultFile.WriteLines(echo);
   const ParameterVector& v = in.startValues;
   in.startParameters = MakeParameterVector(v[kT0], v[kV], v[kP], v[kRp], v[kFs], v[kFp], v[kM], v[kA]);
   SelectFont("Courier", 12, 0);

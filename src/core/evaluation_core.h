@@ -38,10 +38,12 @@ std::string ProposedResultFileName(const std::string& measurementFileName);
 // The echo block of the inputs, as the result file receives it before the results.
 std::vector<std::string> EchoLines(const EvaluationInputs& inputs);
 
-// Starts an evaluation: reads the measurement file, opens the result file for appending (waiting
+// Starts an evaluation: reads the measurement file (as inputs.read says), turns t0's start value
+// from the file's time system into hours, gives a file without errors the scatter's error (the rms
+// of the direct fit's residuals with equal weights), opens the result file for appending (waiting
 // while another evaluation writes it), creates the chi² log anew with its line "chi^2", copies the
-// fluxes as measured, echoes the inputs (one block), builds the start parameter vector and selects
-// the report's font. A refused file, a file without points, or a measurement file that is the chi²
+// fluxes as measured, echoes the inputs with the lines telling how the file was read (one block),
+// builds the start parameter vector and selects the report's font. A refused file, a file without points, or a measurement file that is the chi²
 // log or the result file itself throws MeasurementFileError before anything is written, and leaves
 // the data set as it was; a result file or chi² log that cannot be written (AppendingProblem,
 // ReplacingProblem) throws std::runtime_error, before anything is written too.

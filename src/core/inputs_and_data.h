@@ -7,27 +7,85 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "eclipse_model.h"
 #include "levenberg_marquardt.h"
 #include "model_options.h"
 #include "text_file.h"
 
+// The most fits of a campaign, and the slots every point array has from the start.
 constexpr int kDataCapacity = 1000;
+// The most points a measurement file may hold.
+constexpr int kMaxPointCount = 100000;
 
-// 1-based array of the data set's capacity; element 0 is unused.
+// 1-based array of one value per fit (at most kDataCapacity); element 0 is unused.
 using DataArray = std::array<long double, kDataCapacity + 1>;
+// 1-based array of one value per point; element 0 is unused. It starts with kDataCapacity slots
+// and grows with the files read, never shrinks: slots above the point count keep what an earlier
+// evaluation left there.
+using PointArray = std::vector<long double>;
+
+// The time systems a measurement file's times may be written in. The fit works in hours; day-based
+// times become hours since 0 h of the day of the first point.
+enum class TimeSystem {
+  kHours,    // h: hours UT, as the program has always read them
+  kMinutes,  // min
+  kSeconds,  // s
+  kDays,     // d: days, each beginning at 0
+  kJd,       // Julian date (days begin at noon)
+  kMjd,      // JD - 2400000.5 (days begin at midnight)
+  kRjd,      // JD - 2400000
+  kBtjd,     // BJD - 2457000 (TESS)
+  kBkjd,     // BJD - 2454833 (Kepler)
+};
+
+// Where a data set's points came from, beyond the points themselves.
+struct MeasurementSource {
+  TimeSystem timeSystem = TimeSystem::kHours;
+  // The start of the first point's day in the file's own time system (0 for h, min and s): the
+  // times are hours since then.
+  long double dayStart = 0;
+  // Without an error column every point gets the same error: the rms of the direct fit's
+  // residuals (times the magnification factor), set before the campaign.
+  bool errorsFromScatter = false;
+  long double scatterSigma = 0;
+  // What the reader left out or skipped, one message line each (a header line, dropped rows).
+  std::vector<std::string> notes;
+};
 
 struct DataSet {
-  DataArray times{};           // hours UT
-  DataArray fluxes{};          // as read
-  DataArray measuredFluxes{};  // copy of the fluxes taken right after reading
-  DataArray variedFluxes{};    // renewed before every fit
-  DataArray fluxErrors{};      // already multiplied by the error magnification factor
+  PointArray times = PointArray(kDataCapacity + 1);           // hours (UT)
+  PointArray fluxes = PointArray(kDataCapacity + 1);          // as read
+  PointArray measuredFluxes = PointArray(kDataCapacity + 1);  // copy of the fluxes taken right after reading
+  PointArray variedFluxes = PointArray(kDataCapacity + 1);    // renewed before every fit
+  PointArray fluxErrors = PointArray(kDataCapacity + 1);  // already multiplied by the error magnification factor
   // The first fit's model values at the times, set by the campaign (the fluxes as read when its
   // first fit does not complete); the plot takes its flux range from them.
-  DataArray firstFitModel{};
+  PointArray firstFitModel = PointArray(kDataCapacity + 1);
   std::int32_t pointCount = 0;
+  MeasurementSource source;
+
+  // Grows every point array to hold slots 1..n.
+  void MakeRoomFor(int n) {
+    const std::size_t size = static_cast<std::size_t>(n) + 1;
+    for (PointArray* a : {&times, &fluxes, &measuredFluxes, &variedFluxes, &fluxErrors, &firstFitModel})
+      if (a->size() < size) a->resize(size);
+  }
+};
+
+// How a measurement file is to be read, beyond the error magnification factor.
+struct MeasurementReadOptions {
+  // 1-based columns of time, flux and error of a file with comma, tab or blank separated columns;
+  // 0 for the time: the default (3 or more columns: time, flux, error; 2: time, flux); 0 for the
+  // error: no error column.
+  int timeColumn = 0, fluxColumn = 0, errorColumn = 0;
+  TimeSystem timeSystem = TimeSystem::kHours;
+  bool timeSystemGiven = false;  // else a FITS file's header says it
+  // Only points with windowFrom <= time <= windowTo (in the file's time system) are kept.
+  bool window = false;
+  long double windowFrom = 0, windowTo = 0;
+  bool sapFlux = false;  // FITS light curves: SAP_FLUX instead of PDCSAP_FLUX
 };
 
 // Prompted values keep the text as typed (also the next default) and the converted value.
@@ -54,6 +112,8 @@ struct EvaluationInputs {
   bool supersampleGiven = false;          // else chosen from the start values' ingress duration
   long double ingressDuration = 0;        // the start values' one, when the count was chosen
   std::string limbDarkeningText;
+  // How the measurement file is read; t0's start value is in the file's time system.
+  MeasurementReadOptions read;
 };
 
 // Where an evaluation's lines go. `console` writes a line at the text cursor (WriteLine in the

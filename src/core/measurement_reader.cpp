@@ -1,12 +1,18 @@
-// The measurement file reader: splitting the lines, converting the fields, the file's faults.
+// The measurement file reader: which kind of file, the ";" layout with its rules, and what every
+// kind goes through afterwards (time window, hours, errors to come from the scatter).
 #include "measurement_reader.h"
 
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <vector>
 
+#include "column_file_reader.h"
+#include "fits_light_curve.h"
+#include "measurement_points.h"
 #include "number_text.h"
 #include "text_file.h"
+#include "time_system.h"
 #include "windows1252.h"
 
 namespace {
@@ -39,22 +45,15 @@ void ForEachMeasurementLine(const std::string& fileName,
   }
 }
 
-struct Point {
-  long double time, flux, error;
-};
-
-}  // namespace
-
-void ReadMeasurements(const std::string& fileName, long double errorMagnificationFactor,
-                      DataSet& data) {
-  std::vector<Point> points;
+// The program's own layout: "time;flux;error" on every line.
+MeasurementPoints ReadSemicolonFile(const std::string& fileName, long double errorMagnificationFactor,
+                                    const MeasurementReadOptions& options) {
+  MeasurementPoints read;
   ForEachMeasurementLine(fileName, [&](std::string& rest, int lineNumber) {
     if (rest.empty()) return;
     auto fail = [&](const std::string& problem) {
       throw MeasurementFileError(fileName, lineNumber, problem);
     };
-    if (static_cast<int>(points.size()) == kDataCapacity)
-      fail("mehr als " + IntegerText(kDataCapacity) + " Messpunkte");
 
     const bool hasSeparator = rest.find(';') != std::string::npos;
     const std::string timeText = SplitField(rest);
@@ -70,7 +69,7 @@ void ReadMeasurements(const std::string& fileName, long double errorMagnificatio
         fail(std::string(what) + " ist keine Zahl: " + QuotedForMessage(text));
       return value;
     };
-    Point point;
+    MeasurementPoints::Point point;
     point.time = number(timeText, "Zeit");
     point.flux = number(fluxText, "Fluss");
     // The computation only meets the error squared or symmetrically (weights, variations, error
@@ -80,14 +79,90 @@ void ReadMeasurements(const std::string& fileName, long double errorMagnificatio
     if (!std::isfinite(point.error))
       fail("Flussfehler ist nach der Vergrößerung nicht endlich");
     if (point.error == 0) fail("Flussfehler ist nach der Vergrößerung null");
-    points.push_back(point);
+    read.Add(options, point, fail);
   });
+  return read;
+}
 
-  const int n = static_cast<int>(points.size());
+// Whether a text file is in the ";" layout: its first line that is not empty holds a ";" or is a
+// single field (which the ";" layout reads as an error). Any other file has columns.
+bool IsSemicolonFile(const std::string& fileName) {
+  bool decided = false, semicolon = true;
+  struct Stop {};
+  try {
+    ForEachMeasurementLine(fileName, [&](std::string& line, int) {
+      if (line.empty()) return;
+      decided = true;
+      semicolon = line.find(';') != std::string::npos || !HasColumns(line);
+      throw Stop{};
+    });
+  } catch (const Stop&) {
+  }
+  return !decided || semicolon;
+}
+
+}  // namespace
+
+void ReadMeasurements(const std::string& fileName, long double errorMagnificationFactor,
+                      DataSet& data, const MeasurementReadOptions& options) {
+  MeasurementPoints read;
+  if (IsFitsFile(fileName)) {
+    read = ReadFitsLightCurve(fileName, errorMagnificationFactor, options);
+  } else if (IsSemicolonFile(fileName)) {
+    if (options.timeColumn != 0)
+      throw MeasurementFileError(fileName, 0,
+                                 "die Wahl der Spalten gilt nur für Dateien, deren Spalten durch "
+                                 "Komma, Tabulator oder Leerzeichen getrennt sind, nicht durch \";\"");
+    read = ReadSemicolonFile(fileName, errorMagnificationFactor, options);
+  } else {
+    read = ReadColumnFile(fileName, errorMagnificationFactor, options);
+  }
+
+  MeasurementSource source;
+  source.timeSystem = options.timeSystemGiven || !read.timeSystem ? options.timeSystem : *read.timeSystem;
+  source.notes = read.notes;
+  if (read.outsideWindow > 0)
+    source.notes.push_back(IntegerText(read.outsideWindow) + " Punkte außerhalb des Zeitfensters " +
+                           "weggelassen");
+  source.errorsFromScatter = !read.hasErrors;
+  const int n = static_cast<int>(read.points.size());
+  if (n > 0) source.dayStart = DayStartOf(source.timeSystem, read.points[0].time);
+  // All converted before the data set is touched: a time too large for hours (seconds near the
+  // end of the range) refuses the file.
+  std::vector<long double> hours(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    hours[i] = HoursOf(source.timeSystem, read.points[i].time, source.dayStart);
+    if (!std::isfinite(hours[i]))
+      throw MeasurementFileError(fileName, 0, "Zeit des " + IntegerText(i + 1) +
+                                                  ". Punktes ist in Stunden nicht endlich");
+  }
+
+  data.MakeRoomFor(n);
   for (int i = 1; i <= n; ++i) {
-    data.times[i] = points[i - 1].time;
-    data.fluxes[i] = points[i - 1].flux;
-    data.fluxErrors[i] = points[i - 1].error;
+    data.times[i] = hours[i - 1];
+    data.fluxes[i] = read.points[i - 1].flux;
+    data.fluxErrors[i] = read.points[i - 1].error;
   }
   data.pointCount = n;
+  data.source = source;
+}
+
+std::string ShortNumberText(long double x) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(x),
+                                    std::chars_format::general, 6);
+  return std::string(buffer, result.ptr);
+}
+
+std::vector<std::string> MeasurementSourceLines(const MeasurementSource& source) {
+  std::vector<std::string> lines;
+  const std::string time = TimeSystemLine(source);
+  if (!time.empty()) lines.push_back(time);
+  for (const std::string& note : source.notes) lines.push_back(note);
+  if (source.errorsFromScatter)
+    lines.push_back(source.scatterSigma > 0
+                        ? "Flussfehler aus der Streuung: sigma = " + ShortNumberText(source.scatterSigma) +
+                              " (rms der Residuen des direkten Fits, chi²(reduziert) = 1)"
+                        : "Flussfehler aus der Streuung (rms der Residuen des direkten Fits)");
+  return lines;
 }

@@ -1,26 +1,36 @@
-// The measurement file reader: turns a file of "time;flux;error" lines into the data set.
+// The measurement file reader: turns a measurement file into the data set. Three kinds of file:
+//   - "time;flux;error" lines, the program's own layout, with all its rules (below);
+//   - columns separated by commas, tabs or blanks, with comment lines and one header line
+//     (column_file_reader.h);
+//   - TESS and Kepler light-curve FITS files (fits_light_curve.h).
+// Every kind then goes the same way: points outside the time window are left out, the times become
+// hours in the file's time system (time_system.h), and a file without an error column is marked so
+// that the errors come from the scatter (ScatterErrors in the evaluation core).
 #pragma once
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "inputs_and_data.h"
+#include "measurement_points.h"
 #include "text_file.h"
 
-// A measurement file that cannot be used: a file error of its own kind, with the same parts and
-// message form. `Line()` is the 1-based line of the file the problem is about (empty lines
-// counted), 0 when it is about the file as a whole.
-class MeasurementFileError : public TextFileError {
- public:
-  using TextFileError::TextFileError;
-};
-
-// Reads the measurement file into the point count and slots 1..n of times, fluxes and flux errors
-// (the errors multiplied by errorMagnificationFactor). Fields: the time before the first ";", the
-// flux up to the next ";", the error is all that is left; an empty field is 0; blanks and tabs
-// after a number are allowed. Empty lines are skipped. A negative error (or factor) is stored by
-// its magnitude. Throws MeasurementFileError, leaving `data` untouched, for a missing or
+// Reads the measurement file into the point count, slots 1..n of times, fluxes and flux errors
+// (the errors multiplied by errorMagnificationFactor) and the data set's source. A ";" file (its
+// first line that is not empty holds a ";", or holds a single field): the time before the first
+// ";", the flux up to the next ";", the error is all that is left; an empty field is 0; blanks and
+// tabs after a number are allowed. Empty lines are skipped. A negative error (or factor) is stored
+// by its magnitude. Throws MeasurementFileError, leaving `data` untouched, for a missing or
 // unreadable file, a flux field that begins with a blank, a field that is not a number, a flux
-// error that is zero or not finite after magnification, and more points than the data set holds.
+// error that is zero or not finite after magnification, and more points than kMaxPointCount.
 void ReadMeasurements(const std::string& fileName, long double errorMagnificationFactor,
-                      DataSet& data);
+                      DataSet& data, const MeasurementReadOptions& options = {});
+
+// The lines that tell how a file was read (time system, skipped header, dropped points, errors
+// from the scatter), for the result file's echo and the report; none for a file in the program's
+// own layout with hours and an error column.
+std::vector<std::string> MeasurementSourceLines(const MeasurementSource& source);
+
+// A number for a message line: six significant digits, "." as decimal separator.
+std::string ShortNumberText(long double x);

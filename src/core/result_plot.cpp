@@ -7,6 +7,7 @@
 
 #include "kern_graf.h"
 #include "modul_graf.h"
+#include "time_system.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ void PlotResults(const DataSet& data, const ParameterVector& startParameters,
 
   SetScreenWindow(350, MaxX() - 50, 200, MaxY() - 200);
   SetWorldWindow(xMin, xMax, yMin, yMax);
-  DrawXAxis("UT in h", c.Black, c.Black, xMin, yMin, xMin, xMax, 0.25L, 2.1L, AxisStep::kReadable);
+  DrawXAxis(TimeAxisTitle(data.source), c.Black, c.Black, xMin, yMin, xMin, xMax, 0.25L, 2.1L, AxisStep::kReadable);
   DrawYAxis("", c.Black, c.Black, xMin, yMin, yMin, yMax, 0.01L, 1.2L, AxisStep::kReadable);
 
   SetFillStyle(255, c.Blue, c.Blue);

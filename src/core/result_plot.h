@@ -6,7 +6,8 @@
 #include "eclipse_model.h"
 #include "inputs_and_data.h"
 
-// Draws the plot for the data set's N points. The plot range comes from the times and the first
+// Draws the plot for the data set's N points. The time axis is titled after the file's time
+// system ("UT in h", or "h seit JD 2457926.5" and the like). The plot range comes from the times and the first
 // fit's model values, the points and bars from the measured fluxes and flux errors; both
 // curves are polylines through the model values at the measurement times. Leaves the world and
 // screen windows set, the pen at the end of the optimised curve, the justification at (0, 0) and

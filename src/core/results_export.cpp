@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "results_report.h"
+#include "time_system.h"
 #include "windows1252.h"
 
 namespace {
@@ -95,17 +96,52 @@ std::string JsonPerParameter(Value value) {
   return out + "}";
 }
 
+// How the file's times and errors were taken, when not as hours with an error column:
+// ,"time":{"system":"jd","dayStart":..,"t0":{statistics in the file's system}} and
+// ,"fluxErrors":{"source":"scatter","sigma":..}; nothing otherwise.
+std::string MeasurementSourceJson(const DataSet& data, const CampaignResults& r) {
+  const MeasurementSource& source = data.source;
+  std::string j;
+  if (source.timeSystem != TimeSystem::kHours) {
+    const TimeSystem system = source.timeSystem;
+    const int used = r.statisticsFitCount;
+    std::vector<long double> values(used + 1);
+    for (int f = 1; f <= used; ++f) values[f] = r.fitted[f][kT0];
+    const Quantiles q = QuantilesOf(values.data(), used);
+    auto in = [&](long double hours) { return TimeOfHours(system, hours, source.dayStart); };
+    j += "," + Key("time") + "{" + Key("system") + JsonString(TimeSystemKey(system));
+    j += "," + Key("dayStart") + JsonNumber(source.dayStart);
+    j += "," + Key("t0") +
+         JsonStatistics(in(r.parameterMeans[kT0]), SpanOfHours(system, r.parameterSpreads[kT0]),
+                        {in(q.median), in(q.p16), in(q.p84)});
+    j += "}";
+  }
+  if (source.errorsFromScatter)
+    j += "," + Key("fluxErrors") + "{" + Key("source") + JsonString("scatter") + "," + Key("sigma") +
+         JsonNumber(source.scatterSigma) + "}";
+  return j;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- fits file and JSON
 
-std::string FitsCsv(const CampaignResults& r) {
-  std::string out = "k,t0,v,p,Rp,Fs,Fp,m,a,tE,tD,FWHM,chi2\n";
+std::string FitsCsv(const CampaignResults& r, const MeasurementSource& source) {
+  // Times in a system other than hours: t0 in that system and the day the hours count from.
+  const TimeSystem system = source.timeSystem;
+  const bool inputT0 = system != TimeSystem::kHours;
+  const std::string key = TimeSystemKey(system);
+  std::string out = "k,t0,v,p,Rp,Fs,Fp,m,a,tE,tD,FWHM,chi2";
+  out += inputT0 ? ",t0_" + key + ",dayStart_" + key + "\n" : "\n";
   for (int k = 1; k <= r.completedFits; ++k) {
     out += std::to_string(k);
     for (int j = 1; j <= kParameterCount; ++j) out += "," + CsvNumber(r.fitted[k][j]);
     out += "," + CsvNumber(r.tE[k]) + "," + CsvNumber(r.tD[k]) + "," + CsvNumber(r.fwhm[k]) + "," +
-           CsvNumber(r.fitChi2[k]) + "\n";
+           CsvNumber(r.fitChi2[k]);
+    if (inputT0)
+      out += "," + CsvNumber(TimeOfHours(system, r.fitted[k][kT0], source.dayStart)) + "," +
+             CsvNumber(source.dayStart);
+    out += "\n";
   }
   return out;
 }
@@ -142,6 +178,7 @@ std::string EvaluationJson(const EvaluationInputs& in, std::uint64_t seed, const
     j += "," + Key("limbDarkening") + "{" + Key("u1") + JsonNumber(in.model.u1) + "," + Key("u2") +
          JsonNumber(in.model.u2) + "}";
   j += "," + Key("resultFile") + JsonString(in.resultFileName) + "}";
+  j += MeasurementSourceJson(data, r);
   j += "," + Key(json_key::kCompletedFits) + std::to_string(r.completedFits);
   j += "," + Key(json_key::kFailure) + failureText;
   j += "," + Key(json_key::kReducedChi2) + JsonNumber(used > 0 ? ReducedChi2(data, r.parameterMeans, in.model)

@@ -25,8 +25,9 @@ inline constexpr const char* kDurationNames[] = {"tE", "tD", "FWHM"};
 inline constexpr const char* kStatisticNames[] = {"mean", "spread", "median", "p16", "p84"};
 }  // namespace json_key
 
-// Per-fit results as CSV: the header, then one line per completed fit.
-std::string FitsCsv(const CampaignResults& results);
+// Per-fit results as CSV: the header, then one line per completed fit. Times in a system other
+// than hours add t0 in that system and the day start (columns t0_jd, dayStart_jd and the like).
+std::string FitsCsv(const CampaignResults& results, const MeasurementSource& source = {});
 
 // The JSON object of one evaluation, on one line without its line end.
 std::string EvaluationJson(const EvaluationInputs& inputs, std::uint64_t seed, const DataSet& data,

@@ -5,7 +5,9 @@
 #include <limits>
 
 #include "kern_graf.h"
+#include "measurement_reader.h"
 #include "number_text.h"
+#include "time_system.h"
 
 namespace {
 
@@ -31,10 +33,10 @@ std::string Chi2Line(long double reducedChi2) {
 
 // The lines naming the model's options, when any is given; short, as the screen's report column
 // beside the plot is narrow.
-std::vector<std::string> ModelOptionLines(const EvaluationInputs& inputs) {
+std::vector<std::string> ModelOptionLines(const EvaluationInputs& inputs, const MeasurementSource& source) {
   std::vector<std::string> lines;
   if (!inputs.exposureText.empty()) {
-    lines.push_back("Belichtungszeit = " + inputs.exposureText + " h");
+    lines.push_back("Belichtungszeit = " + inputs.exposureText + " " + SpanUnit(source.timeSystem));
     lines.push_back("Modell gemittelt über " + IntegerText(inputs.model.supersample) + " Zeitpunkte");
     if (!inputs.supersampleGiven) {
       lines.push_back(std::isfinite(inputs.ingressDuration)
@@ -47,6 +49,29 @@ std::vector<std::string> ModelOptionLines(const EvaluationInputs& inputs) {
     lines.push_back("u1 = " + FixedText(inputs.model.u1, 0, 6) + ", u2 = " + FixedText(inputs.model.u2, 0, 6));
   }
   return lines;
+}
+
+// How the file's times and errors were taken, when not as hours with an error column.
+void AddSourceLines(std::vector<std::string>& lines, const MeasurementSource& source, const char* indent) {
+  std::string time = TimeSystemLine(source);
+  if (!time.empty()) lines.push_back(indent + time);
+  if (source.errorsFromScatter)
+    lines.push_back(indent + std::string("Flussfehler aus der Streuung (rms der Residuen des direkten "
+                                         "Fits): sigma = ") + ShortNumberText(source.scatterSigma));
+}
+
+// t0 in the file's own time system, when that is not hours: days to 1e-8 (about 1 ms).
+void AddInputT0Line(std::vector<std::string>& lines, const MeasurementSource& source,
+                    const std::string& label, long double t0Hours) {
+  const TimeSystem system = source.timeSystem;
+  if (system == TimeSystem::kHours) return;
+  const int decimals = IsDayBased(system) ? 8 : system == TimeSystem::kMinutes ? 5 : 3;
+  const long double t0 = TimeOfHours(system, t0Hours, source.dayStart);
+  if (!Defined(t0)) {
+    lines.push_back(label + kNotDefined);
+    return;
+  }
+  lines.push_back(label + " " + FixedText(t0, 1, decimals) + " " + TimeSystemLabel(system));
 }
 
 }  // namespace
@@ -85,7 +110,8 @@ std::vector<std::string> ReportScreenLines(const EvaluationInputs& inputs, const
   };
   if (used > 0 && used < n) lines.push_back(" davon abgeschlossen und ausgewertet = " + IntegerText(used, 4));
   lines.push_back(" Vergrößerung der Fehler um den Faktor " + inputs.errorMagnificationText);
-  for (const std::string& line : ModelOptionLines(inputs)) lines.push_back(" " + line);
+  for (const std::string& line : ModelOptionLines(inputs, data.source)) lines.push_back(" " + line);
+  AddSourceLines(lines, data.source, " ");
   lines.push_back("");
   if (used <= 0) {
     lines.push_back(std::string(" ") + kNoResults);
@@ -96,6 +122,7 @@ std::vector<std::string> ReportScreenLines(const EvaluationInputs& inputs, const
   const ParameterVector& spread = results.parameterSpreads;
   lines.push_back(ValueLine("  t0 =", mean[kT0], 10, 6, "h±", spread[kT0] * 3600, 10, 2, "s"));
   lines.push_back(ValueLine("     =", DayFraction(mean[kT0]), 10, 7, "d±", spread[kT0] / 24, 10, 7, "d"));
+  AddInputT0Line(lines, data.source, "     =", mean[kT0]);
   lines.push_back(ValueLine("   v =", mean[kV], 10, 6, " ±", spread[kV], 9, 6, ""));
   lines.push_back(ValueLine("   p =", mean[kP], 10, 6, " ±", spread[kP], 9, 6, ""));
   lines.push_back(ValueLine("  Rp =", mean[kRp], 10, 6, " ±", spread[kRp], 9, 6, ""));
@@ -125,7 +152,8 @@ std::vector<std::string> ReportFileLines(const EvaluationInputs& inputs, const D
   };
   if (used > 0 && used < n) lines.push_back("davon abgeschlossen und ausgewertet = " + IntegerText(used));
   lines.push_back("Vergrößerung der Fehler um den Faktor " + inputs.errorMagnificationText);
-  for (const std::string& line : ModelOptionLines(inputs)) lines.push_back(line);
+  for (const std::string& line : ModelOptionLines(inputs, data.source)) lines.push_back(line);
+  AddSourceLines(lines, data.source, "");
   lines.push_back("");
   if (used <= 0) {
     lines.push_back(kNoResults);
@@ -138,6 +166,7 @@ std::vector<std::string> ReportFileLines(const EvaluationInputs& inputs, const D
   lines.push_back("Modellparameter:");
   lines.push_back(ValueLine("t0 =", mean[kT0], 10, 6, "h±", spread[kT0] * 3600, 10, 2, "s"));
   lines.push_back(ValueLine("   =", DayFraction(mean[kT0]), 10, 7, "d±", spread[kT0] / 24, 10, 7, "d"));
+  AddInputT0Line(lines, data.source, "   =", mean[kT0]);
   lines.push_back(ValueLine(" v =", mean[kV], 9, 6, "±", spread[kV], 9, 6, ""));
   lines.push_back(ValueLine(" p =", mean[kP], 9, 6, "±", spread[kP], 9, 6, ""));
   lines.push_back(ValueLine("Rp =", mean[kRp], 9, 6, "±", spread[kRp], 9, 6, ""));

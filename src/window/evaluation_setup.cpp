@@ -155,6 +155,11 @@ void PrepareFirstEvaluation() {
   s.measurementFileDialog = new QFileDialog(Grundfenster, QStringLiteral("Öffne csv-Datei"),
                                             QString::fromStdString(s.programDirectory),
                                             QStringLiteral("*.csv"));
+  // Besides the program's own ".csv" files: columns from other programs and FITS light curves.
+  s.measurementFileDialog->setNameFilters(
+      {QStringLiteral("*.csv"),
+       QStringLiteral("Messreihen (*.csv *.txt *.dat *.tsv *.fits *.fits.gz *.fit *.fts)"),
+       QStringLiteral("Alle Dateien (*)")});
   s.measurementFileDialog->setOption(QFileDialog::DontUseNativeDialog);
   s.measurementFileDialog->setAcceptMode(QFileDialog::AcceptOpen);
   s.measurementFileDialog->setFileMode(QFileDialog::ExistingFile);

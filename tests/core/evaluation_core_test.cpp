@@ -17,6 +17,19 @@
 
 namespace {
 
+// Every slot of every point array and the point count alike, by the ten value bytes of each
+// long double (not the padding).
+bool SameValueBytes(const DataSet& a, const DataSet& b) {
+  const PointArray DataSet::*arrays[] = {&DataSet::times,        &DataSet::fluxes,     &DataSet::measuredFluxes,
+                                         &DataSet::variedFluxes, &DataSet::fluxErrors, &DataSet::firstFitModel};
+  for (const auto array : arrays) {
+    if ((a.*array).size() != (b.*array).size()) return false;
+    for (std::size_t i = 0; i < (a.*array).size(); ++i)
+      if (std::memcmp(&(a.*array)[i], &(b.*array)[i], 10) != 0) return false;
+  }
+  return a.pointCount == b.pointCount;
+}
+
 using Square = std::vector<std::vector<long double>>;
 
 // Measurements at n evenly spaced times from `from` to `to` h: the model plus normal noise from a
@@ -149,7 +162,7 @@ TEST(FitMeasurements, EndsAtTheMinimumWhateverTheStartAndLeavesTheDataAlone) {
     // a hundredth of an error, a few thousandths in chi².
     EXPECT_TRUE(Near(far.parameters[j], near.parameters[j], 0.02L * near.errors[j])) << j;
   }
-  EXPECT_EQ(std::memcmp(before.get(), data.get(), sizeof(DataSet)), 0);
+  EXPECT_TRUE(SameValueBytes(*before, *data));
 }
 
 TEST(FitMeasurements, SmallBodyCampaignSpreadsUnderstateVPAndRp) {

@@ -251,7 +251,7 @@ Outcome RunCase(const Case& c, const std::string& tag, Run run) {
   return o;
 }
 
-void ExpectSameArray(const DataArray& a, const DataArray& b, int count, const char* what) {
+void ExpectSameArray(const PointArray& a, const PointArray& b, int count, const char* what) {
   for (int i = 1; i <= count; ++i) {
     if (!SameBits(a[i], b[i])) {
       ADD_FAILURE() << what << "[" << i << "] differs";

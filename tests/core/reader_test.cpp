@@ -129,7 +129,7 @@ struct FaultCase {
 
 TEST(ReadMeasurements, RefusesFaultyFilesAndLeavesTheDataSet) {
   std::string tooMany;
-  for (int i = 1; i <= kDataCapacity + 1; ++i) tooMany += "1;1;1\r\n";
+  for (int i = 1; i <= kMaxPointCount + 1; ++i) tooMany += "1;1;1\r\n";
   const FaultCase cases[] = {
       {"flux begins with a blank", "1;2;3\r\n4; 5;6\r\n", 1, 2, "Fluss beginnt mit einem Leerzeichen"},
       {"line without ; begins with a blank", " 12.5\r\n", 1, 1,
@@ -150,7 +150,7 @@ TEST(ReadMeasurements, RefusesFaultyFilesAndLeavesTheDataSet) {
       {"factor 0", "1;2;3\r\n", 0, 1, "Flussfehler ist nach der Vergrößerung null"},
       {"factor -0", "1;2;-3\r\n", -0.0L, 1, "Flussfehler ist nach der Vergrößerung null"},
       {"error overflows", "1;2;1e4900\r\n", 1e100L, 1, "Flussfehler ist nach der Vergrößerung nicht endlich"},
-      {"more than 1000 points", tooMany, 1, kDataCapacity + 1, "mehr als 1000 Messpunkte"},
+      {"more than 100000 points", tooMany, 1, kMaxPointCount + 1, "mehr als 100000 Messpunkte"},
   };
   const TemporaryDirectory directory;
   for (const FaultCase& c : cases) {

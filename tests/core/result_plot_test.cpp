@@ -7,6 +7,7 @@
 
 #include <QImage>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
@@ -350,6 +351,32 @@ TEST_F(ResultPlotTest, FluxesInCountsPlotFullyWithLabelledAxes) {
   ExpectText(QRect(548, 823 + 12, 80, 2 * lh - 2), 588, 823 + 10 + lh, 1, 2, "  2.1");
   PlotResults(data, start, means);
   ExpectText(QRect(1023, 823 + 12, 80, 2 * lh - 2), 1063, 823 + 10 + lh, 1, 2, "  2.3");
+}
+
+// A TESS sector in BTJD: 27 days, 0 .. 650 h after 0 h of its first day, 1000 .. 12000 e-/s.
+// The time axis takes a step of whole hours that the labels can show, and its title names the day
+// the hours count from.
+TEST_F(ResultPlotTest, TimesOverManyDaysGetAReadableAxisTitledWithTheirDay) {
+  DataSet data = MakeData({0, 100, 200, 300, 400, 500, 650}, {12000, 11000, 1000, 11500, 11800, 12000, 11900},
+                          {12000, 11000, 1000, 11500, 11800, 12000, 11900}, 40);
+  data.source.timeSystem = TimeSystem::kBtjd;
+  data.source.dayStart = 1683.5L;
+  const ParameterVector start = TrendModel(0, 11000, 0), means = TrendModel(0, 11500, 0);
+  const int lh = Kern().lineHeight;
+  ASSERT_NO_THROW(PlotResults(data, start, means));
+  const AxisTicks ticks = ChooseAxisTicks(true, 0, 0, 650, 0.25L, 2.1L);
+  // Whole hours of the 1-2-5 sequence, at least 3 pixels per tick, labels without decimals.
+  EXPECT_FALSE(ticks.asked);
+  EXPECT_EQ(ticks.decimals, 0);
+  EXPECT_EQ(ticks.step, std::round(ticks.step));
+  EXPECT_GE(ticks.step * 879 / 650, 3);
+  // Label 2 step after the origin: centred under its tick.
+  const long double t = 2 * ticks.step;
+  const int x = static_cast<int>(std::lround(350 + static_cast<double>(t) * 879.0 / 650));
+  ExpectText(QRect(x - 40, 823 + 12, 80, 2 * lh - 2), x, 823 + 10 + lh, 1, 2, AxisLabel(t, ticks, 2.1L));
+  PlotResults(data, start, means);
+  ExpectText(QRect(1000, 823 + 20 + 2 * lh - 4, 240, lh + 8), 1229, 823 + 20 + 2 * lh, 2, 2,
+             "h seit BTJD 1683.5");
 }
 
 struct OverflowCase {

@@ -87,6 +87,36 @@ TEST_F(EvaluationSetupTest, FirstEvaluationWithEnterOnly) {
   EXPECT_EQ(Kern().charWidth, TextWidth("T"));  // Courier 12 selected for the report
 }
 
+// A series as a camera's software writes it: blank-separated time and flux under a header,
+// 5000 points, no errors. The window reads it like the command line: all points, the errors from
+// the scatter, and the echo names the skipped header and the error's origin.
+TEST_F(EvaluationSetupTest, TwoColumnsWithAHeaderAndManyPoints) {
+  const ParameterVector truth = MakeParameterVector(2.75L, 11.24L, 0.72L, 0.0707L, 0, 0.3926L, 0.025L, 0);
+  std::string bytes = "time_h flux\n";
+  for (int i = 0; i < 5000; ++i) {
+    const long double t = 2.5L + 0.5L * i / 4999;
+    // A fixed alternating pattern of 0.01 as the noise: its rms about the model is 0.01.
+    char line[64];
+    std::snprintf(line, sizeof line, "%.6Lf %.6Lf\n", t, ModelFlux(truth, t) + (i % 2 == 0 ? 0.01L : -0.01L));
+    bytes += line;
+  }
+  WriteBytes(dir_.File("messdaten_2014-04-21.csv"), bytes);
+  ReadEvaluationInput();
+
+  ASSERT_TRUE(Console().inputComplete);
+  const EvaluationSetupState& s = ::Setup();
+  ASSERT_EQ(s.data.pointCount, 5000);
+  EXPECT_TRUE(s.data.source.errorsFromScatter);
+  EXPECT_NEAR(static_cast<double>(s.data.source.scatterSigma), 0.01, 0.0005);
+  EXPECT_EQ(s.data.fluxErrors[1], s.data.source.scatterSigma);
+  EXPECT_EQ(s.data.fluxErrors[5000], s.data.source.scatterSigma);
+  const std::string echo = ReadBytes(dir_.File("messdaten_2014-04-21res.txt"));
+  EXPECT_NE(echo.find("a  = 0\r\nKopfzeile (Zeile 1) \xFC" "bersprungen: \"time_h flux\"\r\n"
+                      "Flussfehler aus der Streuung: sigma = "),
+            std::string::npos)
+      << echo;
+}
+
 TEST_F(EvaluationSetupTest, CommaAnswerIsEchoedAsTypedAndOfferedNextTime) {
   answerer_->Script(ShownDialog::kInput, kEnter);
   answerer_->Script(ShownDialog::kInput, kEnter);

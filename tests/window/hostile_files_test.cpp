@@ -61,7 +61,7 @@ const HostileCase kCases[] = {
      },
      2, "Zeile ist länger als 4096 Zeichen"},
     {"a million lines", [](const std::string& p) { MakeFile(p, Repeated("1;2;3\r\n", 1000000)); },
-     1001, "mehr als 1000 Messpunkte"},
+     100001, "mehr als 100000 Messpunkte"},
     {"NUL bytes", [](const std::string& p) { MakeFile(p, std::string("1;2;3\r\n4;\0;6\r\n", 14)); }, 2,
      "Fluss ist keine Zahl: \"\\x00\""},
     {"UTF-8 byte-order mark", [](const std::string& p) { MakeFile(p, "\xEF\xBB\xBF" "1;2;3\r\n"); }, 1,
@@ -87,7 +87,7 @@ const HostileCase kCases[] = {
 // Every value byte of the data set (not the padding of the 80-bit reals).
 std::string DataBytes(const DataSet& d) {
   std::string bytes;
-  for (const DataArray* a : {&d.times, &d.fluxes, &d.measuredFluxes, &d.variedFluxes, &d.fluxErrors})
+  for (const PointArray* a : {&d.times, &d.fluxes, &d.measuredFluxes, &d.variedFluxes, &d.fluxErrors})
     for (const long double& v : *a) bytes.append(reinterpret_cast<const char*>(&v), 10);
   return bytes + std::to_string(d.pointCount);
 }

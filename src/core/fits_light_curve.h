@@ -1,0 +1,21 @@
+// TESS and Kepler light curves as their pipelines (SPOC) write them: FITS files, also gzipped,
+// whose binary table extension LIGHTCURVE holds the columns TIME (days in BTJD or BKJD, from the
+// header's BJDREFI + BJDREFF and TIMEUNIT), PDCSAP_FLUX or SAP_FLUX with its _ERR column, and
+// QUALITY. Read through cfitsio.
+#pragma once
+
+#include <string>
+
+#include "measurement_points.h"
+
+// Whether a file is to be read as FITS: its first bytes are a FITS primary header ("SIMPLE  ="),
+// or its name ends in .fits, .fit or .fts, gzipped (.gz) or not. Never blocks, never throws.
+bool IsFitsFile(const std::string& fileName);
+
+// The light curve's points: rows with a QUALITY other than 0, and rows with a time, flux or error
+// that is NaN (or an error that is not positive), are left out and counted in a note. Fluxes stay
+// in the file's unit (e-/s). Errors are multiplied by the factor. Throws MeasurementFileError for
+// a file that is not FITS, lacks the LIGHTCURVE table or one of its columns, or has a time
+// reference that is neither TESS's nor Kepler's.
+MeasurementPoints ReadFitsLightCurve(const std::string& fileName, long double errorMagnificationFactor,
+                                     const MeasurementReadOptions& options);

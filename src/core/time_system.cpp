@@ -1,0 +1,107 @@
+// Time systems: names, day starts and the conversion to and from hours.
+#include "time_system.h"
+
+#include <cmath>
+
+#include "number_text.h"
+
+namespace {
+
+struct SystemInfo {
+  TimeSystem system;
+  const char* key;
+  const char* label;
+  // Hours per unit of the system, and the day fraction at which the system's days begin counted
+  // from 0 h UT (0.5 for the noon of JD-like systems).
+  long double hoursPerUnit;
+  long double noon;
+  bool dayBased;
+};
+
+constexpr SystemInfo kSystems[] = {
+    {TimeSystem::kHours, "h", "h", 1, 0, false},
+    {TimeSystem::kMinutes, "min", "min", 1.0L / 60, 0, false},
+    {TimeSystem::kSeconds, "s", "s", 1.0L / 3600, 0, false},
+    {TimeSystem::kDays, "d", "d", 24, 0, true},
+    {TimeSystem::kJd, "jd", "JD", 24, 0.5L, true},
+    {TimeSystem::kMjd, "mjd", "MJD", 24, 0, true},
+    {TimeSystem::kRjd, "rjd", "RJD", 24, 0.5L, true},
+    {TimeSystem::kBtjd, "btjd", "BTJD", 24, 0.5L, true},
+    {TimeSystem::kBkjd, "bkjd", "BKJD", 24, 0.5L, true},
+};
+
+const SystemInfo& Info(TimeSystem system) {
+  for (const SystemInfo& info : kSystems)
+    if (info.system == system) return info;
+  return kSystems[0];
+}
+
+}  // namespace
+
+std::optional<TimeSystem> TimeSystemNamed(const std::string& name) {
+  for (const SystemInfo& info : kSystems)
+    if (name == info.key) return info.system;
+  return std::nullopt;
+}
+
+std::string TimeSystemKey(TimeSystem system) { return Info(system).key; }
+std::string TimeSystemLabel(TimeSystem system) { return Info(system).label; }
+bool IsDayBased(TimeSystem system) { return Info(system).dayBased; }
+
+long double DayStartOf(TimeSystem system, long double time) {
+  const SystemInfo& info = Info(system);
+  if (!info.dayBased) return 0;
+  // The day of JD x.3 began at 0 h UT, JD (x - 1).5: shift by the noon, take the whole day,
+  // shift back.
+  return std::floor(time - info.noon) + info.noon;
+}
+
+long double HoursOf(TimeSystem system, long double time, long double dayStart) {
+  const SystemInfo& info = Info(system);
+  if (system == TimeSystem::kHours) return time;
+  if (!info.dayBased) return time * info.hoursPerUnit;
+  return (time - dayStart) * 24;
+}
+
+long double TimeOfHours(TimeSystem system, long double hours, long double dayStart) {
+  const SystemInfo& info = Info(system);
+  if (system == TimeSystem::kHours) return hours;
+  if (!info.dayBased) return hours / info.hoursPerUnit;
+  return dayStart + hours / 24;
+}
+
+long double SpanOfHours(TimeSystem system, long double hours) {
+  if (system == TimeSystem::kHours) return hours;
+  return hours / Info(system).hoursPerUnit;
+}
+
+long double HoursOfSpan(TimeSystem system, long double span) {
+  if (system == TimeSystem::kHours) return span;
+  return span * Info(system).hoursPerUnit;
+}
+
+std::string SpanUnit(TimeSystem system) {
+  if (IsDayBased(system)) return "d";
+  return TimeSystemKey(system);
+}
+
+namespace {
+
+std::string DayText(const MeasurementSource& source) {
+  return TimeSystemLabel(source.timeSystem) + " " + FixedText(source.dayStart, 1, 1);
+}
+
+}  // namespace
+
+std::string TimeAxisTitle(const MeasurementSource& source) {
+  if (!IsDayBased(source.timeSystem)) return "UT in h";
+  return "h seit " + DayText(source);
+}
+
+std::string TimeSystemLine(const MeasurementSource& source) {
+  if (source.timeSystem == TimeSystem::kHours) return "";
+  if (!IsDayBased(source.timeSystem))
+    return "Zeiten der Messdatei in " + TimeSystemLabel(source.timeSystem) + ", gerechnet in h";
+  return "Zeiten der Messdatei in " + TimeSystemLabel(source.timeSystem) + ", gerechnet in h seit " +
+         DayText(source);
+}

@@ -1,0 +1,387 @@
+// Tests of the measurement files that other programs and archives write: columns separated by
+// commas, tabs or blanks, comments and a header line, the choice of columns, files without errors,
+// time systems and their conversion to hours, the time window, long series, and TESS light curves
+// as FITS files (built here with cfitsio).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fits_light_curve.h"
+#include "light_curve_fixtures.h"
+#include "measurement_reader.h"
+#include "test_support.h"
+#include "time_system.h"
+
+namespace {
+
+constexpr long double kMillisecondInHours = 1.0L / 3600000;
+
+struct Point {
+  long double time, flux, error;
+};
+
+DataSet Read(const std::string& name, const MeasurementReadOptions& options = {}, long double factor = 1) {
+  DataSet data;
+  ReadMeasurements(name, factor, data, options);
+  return data;
+}
+
+void ExpectPoints(const DataSet& data, const std::vector<Point>& points) {
+  ASSERT_EQ(data.pointCount, static_cast<int>(points.size()));
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    SCOPED_TRACE(i + 1);
+    EXPECT_EQ(data.times[i + 1], points[i].time);
+    EXPECT_EQ(data.fluxes[i + 1], points[i].flux);
+    EXPECT_EQ(data.fluxErrors[i + 1], points[i].error);
+  }
+}
+
+MeasurementReadOptions Columns(int time, int flux, int error) {
+  MeasurementReadOptions options;
+  options.timeColumn = time;
+  options.fluxColumn = flux;
+  options.errorColumn = error;
+  return options;
+}
+
+MeasurementReadOptions InSystem(TimeSystem system) {
+  MeasurementReadOptions options;
+  options.timeSystem = system;
+  options.timeSystemGiven = true;
+  return options;
+}
+
+struct LayoutCase {
+  const char* name;
+  std::string bytes;
+  MeasurementReadOptions options;
+  std::vector<Point> points;  // errors of 1 stand for "from the scatter"
+  bool errorsFromScatter;
+  std::vector<std::string> notes;
+};
+
+TEST(ColumnFiles, ReadTheLayoutsObserversWrite) {
+  const LayoutCase cases[] = {
+      {"commas", "1.5,0.98,0.01\r\n2.5,0.97,0.02\r\n", {}, {{1.5L, 0.98L, 0.01L}, {2.5L, 0.97L, 0.02L}}, false, {}},
+      {"tabs, blanks around the fields", "1.5\t 0.98 \t0.01\n2.5\t0.97\t0.02\n", {},
+       {{1.5L, 0.98L, 0.01L}, {2.5L, 0.97L, 0.02L}}, false, {}},
+      {"runs of blanks, leading blanks", "  1.5   0.98  0.01\n 2.5 0.97 0.02  \n", {},
+       {{1.5L, 0.98L, 0.01L}, {2.5L, 0.97L, 0.02L}}, false, {}},
+      {"comments anywhere, a header named in a note",
+       "# eclipse of 2017-06-23\n% second comment\ntime flux error\n1.5 0.98 0.01\n# between\n\n2.5 0.97 0.02\n",
+       {}, {{1.5L, 0.98L, 0.01L}, {2.5L, 0.97L, 0.02L}}, false,
+       {"Kopfzeile (Zeile 3) übersprungen: \"time flux error\""}},
+      {"comma header", "JD,flux,err\n1.5,0.98,0.01\n", {}, {{1.5L, 0.98L, 0.01L}}, false,
+       {"Kopfzeile (Zeile 1) übersprungen: \"JD,flux,err\""}},
+      {"two columns: errors from the scatter", "1.5 0.98\n2.5 0.97\n", {}, {{1.5L, 0.98L, 1}, {2.5L, 0.97L, 1}},
+       true, {}},
+      {"four columns: the first three", "1.5 0.98 0.01 7\n", {}, {{1.5L, 0.98L, 0.01L}}, false, {}},
+      {"chosen columns with an error", "7 0.01 1.5 0.98\n", Columns(3, 4, 2), {{1.5L, 0.98L, 0.01L}}, false, {}},
+      {"chosen columns without an error", "0.5 1.5 0.98 0.97\n", Columns(2, 3, 0), {{1.5L, 0.98L, 1}}, true, {}},
+      {"exponents and signs", "1.25E1,-9.8e-1,+3E-2\n", {}, {{12.5L, -0.98L, 0.03L}}, false, {}},
+  };
+  const TemporaryDirectory directory;
+  for (const LayoutCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes("reihe.txt", c.bytes);
+    const DataSet data = Read("reihe.txt", c.options);
+    ExpectPoints(data, c.points);
+    EXPECT_EQ(data.source.errorsFromScatter, c.errorsFromScatter);
+    EXPECT_EQ(data.source.notes, c.notes);
+    EXPECT_EQ(data.source.timeSystem, TimeSystem::kHours);
+  }
+}
+
+struct ColumnFault {
+  const char* name;
+  std::string bytes;
+  MeasurementReadOptions options;
+  int line;
+  std::string problem;
+};
+
+TEST(ColumnFiles, RefuseFaultsNamingLineAndColumn) {
+  const ColumnFault cases[] = {
+      {"decimal comma between blanks", "# x\n1.5 0,98 0.01\n", {}, 2,
+       "Spalte 2 (Fluss) hat ein Dezimalkomma: \"0,98\"; nur der Dezimalpunkt ist erlaubt"},
+      {"decimal comma in a tab file", "1.5\t0.98\t0.01\n2,5\t0.97\t0.02\n", {}, 2,
+       "Spalte 1 (Zeit) hat ein Dezimalkomma: \"2,5\"; nur der Dezimalpunkt ist erlaubt"},
+      {"text in a later line", "1.5 0.98 0.01\n2.5 abc 0.01\n", {}, 2, "Spalte 2 (Fluss) ist keine Zahl: \"abc\""},
+      {"a second header", "time flux\n1 2\nmore text\n", {}, 3, "Spalte 1 (Zeit) ist keine Zahl: \"more\""},
+      {"a short line", "1.5 0.98 0.01\n2.5 0.97\n", {}, 2,
+       "Spalte 3 (Flussfehler) fehlt: die Zeile hat nur 2 Spalten"},
+      {"a chosen column beyond the line", "1.5 0.98\n", Columns(1, 2, 5), 1,
+       "Spalte 5 (Flussfehler) fehlt: die Zeile hat nur 2 Spalten"},
+      {"only one column after a header", "# c\nflux\n0.98\n", {}, 3,
+       "nur eine Spalte; gebraucht werden Zeit und Fluss"},
+      {"zero error", "1 2 0\n", {}, 1, "Flussfehler ist nach der Vergrößerung null"},
+      {"columns chosen for a ; file", "1;2;3\n", Columns(1, 2, 3), 0,
+       "die Wahl der Spalten gilt nur für Dateien, deren Spalten durch Komma, Tabulator oder Leerzeichen "
+       "getrennt sind, nicht durch \";\""},
+  };
+  const TemporaryDirectory directory;
+  for (const ColumnFault& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes("fehler.txt", c.bytes);
+    DataSet data;
+    data.times[1] = 42;
+    try {
+      ReadMeasurements("fehler.txt", 1, data, c.options);
+      ADD_FAILURE() << "no error";
+    } catch (const MeasurementFileError& error) {
+      EXPECT_EQ(error.Line(), c.line);
+      EXPECT_EQ(error.Problem(), c.problem);
+    }
+    EXPECT_EQ(data.pointCount, 0);
+    EXPECT_EQ(data.times[1], 42);
+  }
+}
+
+// Day starts and hours worked out by hand from the definitions (JD days begin at noon, MJD at
+// midnight, RJD = JD - 2400000, BTJD = BJD - 2457000, BKJD = BJD - 2454833).
+TEST(TimeSystems, ConvertToHoursSinceTheFirstDayToAMillisecond) {
+  struct Case {
+    const char* key;
+    long double time, dayStart, hours;
+  } cases[] = {
+      {"h", 21.5L, 0, 21.5L},
+      {"min", 754.5L, 0, 12.575L},
+      {"s", 45270, 0, 12.575L},
+      {"d", 3.25L, 3, 6},
+      {"jd", 2457927.38889L, 2457926.5L, 21.33336L},  // 0.88889 d after 0 h of the 23rd
+      {"jd", 2457927.0L, 2457926.5L, 12},             // noon
+      {"jd", 2457927.5L, 2457927.5L, 0},              // midnight begins the next day
+      {"jd", 2457927.49999L, 2457926.5L, 23.99976L},
+      {"mjd", 57926.25L, 57926, 6},
+      {"rjd", 57927.38889L, 57926.5L, 21.33336L},
+      {"btjd", 1234.75L, 1234.5L, 6},
+      {"btjd", 1234.25L, 1233.5L, 18},
+      {"bkjd", 1000.6L, 1000.5L, 2.4L},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + std::to_string(static_cast<double>(c.time)));
+    const std::optional<TimeSystem> system = TimeSystemNamed(c.key);
+    ASSERT_TRUE(system);
+    EXPECT_EQ(TimeSystemKey(*system), c.key);
+    EXPECT_EQ(DayStartOf(*system, c.time), c.dayStart);
+    const long double hours = HoursOf(*system, c.time, c.dayStart);
+    EXPECT_NEAR(static_cast<double>(hours), static_cast<double>(c.hours), static_cast<double>(kMillisecondInHours));
+    EXPECT_NEAR(static_cast<double>(TimeOfHours(*system, hours, c.dayStart) - c.time), 0, 1e-9);
+  }
+  EXPECT_FALSE(TimeSystemNamed("JD"));
+  EXPECT_FALSE(TimeSystemNamed("hours"));
+}
+
+TEST(TimeSystems, HoursStayBitForBit) {
+  for (long double t : {0.0L, 2.7499834404127967L, -0.5L, 1e300L})
+    EXPECT_EQ(HoursOf(TimeSystem::kHours, t, 0), t);
+}
+
+// A JD/flux file as an archive gives it: comments, a header, two columns, 2000 points.
+TEST(ObservedFileReader, JulianDateTwoColumnsWithAHeaderAnd2000Points) {
+  const TemporaryDirectory directory;
+  const long double dayStart = 2457926.5L;
+  const SyntheticCurve c = MakeCurve(SampleEclipse(21.33336L), dayStart, 2000, 0.25L, 0.01L);
+  std::string bytes = "# mutual event, times JD (UTC)\n#\nJD flux\n";
+  for (std::size_t i = 0; i < c.hours.size(); ++i)
+    bytes += Formatted("%.8Lf", dayStart + c.hours[i] / 24) + " " + Formatted("%.6Lf", c.fluxes[i]) + "\n";
+  WriteBytes("ereignis.txt", bytes);
+  const DataSet data = Read("ereignis.txt", InSystem(TimeSystem::kJd));
+  ASSERT_EQ(data.pointCount, 2000);
+  EXPECT_EQ(data.source.timeSystem, TimeSystem::kJd);
+  EXPECT_EQ(data.source.dayStart, dayStart);
+  EXPECT_TRUE(data.source.errorsFromScatter);
+  EXPECT_EQ(data.source.notes, std::vector<std::string>{"Kopfzeile (Zeile 3) übersprungen: \"JD flux\""});
+  for (int i = 1; i <= 2000; ++i) {
+    // The file holds JD to 1e-8 d (0.86 ms): within a millisecond of the true hours.
+    ASSERT_LT(std::fabs(data.times[i] - c.hours[i - 1]), kMillisecondInHours) << i;
+    ASSERT_LT(std::fabs(data.fluxes[i] - c.fluxes[i - 1]), 5e-7L) << i;
+  }
+  EXPECT_EQ(MeasurementSourceLines(data.source).front(),
+            "Zeiten der Messdatei in JD, gerechnet in h seit JD 2457926.5");
+  EXPECT_EQ(TimeAxisTitle(data.source), "h seit JD 2457926.5");
+}
+
+// Minutes of the day in three columns, the third a model rather than an error.
+TEST(ObservedFileReader, MinutesOfTheDayWithAModelColumn) {
+  const TemporaryDirectory directory;
+  const SyntheticCurve c = MakeCurve(SampleEclipse(2.75L), 0, 300, 0.2L, 0.01L);
+  std::string bytes = "% minute flux model\n";
+  for (std::size_t i = 0; i < c.hours.size(); ++i)
+    bytes += Formatted("%.5Lf", c.hours[i] * 60) + "\t" + Formatted("%.6Lf", c.fluxes[i]) + "\t" +
+             Formatted("%.6Lf", c.model[i]) + "\n";
+  WriteBytes("minuten.dat", bytes);
+  MeasurementReadOptions options = Columns(1, 2, 0);
+  options.timeSystem = TimeSystem::kMinutes;
+  options.timeSystemGiven = true;
+  const DataSet data = Read("minuten.dat", options);
+  ASSERT_EQ(data.pointCount, 300);
+  EXPECT_TRUE(data.source.errorsFromScatter);
+  for (int i = 1; i <= 300; ++i) {
+    ASSERT_LT(std::fabs(data.times[i] - c.hours[i - 1]), kMillisecondInHours) << i;
+    ASSERT_EQ(data.fluxErrors[i], 1) << i;  // until the scatter gives the error
+  }
+  // Without the choice the model column is taken as the errors: the model of a total eclipse with
+  // Fs = 0 is 0 at its bottom, which no error may be.
+  int bottom = 0;
+  while (c.model[bottom] != 0) ++bottom;
+  try {
+    Read("minuten.dat", InSystem(TimeSystem::kMinutes));
+    ADD_FAILURE() << "no error";
+  } catch (const MeasurementFileError& error) {
+    EXPECT_EQ(error.Line(), bottom + 2);  // after the comment line
+    EXPECT_EQ(error.Problem(), "Flussfehler ist nach der Vergrößerung null");
+  }
+}
+
+// Reduced BJD with commas, an error column, and a time window cutting one event out.
+TEST(ObservedFileReader, ReducedJulianDatesWithAWindow) {
+  const TemporaryDirectory directory;
+  const long double dayStart = 57926.5L;
+  const SyntheticCurve c = MakeCurve(SampleEclipse(10.5L), dayStart, 400, 1.0L, 0.01L);
+  std::string bytes = "rjd,flux,flux_err\n";
+  for (std::size_t i = 0; i < c.hours.size(); ++i)
+    bytes += Formatted("%.8Lf", dayStart + c.hours[i] / 24) + "," + Formatted("%.6Lf", c.fluxes[i]) + ",0.01\n";
+  WriteBytes("rbjd.csv", bytes);
+  MeasurementReadOptions options = InSystem(TimeSystem::kRjd);
+  const DataSet all = Read("rbjd.csv", options, 2);
+  ASSERT_EQ(all.pointCount, 400);
+  EXPECT_EQ(all.source.dayStart, dayStart);
+  EXPECT_EQ(all.fluxErrors[1], 0.02L);
+  for (int i = 1; i <= 400; ++i) ASSERT_LT(std::fabs(all.times[i] - c.hours[i - 1]), kMillisecondInHours) << i;
+
+  // The window in the file's own system: 10 h to 11 h after the day start.
+  options.window = true;
+  options.windowFrom = dayStart + 10.0L / 24;
+  options.windowTo = dayStart + 11.0L / 24;
+  const DataSet cut = Read("rbjd.csv", options);
+  int inside = 0;
+  for (int i = 1; i <= 400; ++i)
+    if (all.times[i] >= 10 - kMillisecondInHours && all.times[i] <= 11 + kMillisecondInHours) ++inside;
+  EXPECT_NEAR(cut.pointCount, inside, 2);  // points at the edges are decided by their 8 decimals
+  EXPECT_GT(cut.pointCount, 150);
+  for (int i = 1; i <= cut.pointCount; ++i) {
+    ASSERT_GE(cut.times[i], 10 - kMillisecondInHours);
+    ASSERT_LE(cut.times[i], 11 + kMillisecondInHours);
+  }
+  EXPECT_EQ(cut.source.notes.back(), std::to_string(400 - cut.pointCount) +
+                                         " Punkte außerhalb des Zeitfensters weggelassen");
+}
+
+TEST(LongSeries, HundredThousandPointsAreReadAndOneMoreIsRefused) {
+  const TemporaryDirectory directory;
+  std::string bytes;
+  bytes.reserve(2500000);
+  for (int i = 1; i <= kMaxPointCount; ++i) bytes += std::to_string(i) + " 1 0.5\n";
+  WriteBytes("lang.txt", bytes);
+  const DataSet data = Read("lang.txt");
+  ASSERT_EQ(data.pointCount, kMaxPointCount);
+  EXPECT_EQ(data.times[kMaxPointCount], kMaxPointCount);
+  EXPECT_EQ(data.fluxErrors[kMaxPointCount], 0.5L);
+  EXPECT_GE(data.measuredFluxes.size(), static_cast<std::size_t>(kMaxPointCount + 1));
+  EXPECT_GE(data.firstFitModel.size(), static_cast<std::size_t>(kMaxPointCount + 1));
+
+  WriteBytes("zu_lang.txt", bytes + "0 1 0.5\n");
+  try {
+    Read("zu_lang.txt");
+    ADD_FAILURE() << "no error";
+  } catch (const MeasurementFileError& error) {
+    EXPECT_EQ(error.Line(), kMaxPointCount + 1);
+    EXPECT_EQ(error.Problem(), "mehr als 100000 Messpunkte");
+  }
+}
+
+// ---------------------------------------------------------------- FITS light curves
+
+SyntheticCurve TessCurve() {
+  // BTJD 1683.5 is 0 h of the day; counts in e-/s.
+  return MakeCurve(SampleEclipse(14.2L, 12000), 1683.5L, 600, 0.5L, 40);
+}
+
+TEST(FitsLightCurves, ReadsASpocTableDroppingFlaggedAndNanRows) {
+  const TemporaryDirectory directory;
+  const SyntheticCurve c = TessCurve();
+  FitsCurveOptions options;
+  options.flagged = {0, 10, 11};
+  options.nanRows = {20, 599};
+  for (const char* name : {"tess_lc.fits", "tess_lc.fits.gz"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(WriteSpocFits(name, c, options));
+    const DataSet data = Read(name);
+    EXPECT_EQ(data.source.timeSystem, TimeSystem::kBtjd);
+    EXPECT_EQ(data.source.dayStart, 1683.5L);
+    EXPECT_FALSE(data.source.errorsFromScatter);
+    ASSERT_EQ(data.pointCount, 600 - 5);
+    int k = 0;
+    for (int r = 0; r < 600; ++r) {
+      if (r == 0 || r == 10 || r == 11 || r == 20 || r == 599) continue;
+      ++k;
+      // TIME is a double of BTJD: far below a millisecond.
+      ASSERT_LT(std::fabs(data.times[k] - c.hours[r]), kMillisecondInHours) << r;
+      // PDCSAP_FLUX is a float (E): to its 24 bits.
+      ASSERT_LT(std::fabs(data.fluxes[k] - c.fluxes[r]), 0.01L) << r;
+      ASSERT_EQ(data.fluxErrors[k], 40) << r;
+    }
+    EXPECT_EQ(data.source.notes,
+              (std::vector<std::string>{
+                  "FITS-Lichtkurve, Tabelle LIGHTCURVE, Spalten TIME, PDCSAP_FLUX, PDCSAP_FLUX_ERR: 600 Zeilen",
+                  "3 Zeilen mit QUALITY ungleich 0 weggelassen",
+                  "2 Zeilen mit NaN (oder Fehler nicht positiv) weggelassen"}));
+  }
+  // SAP_FLUX on request (the fixture writes it as 0.98 of the PDCSAP flux).
+  MeasurementReadOptions sap;
+  sap.sapFlux = true;
+  const DataSet data = Read("tess_lc.fits", sap);
+  EXPECT_NEAR(static_cast<double>(data.fluxes[1]), static_cast<double>(c.fluxes[1] * 0.98L), 0.01);
+}
+
+TEST(FitsLightCurves, RefusesWhatIsNoSpocLightCurve) {
+  const TemporaryDirectory directory;
+  const SyntheticCurve c = TessCurve();
+  FitsCurveOptions noError;
+  noError.leaveOut = "PDCSAP_FLUX_ERR";
+  ASSERT_TRUE(WriteSpocFits("ohne_fehler.fits", c, noError));
+  FitsCurveOptions otherReference;
+  otherReference.referenceWhole = 2450000;
+  ASSERT_TRUE(WriteSpocFits("anderer_bezug.fits", c, otherReference));
+  WriteBytes("text.fits", "1;2;3\r\n");
+  WriteBytes("kaputt.fits.gz", std::string("\x1f\x8b\x08\x00 not really gzip", 21));
+  struct Case {
+    const char* file;
+    std::string problemStart;
+  } cases[] = {
+      {"ohne_fehler.fits", "LIGHTCURVE: Spalte PDCSAP_FLUX_ERR fehlt"},
+      {"anderer_bezug.fits", "LIGHTCURVE: Zeitbezug BJDREFI + BJDREFF = 2450000 + 0.000000 ist weder"},
+      {"text.fits", "ist keine lesbare FITS-Datei"},
+      {"kaputt.fits.gz", "ist keine lesbare FITS-Datei"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.file);
+    DataSet data;
+    try {
+      Read(k.file);
+      ADD_FAILURE() << "no error";
+    } catch (const MeasurementFileError& error) {
+      EXPECT_EQ(error.FileName(), k.file);
+      EXPECT_EQ(error.Problem().substr(0, k.problemStart.size()), k.problemStart) << error.Problem();
+    }
+  }
+}
+
+TEST(FitsLightCurves, AreRecognisedByContentWhateverTheName) {
+  const TemporaryDirectory directory;
+  ASSERT_TRUE(WriteSpocFits("kurve.fits", TessCurve()));
+  std::rename("kurve.fits", "kurve.dat");
+  EXPECT_TRUE(IsFitsFile("kurve.dat"));
+  EXPECT_EQ(Read("kurve.dat").pointCount, 600);
+  WriteBytes("text.dat", "SIMPLE 1 2\n");
+  EXPECT_FALSE(IsFitsFile("text.dat"));
+  EXPECT_FALSE(IsFitsFile("fehlt.dat"));
+}
+
+}  // namespace
