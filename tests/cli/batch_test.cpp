@@ -277,6 +277,18 @@ TEST(BatchMode, ModelOptionsAreEchoedReportedAndInTheJson) {
   EXPECT_NEAR(exposure["ingressDuration"].toDouble(), ingress, 1e-12);
   EXPECT_EQ(inputs["limbDarkening"].toObject()["u1"].toDouble(), 0.4);
   EXPECT_EQ(inputs["limbDarkening"].toObject()["u2"].toDouble(), 0.25);
+  // The exposure is read in the file's time unit: 0.12 min is the 0.002 h above, with the same
+  // count chosen from the same ingress duration.
+  std::vector<std::string> minutes = common;
+  for (const char* a : {"--time", "min", "--t0", "165", "--exposure", "0.12", "--result", "drei.txt", "--json"})
+    minutes.push_back(a);
+  const ProgramRun inMinutes = RunProgram(minutes);
+  const QJsonObject minuteExposure = ParseJson(inMinutes.out)["inputs"].toObject()["exposure"].toObject();
+  EXPECT_NEAR(minuteExposure["length"].toDouble(), 0.002, 1e-15);
+  EXPECT_EQ(minuteExposure["supersample"].toInt(), chosen);
+  const std::vector<std::string> third = ReadTextFileLines("drei.txt");
+  EXPECT_NE(std::find(third.begin(), third.end(), "Belichtungszeit = 0.12 min"), third.end());
+
   // Without the options neither key is there.
   std::vector<std::string> plain = common;
   plain.push_back("--json");
