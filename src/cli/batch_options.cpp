@@ -139,6 +139,27 @@ void TakeStartValue(const Option& option, const std::string* value, BatchOptions
   in.startValues[kIndex] = Real(option.name, in.startValueTexts[kIndex]);
 }
 
+// --fix NAMES: the parameters held at their start values, comma-separated, in any case.
+void TakeHeld(const Option& option, const std::string* value, BatchOptions& o) {
+  static const char* const kNames[kParameterCount + 1] = {"", "t0", "v", "p", "rp", "fs", "fp", "m", "a"};
+  o.inputs.held = {};
+  if (!value) return;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t comma = value->find(',', from);
+    const std::string name = value->substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+    int index = 0;
+    for (int j = 1; j <= kParameterCount; ++j)
+      if (Lower(name) == kNames[j]) index = j;
+    if (index == 0)
+      Refuse(option.name, Quoted(name) + " ist kein Parameter (erlaubt: t0, v, p, rp, fs, fp, m, a, " +
+                              "durch Kommas getrennt)");
+    o.inputs.held[index] = true;
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+}
+
 void TakeOutputName(const Option& option, const std::string* value, BatchOptions& o) {
   if (value) o.*option.outputName = *value;
 }
@@ -182,6 +203,10 @@ const Option kOptions[] = {
        if (value) o.inputs.quadraticAnswer = Answer(option.name, *value);
        o.inputs.varyQuadratic = YesAnswer(o.inputs.quadraticAnswer);
      }},
+    {"fix", "--fix NAMEN",
+     "diese Parameter beim Startwert festhalten, durch Kommas getrennt:\nt0, v, p, rp, fs, fp, m, a "
+     "(zum Beispiel --fix v,rp)",
+     true, TakeHeld},
     {"seed", "--seed S",
      "Startwert der Zufallszahlen (0 bis 18446744073709551615); Datei i\n(ab 0 gezählt) erhält S+i. "
      "Ohne: aus der Uhr.",

@@ -130,6 +130,7 @@ std::string EvaluationJson(const EvaluationInputs& in, std::uint64_t seed, const
   j += "," + Key("start") + JsonPerParameter([&](int k) { return JsonNumber(in.startValues[k]); });
   j += "," + Key("varySlope") + JsonBool(in.varySlope);
   j += "," + Key("varyQuadratic") + JsonBool(in.varyQuadratic);
+  j += "," + Key("held") + JsonPerParameter([&](int k) { return JsonBool(in.held[k]); });
   j += "," + Key("points") + std::to_string(data.pointCount);
   j += "," + Key("resultFile") + JsonString(in.resultFileName) + "}";
   j += "," + Key(json_key::kCompletedFits) + std::to_string(r.completedFits);
@@ -152,6 +153,7 @@ std::string EvaluationJson(const EvaluationInputs& in, std::uint64_t seed, const
          JsonStatistics(durations[d].mean, durations[d].spread, QuantilesOf(durations[d].values.data(), used));
   j += "}";
   j += "," + Key("directFit") + "{" + Key("ok") + JsonBool(direct.ok);
+  j += "," + Key("reason") + (direct.ok ? std::string("null") : JsonString(direct.reason));
   j += "," + Key("chi2") + JsonNumber(direct.chi2);
   j += "," + Key("parameters") + JsonPerParameter([&](int k) { return JsonNumber(direct.parameters[k]); });
   j += "," + Key("errors") + JsonPerParameter([&](int k) { return JsonNumber(direct.errors[k]); });
