@@ -147,7 +147,9 @@ void TakeHeld(const Option& option, const std::string* value, BatchOptions& o) {
   std::size_t from = 0;
   for (;;) {
     const std::size_t comma = value->find(',', from);
-    const std::string name = value->substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+    std::string name = value->substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+    while (!name.empty() && name.front() == ' ') name.erase(0, 1);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
     int index = 0;
     for (int j = 1; j <= kParameterCount; ++j)
       if (Lower(name) == kNames[j]) index = j;

@@ -153,9 +153,9 @@ void BeginEvaluation(EvaluationInputs& in, DataSet& data, const std::string& chi
   auto read = std::make_unique<DataSet>(data);
   ReadMeasurements(in.measurementFileName, in.errorMagnificationFactor, *read);
   if (read->pointCount == 0) throw MeasurementFileError(in.measurementFileName, 0, kNoMeasurementPoints);
-  RefuseStartsWithoutInfluence(in, *read);
   RefuseWritingOverTheMeasurements(in, chi2LogFileName);
   RefuseUnwritableOutputs(in, chi2LogFileName);
+  RefuseStartsWithoutInfluence(in, *read);
   data = *read;
   // Appending creates a missing file; an existing result file is only ever added to. Opening waits
   // while another evaluation writes the same result file, so the chi² log is started only once

@@ -89,10 +89,10 @@ std::string WeakDeterminationLine(const EvaluationInputs& inputs, const Campaign
     if (named[j]) list.push_back(j);
   if (list.empty()) return "";
 
-  std::string line = "Hinweis: die Streuungen von ";
+  std::string line = list.size() > 1 ? "Hinweis: die Streuungen von " : "Hinweis: die Streuung von ";
   for (std::size_t k = 0; k < list.size(); ++k)
     line += std::string(k == 0 ? "" : k + 1 == list.size() ? " und " : ", ") + kNames[list[k]];
-  line += list.size() > 1 ? " unterschätzen ihre Unsicherheit" : " unterschätzt seine Unsicherheit";
+  line += list.size() > 1 ? " unterschätzen die Unsicherheit" : " unterschätzt die Unsicherheit";
   if (first == 0) return line + " (Fehler des direkten Fits über 3 × Streuung).";
   // The one of the pair that the data fix the least: the larger error relative to the value.
   auto relative = [&](int j) {
