@@ -172,8 +172,8 @@ TEST(BatchMode, HelpAndVersionAnswerWithoutEvaluating) {
   const ProgramRun help = RunProgram({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   for (const char* option : {"--batch", "--result", "--count", "--factor", "--t0", "--rp", "--vary-slope",
-                             "--vary-quadratic", "--seed", "--threads", "--picture", "--size", "--fits",
-                             "--json"})
+                             "--vary-quadratic", "--fix", "--seed", "--threads", "--picture", "--size",
+                             "--fits", "--json"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   const ProgramRun version = RunProgram({"--version"});
   EXPECT_EQ(version.exitCode, 0);
@@ -196,7 +196,11 @@ TEST(BatchMode, WritesEchoAndResultsBlockAndPrintsTheScreenLines) {
   EXPECT_EQ(out[2], " Anzahl der Zufallsvariationen =   20");
   EXPECT_NE(run.out.find("  m  ="), std::string::npos);
   EXPECT_EQ(run.out.find("  a  ="), std::string::npos);
-  EXPECT_EQ(out.back().rfind("chi²(reduziert) =", 0), 0u) << out.back();
+  // The sample is a small body: its v, p and Rp are weakly determined, and the report ends with
+  // the line that says so, after the chi² line.
+  EXPECT_EQ(out.end()[-2].rfind("chi²(reduziert) =", 0), 0u) << out.end()[-2];
+  EXPECT_EQ(out.back().rfind("Hinweis: die Streuungen von v, p und Rp unterschätzen die Unsicherheit", 0), 0u)
+      << out.back();
 
   // The proposed result file beside the measurements: echo block first, then the results block.
   const std::vector<std::string> result = ReadTextFileLines("messdaten_2014-04-21res.txt");
