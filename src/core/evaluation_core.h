@@ -67,8 +67,6 @@ void RefuseStartsWithoutInfluence(const EvaluationInputs& inputs, const DataSet&
 void BeginEvaluation(EvaluationInputs& inputs, DataSet& data, const std::string& chi2LogFileName,
                      TextFileWriter& resultFile);
 
-struct DirectFitResult;
-
 // The computation of a begun evaluation: the fit campaign (messages to output) and, when `direct`
 // is given, the direct fit beside it on a thread of its own (into *direct), its statistics, the
 // cleared screen with the report (with the direct fit's hint) and the plot, the results block appended to output.resultFile,
@@ -85,23 +83,10 @@ void PresentEvaluation(const EvaluationInputs& inputs, const DataSet& data,
                        CampaignResults& results, TextFileWriter& resultFile,
                        const DirectFitResult* direct = nullptr);
 
-// The fit of the unmodified measurements, from the start values with the same free parameters as
-// the campaign, iterated until a nearly undamped step lowers chi² by less than 1e-10 of it (or no
-// step is accepted any more), then the covariance matrix. Uses neither the campaign's random numbers
-// nor its results. Errors are the square roots of the covariance diagonal (the flux errors taken
-// as true one-sigma errors), 0 for a fixed parameter; a correlation is NaN where a parameter is
-// fixed. When `ok` is false (singular matrix, no convergence, no step ever taken) errors and
-// correlations are NaN and `reason` says why.
-struct DirectFitResult {
-  bool ok = false;
-  std::string reason;  // empty when ok
-  long double chi2 = 0;
-  ParameterVector parameters;
-  ParameterVector errors;
-  Matrix correlation{};  // [i][j], i and j 1..8 in parameter order
-  std::vector<std::string> messages;  // the fitter's message lines, if any
-};
-
+// The fit of the unmodified measurements (DirectFitResult, in fit_campaign.h): from the start
+// values with the same free parameters as the campaign, iterated until a nearly undamped step
+// lowers chi² by less than 1e-10 of it (or no step is accepted any more), then the covariance
+// matrix. Uses neither the campaign's random numbers nor its results.
 // Maximum number of MRQMIN calls of the direct fit.
 constexpr int kDirectFitMaxCalls = 2000;
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "eclipse_model.h"
 #include "inputs_and_data.h"
@@ -140,3 +141,18 @@ bool RunFitCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource&
 // Means and spreads over the first min(n, results.completedFits) fits; a duration's over its
 // defined values among them.
 void ComputeStatistics(std::int32_t n, CampaignResults& results);
+
+// The result of the direct fit of the unmodified measurements (FitMeasurements, in the evaluation
+// core), which the report's hint reads. Errors are the square roots of the covariance diagonal (the flux errors taken
+// as true one-sigma errors), 0 for a fixed parameter; a correlation is NaN where a parameter is
+// fixed. When `ok` is false (singular matrix, no convergence, no step ever taken) errors and
+// correlations are NaN and `reason` says why.
+struct DirectFitResult {
+  bool ok = false;
+  std::string reason;  // empty when ok
+  long double chi2 = 0;
+  ParameterVector parameters;
+  ParameterVector errors;
+  Matrix correlation{};  // [i][j], i and j 1..8 in parameter order
+  std::vector<std::string> messages;  // the fitter's message lines, if any
+};

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "evaluation_core.h"
 #include "inputs_and_data.h"
 #include "fit_campaign.h"
 #include "text_file.h"
