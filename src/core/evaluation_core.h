@@ -2,6 +2,7 @@
 // (evaluation setup and run control) and the command line (batch mode) only gather the inputs, call
 // these functions and present what they return; neither repeats what happens here.
 //
+//   RefuseStartsWithoutInfluence   free parameters that no fit could move, refused before writing
 //   BeginEvaluation     measurements, chi² log, result file with the echo of the inputs, start vector
 //   ComputeEvaluation   campaign, then PresentEvaluation
 //   PresentEvaluation   statistics, report (screen and result file) and plot of a finished campaign
