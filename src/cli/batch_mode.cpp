@@ -72,15 +72,11 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
   EvaluationOutput output;
   output.console = [&done](const std::string& line) { done.messages.push_back(line); };
   output.resultFile = &resultFile;
-  // The direct fit reads only the times, measured fluxes and errors, which the campaign leaves
-  // alone: it runs beside the campaign on a thread of its own.
-  std::future<DirectFitResult> directFit =
-      std::async(std::launch::async, [&inputs, &data] { return FitMeasurements(inputs, data); });
   CampaignOptions campaignOptions;
   campaignOptions.threads = o.threads;
   campaignOptions.progress = progress;
-  ComputeEvaluation(inputs, data, random, output, kChi2LogFileName, results, campaignOptions);
-  const DirectFitResult direct = directFit.get();
+  DirectFitResult direct;
+  ComputeEvaluation(inputs, data, random, output, kChi2LogFileName, results, campaignOptions, &direct);
   if (!out.picture.empty()) SavePicture(out.picture);
   if (!out.fits.empty()) ReplaceFileContents(out.fits, FitsCsv(results, data.source));
 
@@ -88,7 +84,7 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
     done.standardOutput = EvaluationJson(inputs, seed, data, results, done.messages, direct) + "\n";
   } else {
     for (const std::string& line : done.messages) done.standardOutput += line + "\n";
-    for (const std::string& line : ReportScreenLines(inputs, data, results))
+    for (const std::string& line : ReportScreenLines(inputs, data, results, &direct))
       done.standardOutput += line + "\n";
   }
   done.completed = results.completedFits >= inputs.variationCount;
@@ -107,11 +103,17 @@ int RunEvaluations(const BatchOptions& o) {
     auto scratch = std::make_unique<DataSet>();
     try {
       ReadMeasurements(o.files[i], o.inputs.errorMagnificationFactor, *scratch, o.inputs.read);
+      EvaluationInputs inputs = o.inputs;
+      inputs.measurementFileName = o.files[i];
+      RefuseStartsWithoutInfluence(InputsInHours(inputs, scratch->source), *scratch);
       // What the reader skipped or left out, said before the evaluation.
       for (const std::string& note : scratch->source.notes)
         std::fprintf(stderr, "eclipsefit: Datei %s: %s\n", Quoted(o.files[i]).c_str(), note.c_str());
       accepted.push_back(i);
     } catch (const MeasurementFileError& error) {
+      std::fprintf(stderr, "eclipsefit: %s\n", error.what());
+      status = kExitTrouble;
+    } catch (const StartValueError& error) {
       std::fprintf(stderr, "eclipsefit: %s\n", error.what());
       status = kExitTrouble;
     }

@@ -221,6 +221,29 @@ void TakeLimbDarkening(const Option& option, const std::string* value, BatchOpti
   o.inputs.model.u2 = u2;
 }
 
+// --fix NAMES: the parameters held at their start values, comma-separated, in any case.
+void TakeHeld(const Option& option, const std::string* value, BatchOptions& o) {
+  static const char* const kNames[kParameterCount + 1] = {"", "t0", "v", "p", "rp", "fs", "fp", "m", "a"};
+  o.inputs.held = {};
+  if (!value) return;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t comma = value->find(',', from);
+    std::string name = value->substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+    while (!name.empty() && name.front() == ' ') name.erase(0, 1);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    int index = 0;
+    for (int j = 1; j <= kParameterCount; ++j)
+      if (Lower(name) == kNames[j]) index = j;
+    if (index == 0)
+      Refuse(option.name, Quoted(name) + " ist kein Parameter (erlaubt: t0, v, p, rp, fs, fp, m, a, " +
+                              "durch Kommas getrennt)");
+    o.inputs.held[index] = true;
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+}
+
 void TakeOutputName(const Option& option, const std::string* value, BatchOptions& o) {
   if (value) o.*option.outputName = *value;
 }
@@ -303,6 +326,10 @@ const Option kOptions[] = {
     {"ld", "--ld u1,u2",
      "quadratische Randverdunkelung des bedeckten Körpers,\nI(mu) = 1 - u1 (1 - mu) - u2 (1 - mu)^2",
      true, TakeLimbDarkening},
+    {"fix", "--fix NAMEN",
+     "diese Parameter beim Startwert festhalten, durch Kommas getrennt:\nt0, v, p, rp, fs, fp, m, a "
+     "(zum Beispiel --fix v,rp)",
+     true, TakeHeld},
     {"seed", "--seed S",
      "Startwert der Zufallszahlen (0 bis 18446744073709551615); Datei i\n(ab 0 gezählt) erhält S+i. "
      "Ohne: aus der Uhr.",

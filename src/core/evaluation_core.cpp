@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <future>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -19,6 +20,12 @@
 #include "time_system.h"
 
 namespace {
+
+std::string Lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
 
 constexpr long double kUndefined = std::numeric_limits<long double>::quiet_NaN();
 
@@ -76,6 +83,19 @@ const char* const kNoMeasurementPoints = "enthält keine Messpunkte";
 
 std::int32_t CappedVariationCount(std::int32_t count) { return count > 1000 ? 1000 : count; }
 
+int ParseStartValue(const std::string& text, long double& value, bool& held) {
+  std::size_t end = text.size();
+  while (end > 0 && text[end - 1] == ' ') --end;
+  const bool mark = end > 0 && text[end - 1] == '!';
+  if (mark) {
+    --end;
+    while (end > 0 && text[end - 1] == ' ') --end;
+  }
+  const int problem = ParseAnswerReal(mark ? text.substr(0, end) : text, value);
+  if (problem == 0) held = mark;
+  return problem;
+}
+
 bool YesAnswer(const std::string& answer) { return answer == "j" || answer == "J"; }
 
 std::string ProposedResultFileName(const std::string& measurementFileName) {
@@ -117,6 +137,59 @@ std::vector<std::string> EchoLines(const EvaluationInputs& in) {
   return lines;
 }
 
+void RefuseStartsWithoutInfluence(const EvaluationInputs& in, const DataSet& data) {
+  static const char* const kNames[kParameterCount + 1] = {"", "t0", "v", "p", "Rp", "Fs", "Fp", "m", "a"};
+  if (data.pointCount <= 0) return;  // refused for that by the reader's caller
+  std::vector<std::string> reasons;
+  std::string names;
+  int free = 0;
+  const ParameterVector& start = in.startValues;
+  std::vector<ModelPoint> points(data.pointCount > 0 ? data.pointCount : 1);
+  for (int i = 1; i <= data.pointCount; ++i) EvaluateModelPoint(start, data.times[i], points[i - 1]);
+  std::vector<long double> column(points.size());
+  for (int j = 1; j <= kParameterCount; ++j) {
+    if (!ParameterFree(in, j)) continue;
+    ++free;
+    std::string reason;
+    if ((j == kP || j == kV) && start[j] == 0) {
+      reason = std::string(kNames[j]) + " = 0 (das Modell hängt nur von " + kNames[j] +
+               "² ab und ändert sich dort nicht)";
+    } else {
+      ModelDerivativeColumn(start, data.times.data() + 1, points.data(), data.pointCount, j,
+                            column.data());
+      bool influence = false;
+      for (int i = 0; i < data.pointCount; ++i) influence = influence || column[i] != 0;
+      if (!influence)
+        reason = std::string(kNames[j]) + " = " + in.startValueTexts[j] +
+                 " (das Modell ändert sich damit an keinem Messpunkt)";
+    }
+    if (reason.empty()) continue;
+    reasons.push_back(reason);
+    names += (names.empty() ? "" : ",") + Lower(kNames[j]);
+  }
+  const std::string file = "Datei \"" + ShownName(in.measurementFileName) + "\": ";
+  if (free == 0)
+    throw StartValueError(file + "kein Parameter ist frei, es gibt nichts zu fitten");
+  if (reasons.empty()) return;
+  std::string text = file + "ohne Einfluss auf das Modell beim Startwert: ";
+  for (std::size_t r = 0; r < reasons.size(); ++r) text += (r > 0 ? "; " : "") + reasons[r];
+  throw StartValueError(text + ". Kein Fit könnte " + (reasons.size() > 1 ? "sie" : "ihn") +
+                        " bewegen: einen anderen Startwert wählen oder festhalten (--fix " + names +
+                        ", im Fenster ein \"!\" hinter dem Startwert).");
+}
+
+EvaluationInputs InputsInHours(const EvaluationInputs& in, const MeasurementSource& source) {
+  EvaluationInputs converted = in;
+  converted.startValues[kT0] = HoursOf(source.timeSystem, in.startValues[kT0], source.dayStart);
+  // The default count of the exposure's sub-samples compares it with the ingress duration in hours.
+  if (!in.exposureText.empty()) {
+    converted.model.exposure = HoursOfSpan(source.timeSystem, in.model.exposure);
+    if (!in.supersampleGiven)
+      converted.model.supersample = DefaultSupersample(converted.model.exposure, in.ingressDuration);
+  }
+  return converted;
+}
+
 void BeginEvaluation(EvaluationInputs& in, DataSet& data, const std::string& chi2LogFileName,
                      TextFileWriter& resultFile) {
   // Reading comes first, so that a file refused here leaves the chi² log and result file alone;
@@ -126,18 +199,11 @@ void BeginEvaluation(EvaluationInputs& in, DataSet& data, const std::string& chi
   if (read->pointCount == 0) throw MeasurementFileError(in.measurementFileName, 0, kNoMeasurementPoints);
   RefuseWritingOverTheMeasurements(in, chi2LogFileName);
   RefuseUnwritableOutputs(in, chi2LogFileName);
-  // t0's start value is written in the file's time system, the fit works in hours.
-  EvaluationInputs converted = in;
-  const MeasurementSource& source = read->source;
-  converted.startValues[kT0] = HoursOf(source.timeSystem, in.startValues[kT0], source.dayStart);
-  // So is the exposure: the model takes it in hours, and the default count of its sub-samples
-  // compares it with the ingress duration in hours.
-  if (!in.exposureText.empty()) {
-    converted.model.exposure = HoursOfSpan(source.timeSystem, in.model.exposure);
-    if (!in.supersampleGiven)
-      converted.model.supersample = DefaultSupersample(converted.model.exposure, in.ingressDuration);
-  }
-  if (source.errorsFromScatter) ScatterErrors(converted, *read);
+  // The start values and the exposure in hours, as the fit works; a start no fit could move is
+  // refused before the scatter's errors, which come from a fit, are worked out.
+  EvaluationInputs converted = InputsInHours(in, read->source);
+  RefuseStartsWithoutInfluence(converted, *read);
+  if (read->source.errorsFromScatter) ScatterErrors(converted, *read);
   in = converted;
   data = *read;
   // Appending creates a missing file; an existing result file is only ever added to. Opening waits
@@ -158,17 +224,25 @@ void BeginEvaluation(EvaluationInputs& in, DataSet& data, const std::string& chi
 
 bool ComputeEvaluation(const EvaluationInputs& inputs, DataSet& data, RandomSource& random,
                        const EvaluationOutput& output, const std::string& chi2LogFileName,
-                       CampaignResults& results, const CampaignOptions& options) {
+                       CampaignResults& results, const CampaignOptions& options,
+                       DirectFitResult* direct) {
+  // The direct fit reads only the times, measured fluxes and errors, which the campaign leaves
+  // alone: it runs beside the campaign on a thread of its own.
+  std::future<DirectFitResult> directFit;
+  if (direct != nullptr)
+    directFit = std::async(std::launch::async, [&inputs, &data] { return FitMeasurements(inputs, data); });
   const bool ok = RunFitCampaign(inputs, data, random, output, chi2LogFileName, results, options);
-  PresentEvaluation(inputs, data, results, *output.resultFile);
+  if (direct != nullptr) *direct = directFit.get();
+  PresentEvaluation(inputs, data, results, *output.resultFile, direct);
   return ok;
 }
 
 void PresentEvaluation(const EvaluationInputs& inputs, const DataSet& data,
-                       CampaignResults& results, TextFileWriter& resultFile) {
+                       CampaignResults& results, TextFileWriter& resultFile,
+                       const DirectFitResult* direct) {
   ComputeStatistics(inputs.variationCount, results);
   ClearScreen();
-  ReportResults(inputs, data, results, resultFile);
+  ReportResults(inputs, data, results, resultFile, direct);
   PlotResults(data, inputs.startParameters, results.parameterMeans, inputs.model);
 }
 
@@ -216,15 +290,40 @@ DirectFitResult FitMeasurements(const EvaluationInputs& inputs, const DataSet& d
     result.errors[i] = kUndefined;
     for (int j = 1; j <= kMatrixSize; ++j) result.correlation[i][j] = kUndefined;
   }
-  if (!ok || !converged || !std::isfinite(chi2)) return result;
+  if (!ok) {
+    result.reason = "singuläre Matrix";
+    return result;
+  }
+  if (!std::isfinite(chi2)) {
+    result.reason = "chi² ist keine endliche Zahl";
+    return result;
+  }
+  if (!converged) {
+    result.reason = "keine Konvergenz nach " + IntegerText(kDirectFitMaxCalls) + " Schritten";
+    return result;
+  }
+  bool moved = false;
+  for (int j = 1; j <= work.freeCount; ++j)
+    moved = moved || !(work.parameters[work.lista[j]] == inputs.startValues[work.lista[j]]);
+  if (!moved) {
+    result.reason = "kein Schritt senkte chi², die Parameter blieben auf ihren Startwerten";
+    return result;
+  }
 
   lambda = 0;
   MRQMIN(times, fluxes, errors, data.pointCount, work.parameters, kParameterCount, work.lista,
          work.freeCount, work.covariance, work.curvature, chi2, lambda, ok, work.fitter);
-  if (!ok) return result;
+  if (!ok) {
+    result.reason = "singuläre Matrix am Minimum";
+    return result;
+  }
   const Matrix& c = work.covariance;
-  for (int i = 1; i <= kMatrixSize; ++i)
-    if (!(c[i][i] >= 0)) return result;  // not a covariance matrix: no errors to give
+  for (int i = 1; i <= kMatrixSize; ++i) {
+    if (!(c[i][i] >= 0)) {  // not a covariance matrix: no errors to give
+      result.reason = "keine gültige Kovarianzmatrix";
+      return result;
+    }
+  }
   result.ok = true;
   for (int i = 1; i <= kMatrixSize; ++i) {
     result.errors[i] = std::sqrt(c[i][i]);

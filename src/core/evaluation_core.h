@@ -2,6 +2,7 @@
 // (evaluation setup and run control) and the command line (batch mode) only gather the inputs, call
 // these functions and present what they return; neither repeats what happens here.
 //
+//   RefuseStartsWithoutInfluence   free parameters that no fit could move, refused before writing
 //   BeginEvaluation     measurements, chi² log, result file with the echo of the inputs, start vector
 //   ComputeEvaluation   campaign, then PresentEvaluation
 //   PresentEvaluation   statistics, report (screen and result file) and plot of a finished campaign
@@ -10,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,10 @@ extern const char* const kNoMeasurementPoints;
 // Answers as the prompts take them (reals through ParseAnswerReal): a variation count above 1000
 // runs 1000 fits; the answer "j" or "J" means yes.
 std::int32_t CappedVariationCount(std::int32_t count);
+// A start value as the prompt takes it (ParseAnswerReal), optionally followed by "!" (blanks may
+// stand before it), which holds the parameter at that value. Returns 0 and sets value and held,
+// or the position of the error like ParseAnswerReal.
+int ParseStartValue(const std::string& text, long double& value, bool& held);
 bool YesAnswer(const std::string& answer);
 
 // The result file name proposed for a measurement file: its bare name up to the first ".csv"
@@ -38,6 +44,24 @@ std::string ProposedResultFileName(const std::string& measurementFileName);
 // The echo block of the inputs, as the result file receives it before the results.
 std::vector<std::string> EchoLines(const EvaluationInputs& inputs);
 
+// Free parameters that cannot move from their start values, because the model does not depend on
+// them there: p = 0 or v = 0 (the model depends on p and v only through p² and (t − t0)²·v², so
+// its derivative with respect to them is zero there in exact arithmetic), or any parameter whose
+// step of the fitter's forward difference changes the model at no measurement time (Rp so small
+// that no point lies within it of a contact, Fp of a body hidden at every point, ...): its row of
+// the curvature matrix is then zero and the matrix singular. Also none at all free. Throws
+// StartValueError naming the parameters and what to do; nothing else happens.
+class StartValueError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+void RefuseStartsWithoutInfluence(const EvaluationInputs& inputs, const DataSet& data);
+
+// The inputs as the fit takes them, for a file read with `source`: t0's start value (written in
+// the file's time system) and the exposure (in the file's time unit) in hours, the exposure's
+// default sub-sample count chosen for that.
+EvaluationInputs InputsInHours(const EvaluationInputs& inputs, const MeasurementSource& source);
+
 // Starts an evaluation: reads the measurement file (as inputs.read says), turns t0's start value
 // from the file's time system into hours, gives a file without errors the scatter's error (the rms
 // of the direct fit's residuals with equal weights), opens the result file for appending (waiting
@@ -45,39 +69,32 @@ std::vector<std::string> EchoLines(const EvaluationInputs& inputs);
 // fluxes as measured, echoes the inputs with the lines telling how the file was read (one block),
 // builds the start parameter vector and selects the report's font. A refused file, a file without points, or a measurement file that is the chi²
 // log or the result file itself throws MeasurementFileError before anything is written, and leaves
-// the data set as it was; a result file or chi² log that cannot be written (AppendingProblem,
+// the data set as it was; so does a start value without influence (StartValueError, see
+// RefuseStartsWithoutInfluence); a result file or chi² log that cannot be written (AppendingProblem,
 // ReplacingProblem) throws std::runtime_error, before anything is written too.
 void BeginEvaluation(EvaluationInputs& inputs, DataSet& data, const std::string& chi2LogFileName,
                      TextFileWriter& resultFile);
 
-// The computation of a begun evaluation: the fit campaign (messages to output), its statistics, the
-// cleared screen with the report and the plot, the results block appended to output.resultFile,
+// The computation of a begun evaluation: the fit campaign (messages to output) and, when `direct`
+// is given, the direct fit beside it on a thread of its own (into *direct), its statistics, the
+// cleared screen with the report (with the direct fit's hint) and the plot, the results block appended to output.resultFile,
 // which is then closed. Returns the campaign's ok flag.
 bool ComputeEvaluation(const EvaluationInputs& inputs, DataSet& data, RandomSource& random,
                        const EvaluationOutput& output, const std::string& chi2LogFileName,
-                       CampaignResults& results, const CampaignOptions& options = {});
+                       CampaignResults& results, const CampaignOptions& options = {},
+                       DirectFitResult* direct = nullptr);
 
 // What follows a finished campaign: its statistics, the cleared screen with the report and the plot,
 // the results block appended to resultFile, which is then closed. The window runs the campaign on a
 // thread of its own and calls this when it has finished.
 void PresentEvaluation(const EvaluationInputs& inputs, const DataSet& data,
-                       CampaignResults& results, TextFileWriter& resultFile);
+                       CampaignResults& results, TextFileWriter& resultFile,
+                       const DirectFitResult* direct = nullptr);
 
-// The fit of the unmodified measurements, from the start values with the same free parameters as
-// the campaign, iterated until a nearly undamped step lowers chi² by less than 1e-10 of it (or no
-// step is accepted any more), then the covariance matrix. Uses neither the campaign's random numbers
-// nor its results. Errors are the square roots of the covariance diagonal (the flux errors taken
-// as true one-sigma errors), 0 for a fixed parameter; a correlation is NaN where a parameter is
-// fixed. When `ok` is false (singular matrix, no convergence) errors and correlations are NaN.
-struct DirectFitResult {
-  bool ok = false;
-  long double chi2 = 0;
-  ParameterVector parameters;
-  ParameterVector errors;
-  Matrix correlation{};  // [i][j], i and j 1..8 in parameter order
-  std::vector<std::string> messages;  // the fitter's message lines, if any
-};
-
+// The fit of the unmodified measurements (DirectFitResult, in fit_campaign.h): from the start
+// values with the same free parameters as the campaign, iterated until a nearly undamped step
+// lowers chi² by less than 1e-10 of it (or no step is accepted any more), then the covariance
+// matrix. Uses neither the campaign's random numbers nor its results.
 // Maximum number of MRQMIN calls of the direct fit.
 constexpr int kDirectFitMaxCalls = 2000;
 

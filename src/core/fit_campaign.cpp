@@ -89,10 +89,19 @@ int FreeParameterCount(bool varySlope, bool varyQuadratic) {
   return varyQuadratic ? 8 : 7;
 }
 
+bool ParameterFree(const EvaluationInputs& inputs, int index) {
+  if (inputs.held[index]) return false;
+  return index <= FreeParameterCount(inputs.varySlope, inputs.varyQuadratic);
+}
+
 void ResetFitState(const EvaluationInputs& inputs, FitWork& work) {
   work.parameters = inputs.startValues;
-  for (int i = 1; i <= kMatrixSize; ++i) work.lista[i] = i;
-  work.freeCount = FreeParameterCount(inputs.varySlope, inputs.varyQuadratic);
+  int next = 0;
+  for (int i = 1; i <= kMatrixSize; ++i)
+    if (ParameterFree(inputs, i)) work.lista[++next] = i;
+  work.freeCount = next;
+  for (int i = 1; i <= kMatrixSize; ++i)
+    if (!ParameterFree(inputs, i)) work.lista[++next] = i;
   work.fitter.modelOptions = inputs.model;
 }
 
@@ -172,6 +181,20 @@ void Fail(FitEnding& ending, const std::string& reason) {
   ending.messages.push_back({"fehlgeschlagen!", MessageDestination::kConsoleAndResultFile});
 }
 
+// A fit that stops with every free parameter at its start value took no step at all: its "result"
+// would be the start values, so it counts as failed.
+bool NeverMoved(const EvaluationInputs& inputs, const FitWork& work) {
+  for (int j = 1; j <= work.freeCount; ++j) {
+    const int i = work.lista[j];
+    if (!(work.parameters[i] == inputs.startValues[i])) return false;
+  }
+  return true;
+}
+
+std::string NeverMovedReason(std::int32_t k) {
+  return "Fit " + IntegerText(k) + ": kein Schritt senkte chi², die Parameter blieben auf ihren Startwerten";
+}
+
 // Fit k on the varied fluxes record.varied, from a fresh state (parameters at the start values,
 // LISTA 1..8). `work` is the caller's, reused from fit to fit for its work space.
 void RunFit(const EvaluationInputs& inputs, const DataSet& data, std::int32_t k, FitWork& work,
@@ -211,7 +234,13 @@ void RunFit(const EvaluationInputs& inputs, const DataSet& data, std::int32_t k,
   record.firstChi2 = chi2;
 
   // Ending after the first call: the covariance call on a copy of the state.
-  {
+  if (NeverMoved(inputs, work)) {
+    FitEnding& stopped = record.stopped;
+    stopped.messages = onward.messages;
+    Fail(stopped, NeverMovedReason(k));
+    stopped.chi2 = chi2;
+    stopped.work = Snapshot(work);
+  } else {
     FitEnding& stopped = record.stopped;
     stopped.messages = onward.messages;
     FitWork copy = Snapshot(work);
@@ -227,6 +256,8 @@ void RunFit(const EvaluationInputs& inputs, const DataSet& data, std::int32_t k,
     stopped.ok = finalOk;
     copy.fitter.messages = nullptr;
     stopped.work = Snapshot(copy);
+    // A matrix that stays singular at the end leaves no covariance: the fit has failed.
+    if (!finalOk) Fail(stopped, "");
   }
 
   // Going on, exactly as the loop of a fit does from its second call.
@@ -253,8 +284,14 @@ void RunFit(const EvaluationInputs& inputs, const DataSet& data, std::int32_t k,
       return;
     }
   }
+  if (NeverMoved(inputs, work)) {
+    Fail(onward, NeverMovedReason(k));
+    finish(onward, chi2, false);
+    return;
+  }
   lambda = 0;
   call(chi2, lambda, ok);
+  if (!ok) Fail(onward, "");
   finish(onward, chi2, ok);
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "eclipse_model.h"
 #include "inputs_and_data.h"
@@ -51,7 +52,7 @@ long double VaryValue(long double value, long double sigma, RandomSource& random
 struct FitWork {
   ParameterVector parameters;  // the vector being fitted
   ParameterList lista{};
-  int freeCount = 0;  // 6, 7 or 8: the first ones in parameter order
+  int freeCount = 0;  // the free parameters, first in LISTA in parameter order
   Matrix covariance{};
   Matrix curvature{};
   FitterState fitter;
@@ -91,8 +92,13 @@ struct CampaignResults {
 // The number of free parameters for the two vary flags: 6, 7 (m) or 8 (m and a).
 int FreeParameterCount(bool varySlope, bool varyQuadratic);
 
-// A fresh fit state: parameters at the start values, LISTA 1..8, the free count from the vary
-// flags. The fitter's state and work space are left for the fit's first MRQMIN call to start.
+// Whether parameter `index` (1..8) is fitted: not held by the user, and for the trends varied
+// (m with the slope answer, a with both answers).
+bool ParameterFree(const EvaluationInputs& inputs, int index);
+
+// A fresh fit state: parameters at the start values, LISTA the free parameters in parameter order
+// and then the others, the free count. Nothing held: LISTA 1..8 and the count from the vary flags.
+// The fitter's state and work space are left for the fit's first MRQMIN call to start.
 void ResetFitState(const EvaluationInputs& inputs, FitWork& work);
 
 // The durations of one fitted vector, NaN where not defined.
@@ -116,8 +122,9 @@ int CampaignThreadCount(int requested);
 
 // Runs inputs.variationCount fits from inputs.startValues. The first fit's model values go to
 // data.firstFitModel[1..pointCount] (the fluxes as read while no fit has completed). A fit fails
-// when MRQMIN reports a failure, when chi² is not finite, or when it has not stopped after
-// kMaxFitIterations calls; then "fehlgeschlagen!" goes to the console and the result file and no
+// when MRQMIN reports a failure (also in the covariance call: a matrix that stays singular), when
+// chi² is not finite, when it has not stopped after kMaxFitIterations calls, or when it stops with
+// every free parameter still at its start value (no step was ever taken); then "fehlgeschlagen!" goes to the console and the result file and no
 // further fit runs. Afterwards chi2LogFileName is replaced
 // whole by the log's heading and the final chi², so that evaluations sharing the log (runs in one
 // folder) never mix their lines: the log is always one evaluation's, the last to finish. Returns
@@ -134,3 +141,18 @@ bool RunFitCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource&
 // Means and spreads over the first min(n, results.completedFits) fits; a duration's over its
 // defined values among them.
 void ComputeStatistics(std::int32_t n, CampaignResults& results);
+
+// The result of the direct fit of the unmodified measurements (FitMeasurements, in the evaluation
+// core), which the report's hint reads. Errors are the square roots of the covariance diagonal (the flux errors taken
+// as true one-sigma errors), 0 for a fixed parameter; a correlation is NaN where a parameter is
+// fixed. When `ok` is false (singular matrix, no convergence, no step ever taken) errors and
+// correlations are NaN and `reason` says why.
+struct DirectFitResult {
+  bool ok = false;
+  std::string reason;  // empty when ok
+  long double chi2 = 0;
+  ParameterVector parameters;
+  ParameterVector errors;
+  Matrix correlation{};  // [i][j], i and j 1..8 in parameter order
+  std::vector<std::string> messages;  // the fitter's message lines, if any
+};

@@ -104,6 +104,9 @@ struct EvaluationInputs {
   std::string quadraticAnswer = "j";
   bool varySlope = false;
   bool varyQuadratic = false;
+  // Parameters the user holds at their start values (--fix, a start value typed with a trailing
+  // "!"), at indices 1..8. The trends are held besides while their vary answers say no.
+  std::array<bool, kParameterCount + 1> held{};
   ParameterVector startParameters;  // the initial model
   // The model's options (command line only): the plain model unless given. The texts as given,
   // empty when the option was not given.

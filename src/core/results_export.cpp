@@ -166,6 +166,9 @@ std::string EvaluationJson(const EvaluationInputs& in, std::uint64_t seed, const
   j += "," + Key("start") + JsonPerParameter([&](int k) { return JsonNumber(in.startValues[k]); });
   j += "," + Key("varySlope") + JsonBool(in.varySlope);
   j += "," + Key("varyQuadratic") + JsonBool(in.varyQuadratic);
+  bool anyHeld = false;
+  for (int k = 1; k <= kParameterCount; ++k) anyHeld = anyHeld || in.held[k];
+  if (anyHeld) j += "," + Key("held") + JsonPerParameter([&](int k) { return JsonBool(in.held[k]); });
   j += "," + Key("points") + std::to_string(data.pointCount);
   if (!in.exposureText.empty()) {
     j += "," + Key("exposure") + "{" + Key("length") + JsonNumber(in.model.exposure);
@@ -199,6 +202,7 @@ std::string EvaluationJson(const EvaluationInputs& in, std::uint64_t seed, const
          JsonStatistics(durations[d].mean, durations[d].spread, QuantilesOf(durations[d].values.data(), used));
   j += "}";
   j += "," + Key("directFit") + "{" + Key("ok") + JsonBool(direct.ok);
+  if (!direct.ok) j += "," + Key("reason") + JsonString(direct.reason);
   j += "," + Key("chi2") + JsonNumber(direct.chi2);
   j += "," + Key("parameters") + JsonPerParameter([&](int k) { return JsonNumber(direct.parameters[k]); });
   j += "," + Key("errors") + JsonPerParameter([&](int k) { return JsonNumber(direct.errors[k]); });

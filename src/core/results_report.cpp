@@ -1,6 +1,7 @@
 // The results report: the two tables of the campaign's results and their output.
 #include "results_report.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -12,6 +13,7 @@
 namespace {
 
 constexpr const char* kNotDefined = " nicht definiert";
+constexpr const char* kHeldMarker = " (fest)";
 constexpr const char* kNoResults = "Kein Fit wurde abgeschlossen, es gibt keine Ergebnisse.";
 
 bool Defined(long double x) { return std::isfinite(x); }
@@ -23,6 +25,12 @@ std::string ValueLine(const std::string& label, long double a, int wa, int da,
                       const std::string& tail) {
   if (!Defined(a) || !Defined(b)) return label + kNotDefined;
   return label + FixedText(a, wa, da) + middle + FixedText(b, wb, db) + tail;
+}
+
+// A parameter held at its start value has no spread: label + F(a, wa, da) + unit + " (fest)".
+std::string HeldLine(const std::string& label, long double a, int wa, int da, const std::string& unit) {
+  if (!Defined(a)) return label + kNotDefined;
+  return label + FixedText(a, wa, da) + unit + kHeldMarker;
 }
 
 std::string Chi2Line(long double reducedChi2) {
@@ -99,8 +107,52 @@ long double ReducedChi2(const DataSet& data, const ParameterVector& means,
   return sum / (data.pointCount - 9);
 }
 
+std::string WeakDeterminationLine(const EvaluationInputs& inputs, const CampaignResults& results,
+                                  const DirectFitResult& direct) {
+  static const char* const kNames[kParameterCount + 1] = {"", "t0", "v", "p", "Rp", "Fs", "Fp", "m", "a"};
+  if (!direct.ok) return "";
+  std::array<bool, kParameterCount + 1> named{};
+  for (int j = 1; j <= kParameterCount; ++j) {
+    if (!ParameterFree(inputs, j) || results.statisticsFitCount < 2) continue;
+    if (direct.errors[j] > kUnderstatedFactor * results.parameterSpreads[j]) named[j] = true;
+  }
+  int first = 0, second = 0;
+  long double strongest = kStrongCorrelation;
+  for (int i = 1; i <= kParameterCount; ++i) {
+    for (int j = i + 1; j <= kParameterCount; ++j) {
+      if (!ParameterFree(inputs, i) || !ParameterFree(inputs, j)) continue;
+      const long double r = std::fabs(direct.correlation[i][j]);
+      if (r > strongest) {
+        strongest = r;
+        first = i;
+        second = j;
+      }
+    }
+  }
+  if (first != 0) named[first] = named[second] = true;
+  std::vector<int> list;
+  for (int j = 1; j <= kParameterCount; ++j)
+    if (named[j]) list.push_back(j);
+  if (list.empty()) return "";
+
+  std::string line = list.size() > 1 ? "Hinweis: die Streuungen von " : "Hinweis: die Streuung von ";
+  for (std::size_t k = 0; k < list.size(); ++k)
+    line += std::string(k == 0 ? "" : k + 1 == list.size() ? " und " : ", ") + kNames[list[k]];
+  line += list.size() > 1 ? " unterschätzen die Unsicherheit" : " unterschätzt die Unsicherheit";
+  if (first == 0) return line + " (Fehler des direkten Fits über 3 × Streuung).";
+  // The one of the pair that the data fix the least: the larger error relative to the value.
+  auto relative = [&](int j) {
+    const long double value = std::fabs(direct.parameters[j]);
+    return value > 0 ? direct.errors[j] / value : std::numeric_limits<long double>::infinity();
+  };
+  const int hold = relative(first) >= relative(second) ? first : second;
+  return line + "; " + kNames[first] + " und " + kNames[second] + " korrelieren zu " +
+         FixedText(direct.correlation[first][second], 6, 4) + ": " + kNames[hold] + " festhalten.";
+}
+
 std::vector<std::string> ReportScreenLines(const EvaluationInputs& inputs, const DataSet& data,
-                                           const CampaignResults& results) {
+                                           const CampaignResults& results,
+                                           const DirectFitResult* direct) {
   const int n = inputs.variationCount;
   const int used = results.statisticsFitCount;
   std::vector<std::string> lines = {
@@ -120,30 +172,46 @@ std::vector<std::string> ReportScreenLines(const EvaluationInputs& inputs, const
 
   const ParameterVector& mean = results.parameterMeans;
   const ParameterVector& spread = results.parameterSpreads;
-  lines.push_back(ValueLine("  t0 =", mean[kT0], 10, 6, "h±", spread[kT0] * 3600, 10, 2, "s"));
-  lines.push_back(ValueLine("     =", DayFraction(mean[kT0]), 10, 7, "d±", spread[kT0] / 24, 10, 7, "d"));
+  const auto& held = inputs.held;
+  if (held[kT0]) {
+    lines.push_back(HeldLine("  t0 =", mean[kT0], 10, 6, "h"));
+    lines.push_back(HeldLine("     =", DayFraction(mean[kT0]), 10, 7, "d"));
+  } else {
+    lines.push_back(ValueLine("  t0 =", mean[kT0], 10, 6, "h±", spread[kT0] * 3600, 10, 2, "s"));
+    lines.push_back(ValueLine("     =", DayFraction(mean[kT0]), 10, 7, "d±", spread[kT0] / 24, 10, 7, "d"));
+  }
   AddInputT0Line(lines, data.source, "     =", mean[kT0]);
-  lines.push_back(ValueLine("   v =", mean[kV], 10, 6, " ±", spread[kV], 9, 6, ""));
-  lines.push_back(ValueLine("   p =", mean[kP], 10, 6, " ±", spread[kP], 9, 6, ""));
-  lines.push_back(ValueLine("  Rp =", mean[kRp], 10, 6, " ±", spread[kRp], 9, 6, ""));
-  lines.push_back(ValueLine("  Fs =", mean[kFs], 10, 6, " ±", spread[kFs], 9, 6, ""));
-  lines.push_back(ValueLine("  Fp =", mean[kFp], 10, 6, " ±", spread[kFp], 9, 6, ""));
+  const struct {
+    int index;
+    const char* label;
+  } values[] = {{kV, "   v ="}, {kP, "   p ="}, {kRp, "  Rp ="}, {kFs, "  Fs ="}, {kFp, "  Fp ="}};
+  for (const auto& v : values)
+    lines.push_back(held[v.index] ? HeldLine(v.label, mean[v.index], 10, 6, "")
+                                  : ValueLine(v.label, mean[v.index], 10, 6, " ±", spread[v.index], 9, 6, ""));
   lines.push_back(ValueLine("  tE =", results.tEMean / 24, 10, 7, "d±", results.tESpread / 24, 10, 7, "d"));
   lines.push_back(ValueLine("     =", results.tEMean * 3600, 10, 1, "s±", results.tESpread * 3600, 10, 1, "s"));
   lines.push_back(ValueLine("  tD =", results.tDMean / 24, 10, 7, "d±", results.tDSpread / 24, 10, 7, "d"));
   lines.push_back(ValueLine("  tD =", results.tDMean * 3600, 10, 1, "s±", results.tDSpread * 3600, 10, 1, "s"));
   lines.push_back(ValueLine("FWHM =", results.fwhmMean / 24, 10, 7, "d±", results.fwhmSpread / 24, 10, 7, "d"));
   lines.push_back(ValueLine("     =", results.fwhmMean * 3600, 10, 2, "s±", results.fwhmSpread * 3600, 10, 2, "s"));
-  if (inputs.varySlope) lines.push_back(ValueLine("  m  =", mean[kM], 9, 6, " ±", spread[kM], 9, 6, ""));
+  if (inputs.varySlope)
+    lines.push_back(held[kM] ? HeldLine("  m  =", mean[kM], 9, 6, "")
+                             : ValueLine("  m  =", mean[kM], 9, 6, " ±", spread[kM], 9, 6, ""));
   if (inputs.varySlope && inputs.varyQuadratic)
-    lines.push_back(ValueLine("  a  =", mean[kA], 9, 6, " ±", spread[kA], 9, 6, ""));
+    lines.push_back(held[kA] ? HeldLine("  a  =", mean[kA], 9, 6, "")
+                             : ValueLine("  a  =", mean[kA], 9, 6, " ±", spread[kA], 9, 6, ""));
   lines.push_back("");
   lines.push_back(Chi2Line(ReducedChi2(data, mean, inputs.model)));
+  if (direct != nullptr) {
+    const std::string hint = WeakDeterminationLine(inputs, results, *direct);
+    if (!hint.empty()) lines.push_back(hint);
+  }
   return lines;
 }
 
 std::vector<std::string> ReportFileLines(const EvaluationInputs& inputs, const DataSet& data,
-                                         const CampaignResults& results) {
+                                         const CampaignResults& results,
+                                         const DirectFitResult* direct) {
   const int n = inputs.variationCount;
   const int used = results.statisticsFitCount;
   std::vector<std::string> lines = {
@@ -164,32 +232,48 @@ std::vector<std::string> ReportFileLines(const EvaluationInputs& inputs, const D
   const ParameterVector& mean = results.parameterMeans;
   const ParameterVector& spread = results.parameterSpreads;
   lines.push_back("Modellparameter:");
-  lines.push_back(ValueLine("t0 =", mean[kT0], 10, 6, "h±", spread[kT0] * 3600, 10, 2, "s"));
-  lines.push_back(ValueLine("   =", DayFraction(mean[kT0]), 10, 7, "d±", spread[kT0] / 24, 10, 7, "d"));
+  const auto& held = inputs.held;
+  if (held[kT0]) {
+    lines.push_back(HeldLine("t0 =", mean[kT0], 10, 6, "h"));
+    lines.push_back(HeldLine("   =", DayFraction(mean[kT0]), 10, 7, "d"));
+  } else {
+    lines.push_back(ValueLine("t0 =", mean[kT0], 10, 6, "h±", spread[kT0] * 3600, 10, 2, "s"));
+    lines.push_back(ValueLine("   =", DayFraction(mean[kT0]), 10, 7, "d±", spread[kT0] / 24, 10, 7, "d"));
+  }
   AddInputT0Line(lines, data.source, "   =", mean[kT0]);
-  lines.push_back(ValueLine(" v =", mean[kV], 9, 6, "±", spread[kV], 9, 6, ""));
-  lines.push_back(ValueLine(" p =", mean[kP], 9, 6, "±", spread[kP], 9, 6, ""));
-  lines.push_back(ValueLine("Rp =", mean[kRp], 9, 6, "±", spread[kRp], 9, 6, ""));
-  lines.push_back(ValueLine("Fs =", mean[kFs], 9, 6, "±", spread[kFs], 9, 6, ""));
-  lines.push_back(ValueLine("Fp =", mean[kFp], 9, 6, "±", spread[kFp], 9, 6, ""));
+  const struct {
+    int index;
+    const char* label;
+  } values[] = {{kV, " v ="}, {kP, " p ="}, {kRp, "Rp ="}, {kFs, "Fs ="}, {kFp, "Fp ="}};
+  for (const auto& v : values)
+    lines.push_back(held[v.index] ? HeldLine(v.label, mean[v.index], 9, 6, "")
+                                  : ValueLine(v.label, mean[v.index], 9, 6, "±", spread[v.index], 9, 6, ""));
   lines.push_back(ValueLine("tE =", results.tEMean / 24, 10, 7, "d±", results.tESpread / 24, 10, 7, "d"));
   lines.push_back(ValueLine("   =", results.tEMean * 3600, 10, 1, "s±", results.tESpread * 3600, 10, 1, "s"));
   lines.push_back(ValueLine("tD =", results.tDMean / 24, 10, 7, "d±", results.tDSpread / 24, 10, 7, "d"));
   lines.push_back(ValueLine("   =", results.tDMean * 3600, 10, 1, "s±", results.tDSpread * 3600, 10, 1, "s"));
   lines.push_back(ValueLine("FWHM =", results.fwhmMean / 24, 10, 7, "d±", results.fwhmSpread / 24, 10, 7, "d"));
   lines.push_back(ValueLine("     =", results.fwhmMean * 3600, 10, 2, "s±", results.fwhmSpread * 3600, 10, 2, "s"));
-  if (inputs.varySlope) lines.push_back(ValueLine("m  =", mean[kM], 9, 6, "±", spread[kM], 9, 6, ""));
+  if (inputs.varySlope)
+    lines.push_back(held[kM] ? HeldLine("m  =", mean[kM], 9, 6, "")
+                             : ValueLine("m  =", mean[kM], 9, 6, "±", spread[kM], 9, 6, ""));
   if (inputs.varySlope && inputs.varyQuadratic)
-    lines.push_back(ValueLine("a  =", mean[kA], 9, 6, "±", spread[kA], 9, 6, ""));
+    lines.push_back(held[kA] ? HeldLine("a  =", mean[kA], 9, 6, "")
+                             : ValueLine("a  =", mean[kA], 9, 6, "±", spread[kA], 9, 6, ""));
   lines.push_back(Chi2Line(ReducedChi2(data, mean, inputs.model)));
+  if (direct != nullptr) {
+    const std::string hint = WeakDeterminationLine(inputs, results, *direct);
+    if (!hint.empty()) lines.push_back(hint);
+  }
   lines.push_back("");
   return lines;
 }
 
 void ReportResults(const EvaluationInputs& inputs, const DataSet& data,
-                   const CampaignResults& results, TextFileWriter& resultFile) {
-  const std::vector<std::string> screen = ReportScreenLines(inputs, data, results);
-  const std::vector<std::string> block = ReportFileLines(inputs, data, results);
+                   const CampaignResults& results, TextFileWriter& resultFile,
+                   const DirectFitResult* direct) {
+  const std::vector<std::string> screen = ReportScreenLines(inputs, data, results, direct);
+  const std::vector<std::string> block = ReportFileLines(inputs, data, results, direct);
   MoveTextCursor(0, 2 * Kern().lineHeight);
   for (const std::string& line : screen) WriteLine(line);
   resultFile.WriteLines(block);  // one block: whole or not at all

@@ -57,6 +57,20 @@ void ChooseResultFile() {
   s.inputs.resultFileName = ChooseFile(*s.resultFileDialog);
 }
 
+// A start value as PromptReal takes it, or with a trailing "!", which holds the parameter at it.
+void PromptStartValue(const char* prompt, int index) {
+  EvaluationInputs& in = Setup().inputs;
+  for (;;) {
+    ReadLine(prompt, in.startValueTexts[index]);
+    bool held = false;
+    if (ParseStartValue(in.startValueTexts[index], in.startValues[index], held) == 0) {
+      in.held[index] = held;
+      return;
+    }
+    RingBell();
+  }
+}
+
 void PromptSettings() {
   EvaluationInputs& in = Setup().inputs;
   // A count below 1 is asked for again like an unconvertible answer.
@@ -76,10 +90,10 @@ void PromptSettings() {
   }
   const char* prompts[] = {nullptr, "t0 = ", "v  = ", "p  = ", "Rp = ", "Fs = ", "Fp = ",
                            "lineare Änderung außerhalb der Ecliptik = "};
-  for (int i = kT0; i <= kM; ++i) PromptReal(prompts[i], in.startValueTexts[i], in.startValues[i]);
+  for (int i = kT0; i <= kM; ++i) PromptStartValue(prompts[i], i);
   ReadAnswer("Soll auch diese Steigung  variiert werden (j/n)? ", in.slopeAnswer);
   in.varySlope = YesAnswer(in.slopeAnswer);
-  PromptReal("zusätzliche quadratische Änderung  = ", in.startValueTexts[kA], in.startValues[kA]);
+  PromptStartValue("zusätzliche quadratische Änderung  = ", kA);
   ReadAnswer("Soll  auch diese variiert werden (j/n)? ", in.quadraticAnswer);
   in.varyQuadratic = YesAnswer(in.quadraticAnswer);
 }
@@ -133,6 +147,9 @@ void ReadEvaluationInput() {
       break;
     } catch (const MeasurementFileError& error) {
       // The file changed since it was chosen, or the error factor made its errors unusable.
+      ShowErrorBox(error.what());
+    } catch (const StartValueError& error) {
+      // A free parameter that no fit could move: nothing has been written.
       ShowErrorBox(error.what());
     }
   }

@@ -112,6 +112,9 @@ void StartCampaign() {
       options.progress = [c](std::int32_t done, std::int32_t) { c->fitsDone = done; };
       RandomSource& random = s.randomOverride != nullptr ? *s.randomOverride : s.random;
       RunFitCampaign(s.inputs, s.data, random, output, s.chi2LogFileName, r.results, options);
+      // For the report's hint on weakly determined parameters; it reads only what the campaign
+      // leaves alone (times, measured fluxes, errors).
+      r.direct = FitMeasurements(s.inputs, s.data);
     } catch (...) {
       std::lock_guard<std::mutex> lock(c->mutex);
       c->error = std::current_exception();
@@ -217,5 +220,5 @@ void ComputeStep() {
     std::rethrow_exception(finished->error);
   }
   // Statistics, cleared screen, report and plot: the same core as the batch mode.
-  PresentEvaluation(s.inputs, s.data, r.results, s.resultFile);
+  PresentEvaluation(s.inputs, s.data, r.results, s.resultFile, &r.direct);
 }

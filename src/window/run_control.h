@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "evaluation_core.h"
 #include "fit_campaign.h"
 
 // The key codes run control acts on after a computation: a new evaluation, a pause, a picture.
@@ -23,6 +24,7 @@ struct RunControlState {
   bool computationDone = false;  // cleared when the input has started an evaluation
   bool inputRunning = false;     // the input procedure (program body hook) is waiting in its dialogs
   CampaignResults results;
+  DirectFitResult direct;  // the fit of the unvaried measurements, run after the campaign
   // The current evaluation's campaign while it runs; the computation ends when it has finished.
   std::shared_ptr<BackgroundCampaign> campaign;
   // The progress the screen and the caption show: "Fit k von N".

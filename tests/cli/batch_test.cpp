@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 
 #include "batch_mode.h"
+#include "fit_campaign.h"
 #include "test_support.h"
 #include "text_file.h"
 
@@ -182,8 +183,8 @@ TEST(BatchMode, HelpAndVersionAnswerWithoutEvaluating) {
   const ProgramRun help = RunProgram({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   for (const char* option : {"--batch", "--result", "--count", "--factor", "--t0", "--rp", "--vary-slope",
-                             "--vary-quadratic", "--seed", "--threads", "--picture", "--size", "--fits",
-                             "--json", "--exposure", "--supersample", "--ld"})
+                             "--vary-quadratic", "--fix", "--seed", "--threads", "--picture", "--size",
+                             "--fits", "--json", "--exposure", "--supersample", "--ld"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   const ProgramRun version = RunProgram({"--version"});
   EXPECT_EQ(version.exitCode, 0);
@@ -206,7 +207,11 @@ TEST(BatchMode, WritesEchoAndResultsBlockAndPrintsTheScreenLines) {
   EXPECT_EQ(out[2], " Anzahl der Zufallsvariationen =   20");
   EXPECT_NE(run.out.find("  m  ="), std::string::npos);
   EXPECT_EQ(run.out.find("  a  ="), std::string::npos);
-  EXPECT_EQ(out.back().rfind("chi²(reduziert) =", 0), 0u) << out.back();
+  // The sample is a small body: its v, p and Rp are weakly determined, and the report ends with
+  // the line that says so, after the chi² line.
+  EXPECT_EQ(out.end()[-2].rfind("chi²(reduziert) =", 0), 0u) << out.end()[-2];
+  EXPECT_EQ(out.back().rfind("Hinweis: die Streuungen von v, p und Rp unterschätzen die Unsicherheit", 0), 0u)
+      << out.back();
 
   // The proposed result file beside the measurements: echo block first, then the results block.
   const std::vector<std::string> result = ReadTextFileLines("messdaten_2014-04-21res.txt");
@@ -295,6 +300,7 @@ TEST(BatchMode, ModelOptionsAreEchoedReportedAndInTheJson) {
   const QJsonObject plainInputs = ParseJson(RunProgram(plain).out)["inputs"].toObject();
   EXPECT_FALSE(plainInputs.contains("exposure"));
   EXPECT_FALSE(plainInputs.contains("limbDarkening"));
+  EXPECT_FALSE(plainInputs.contains("held"));
 }
 
 TEST(BatchMode, ProgressLineOnlyWhenStandardErrorIsATerminal) {
@@ -608,28 +614,96 @@ TEST(BatchMode, JsonHoldsTheReportsStatisticsAndTheFitsFilesQuantiles) {
 
 TEST(BatchMode, AFailedCampaignExitsWithOneAndReportsTheFailure) {
   TemporaryDirectory dir;
-  // Every point lies hours away from the eclipse: v, p and Rp leave no trace, the matrix is singular.
-  std::string far;
-  for (int i = 0; i < 30; ++i) far += std::to_string(10 + 0.01 * i) + ";0.39;0.01\r\n";
-  WriteBytes("fern.csv", far);
+  // The sample and one point more, whose error is so large (sqrt(LDBL_MAX) / 2.75) that the square
+  // of its residual overflows exactly when its variation falls in the outermost band (2.99 .. 3
+  // errors; the band below ends at 2.49): that fit's chi² is infinite and the campaign fails
+  // there. The seed is the first for which that happens in fit 2 .. 20.
   CopySample();
-  const ProgramRun run = RunProgram({"--batch", "fern.csv", kSample, "--count", "5", "--seed", "1", "--json",
-                              "--fits", "{name}.fits"});
+  const std::string curve = ReadBytes(kSample) + "3.40000;0.39260;3.96e2465\r\n";
+  WriteBytes("riesig.csv", curve);
+  const int points = static_cast<int>(Lines(curve).size());
+  int failing = 0;
+  std::uint64_t seed = 0;
+  while (failing < 2 || failing > 20) {
+    ++seed;
+    MersenneTwisterRandom random;
+    random.Seed(seed);
+    failing = 0;
+    for (int k = 1; k <= 20 && failing == 0; ++k)
+      for (int i = 1; i <= points; ++i) {
+        const long double u1 = random.Uniform();
+        random.Uniform();
+        if (i == points && u1 >= 0.9876L) failing = k;
+      }
+    if (failing == 0) failing = 99;
+  }
+  const ProgramRun run = RunProgram({"--batch", "riesig.csv", kSample, "--count", "20", "--seed",
+                                     std::to_string(seed), "--json", "--fits", "{name}.fits"});
   EXPECT_EQ(run.exitCode, 1) << run.err;
   const std::vector<std::string> lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 2u);
   const QJsonObject failed = ParseJson(lines[0]);
-  EXPECT_EQ(failed["completedFits"].toInt(), 0);
-  const std::string failure = failed["failure"].toString().toStdString();
-  EXPECT_NE(failure.find("singular matrix"), std::string::npos) << failure;
-  EXPECT_NE(failure.find("\nfehlgeschlagen!"), std::string::npos) << failure;
-  EXPECT_TRUE(failed["reducedChi2"].isNull());
-  EXPECT_TRUE(failed["parameters"].toObject()["v"].toObject()["median"].isNull());
-  EXPECT_EQ(ReadBytes("fern.fits"), "k,t0,v,p,Rp,Fs,Fp,m,a,tE,tD,FWHM,chi2\n");
-  EXPECT_NE(ReadBytes("fernres.txt").find("fehlgeschlagen!"), std::string::npos);
+  EXPECT_EQ(failed["completedFits"].toInt(), failing - 1);
+  EXPECT_EQ(failed["failure"].toString().toStdString(),
+            "Fit " + std::to_string(failing) + ": chi² ist keine endliche Zahl\nfehlgeschlagen!");
+  EXPECT_EQ(Lines(ReadBytes("riesig.fits")).size(), static_cast<std::size_t>(failing));
+  EXPECT_NE(ReadBytes("riesigres.txt").find("fehlgeschlagen!"), std::string::npos);
   // The other file's evaluation still ran to its end.
   EXPECT_TRUE(ParseJson(lines[1])["failure"].isNull());
-  EXPECT_EQ(ParseJson(lines[1])["completedFits"].toInt(), 5);
+  EXPECT_EQ(ParseJson(lines[1])["completedFits"].toInt(), 20);
+}
+
+TEST(BatchMode, AStartWithoutInfluenceIsRefusedBeforeAnythingIsWrittenAndRunsWhenHeld) {
+  TemporaryDirectory dir;
+  CopySample();
+  const std::vector<std::string> options = {"--batch", kSample, "--p", "0", "--count", "5", "--seed", "1",
+                                            "--json", "--fits", "f.csv", "--picture", "b.gif"};
+  const ProgramRun refused = RunProgram(options);
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.err.find("p = 0 (das Modell hängt nur von p² ab"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("einen anderen Startwert wählen oder festhalten (--fix p"), std::string::npos)
+      << refused.err;
+  EXPECT_EQ(refused.out, "");
+  for (const char* file : {"messdaten_2014-04-21res.txt", "test.txt", "f.csv", "b.gif"})
+    EXPECT_FALSE(fs::exists(file)) << file;
+
+  // Held (the name in any case), the central chord is fitted.
+  std::vector<std::string> held = options;
+  held.insert(held.end(), {"--fix", "P"});
+  const ProgramRun run = RunProgram(held);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const QJsonObject json = ParseJson(Lines(run.out).at(0));
+  EXPECT_EQ(json["completedFits"].toInt(), 5);
+  const QJsonObject heldFlags = json["inputs"].toObject()["held"].toObject();
+  for (const char* name : {"t0", "v", "p", "Rp", "Fs", "Fp", "m", "a"})
+    EXPECT_EQ(heldFlags[name].toBool(), std::string(name) == "p") << name;
+  const QJsonObject p = json["parameters"].toObject()["p"].toObject();
+  EXPECT_EQ(p["mean"].toDouble(), 0.0);
+  EXPECT_EQ(p["spread"].toDouble(), 0.0);
+  const QJsonObject direct = json["directFit"].toObject();
+  EXPECT_TRUE(direct["ok"].toBool());
+  EXPECT_FALSE(direct.contains("reason"));  // only a failed direct fit has one
+  EXPECT_EQ(direct["errors"].toObject()["p"].toDouble(), 0.0);
+  EXPECT_GT(direct["errors"].toObject()["v"].toDouble(), 0.0);
+  const std::string result = ReadBytes("messdaten_2014-04-21res.txt");
+  EXPECT_NE(result.find("\r\n p = 0.000000 (fest)\r\n"), std::string::npos) << result;
+}
+
+TEST(BatchMode, FixRefusesANameThatIsNoParameter) {
+  TemporaryDirectory dir;
+  CopySample();
+  const struct {
+    const char* value;
+    const char* named;
+  } cases[] = {{"x", "\"x\""}, {"v,rp,q", "\"q\""}, {"v,,rp", "\"\""}, {"", "\"\""}, {"v,r p", "\"r p\""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const ProgramRun run = RunProgram({"--batch", kSample, "--fix", c.value, "--count", "2"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find(std::string("--fix: ") + c.named + " ist kein Parameter"), std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists("test.txt"));
+  }
 }
 
 TEST(BatchMode, ARefusedFileAmongSeveralStartsNoEvaluationButTheOthersRun) {

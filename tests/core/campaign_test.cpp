@@ -545,25 +545,26 @@ TEST(RunFitCampaign, ReportsAFailedFitAndStops) {
   }
 }
 
-TEST(RunFitCampaign, SingularCovarianceLeavesItsMessageAndClearsTheOkFlag) {
+TEST(RunFitCampaign, ASingularCovarianceFailsTheFit) {
   // The first call's chi² 9.95 ends the fit after that one call; its covariance call then meets
   // the curvature matrix the first step left, which is singular by construction (singular_first_step.h).
+  // A matrix that stays singular leaves no result: the fit fails like any other.
   auto data = singular_first_step::Measurements(9.95L);
   ASSERT_TRUE(singular_first_step::FirstCallLeavesASingularCurvature(*data, 9.95L));
   const ParameterVector start = singular_first_step::Start();
+  const DataSet before = *data;
 
   Surroundings s;
   ScriptedRandom random([](long long) { return 0.0L; });  // no variation
   EXPECT_FALSE(s.Run(Inputs(start, 1, false, false), *data, random));
   const CampaignResults& r = *s.results;
   EXPECT_FALSE(r.ok);
-  // The fit itself is complete: a singular covariance does not make it fail.
-  EXPECT_EQ(r.completedFits, 1);
-  EXPECT_EQ(data->firstFitModel[1], ModelFlux(r.fitted[1], data->times[1]));
-  const std::vector<std::string> lines{"pause 2 in GAUSSJ - singular matrix"};
+  EXPECT_EQ(r.completedFits, 0);
+  EXPECT_EQ(data->firstFitModel[1], before.fluxes[1]);
+  const std::vector<std::string> lines{"pause 2 in GAUSSJ - singular matrix", "fehlgeschlagen!"};
   EXPECT_EQ(s.console, lines);
   s.resultFile.Close();
-  EXPECT_EQ(ReadBytes("ergebnis.txt"), "pause 2 in GAUSSJ - singular matrix\r\n");
+  EXPECT_EQ(ReadBytes("ergebnis.txt"), "pause 2 in GAUSSJ - singular matrix\r\nfehlgeschlagen!\r\n");
   EXPECT_EQ(ReadBytes("test.txt"), "chi^2\r\n     9.950\r\n");
 }
 

@@ -13,6 +13,7 @@
 
 #include "evaluation_core.h"
 #include "measurement_reader.h"
+#include "results_report.h"
 #include "test_support.h"
 
 namespace {
@@ -193,6 +194,12 @@ TEST(FitMeasurements, SmallBodyCampaignSpreadsUnderstateVPAndRp) {
   }
   // t0 is not affected.
   EXPECT_LT(direct.errors[kT0], 3 * results->parameterSpreads[kT0]);
+  // The report says so in its last line, and names of v and p the one the data fix least.
+  const std::string hint = WeakDeterminationLine(inputs, *results, direct);
+  EXPECT_EQ(hint.find("Hinweis: die Streuungen von v, p und Rp unterschätzen die Unsicherheit; "), 0u) << hint;
+  const bool vWorse = direct.errors[kV] / direct.parameters[kV] > direct.errors[kP] / direct.parameters[kP];
+  EXPECT_NE(hint.find(vWorse ? ": v festhalten." : ": p festhalten."), std::string::npos) << hint;
+  EXPECT_EQ(ReportFileLines(inputs, *data, *results, &direct).end()[-2], hint);
 }
 
 // The chi² log is created anew and the result file appended to: neither may be the measurements.

@@ -3,6 +3,9 @@
 // line bit for bit as the literal fitter fitting one variation after another. The cases that must
 // take a particular branch (a first stopping test that fires, a singular covariance call, a
 // failing fit) are built so that they take it for structural reasons, and each checks that it did.
+// Two of them are degenerate: fits that never move and a covariance that stays singular, which the
+// literal campaign counts as completed and the program as failed. There the literal campaign
+// checks the premise, and the fast one must fail at that fit, alike on every thread count.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -169,11 +172,39 @@ int FirstOverflowingFit(const DataSet& data, std::uint64_t seed, int fits) {
   return 0;
 }
 
+// ---- A fit that ends at its first stopping test after a step -----------------------------------
+// 300 noisy points fitted from kStart without variation, the errors scaled so that the first call's
+// chi² is 9.95 (scaling every error by s leaves the step alone and divides chi² by s²): fit 1 ends
+// at its first stopping test (9.95 after 10) with the step of that call taken; fit 2, on the same
+// data, compares 9.95 with 9.95, goes on and runs to the minimum, and so do the others.
+std::unique_ptr<DataSet> FirstStepMeasurements(std::uint64_t) {
+  auto data = Measurements(kTruth, 300, 0.002L, 0.002L, 8);
+  auto firstCall = [&data] {
+    EvaluationInputs inputs;
+    inputs.startValues = kStart;
+    FitWork work;
+    ResetFitState(inputs, work);
+    long double chi2 = 0, lambda = -0.1L;
+    bool ok = true;
+    MRQMIN(data->times.data(), data->measuredFluxes.data(), data->fluxErrors.data(), data->pointCount,
+           work.parameters, kParameterCount, work.lista, work.freeCount, work.covariance,
+           work.curvature, chi2, lambda, ok, work.fitter);
+    return std::pair{chi2, lambda};
+  };
+  const long double scale = std::sqrt(firstCall().first / 9.95L);
+  for (int i = 1; i <= data->pointCount; ++i) data->fluxErrors[i] *= scale;
+  const auto [chi2, lambda] = firstCall();
+  if (!(std::fabs(chi2 - 9.95L) < 1e-9L) || !(lambda < 0.001L))
+    throw std::runtime_error("the first call does not take its step to chi² 9.95");
+  return data;
+}
+
 // ---- The cases ---------------------------------------------------------------------------------
 enum class Premise {
   kAllComplete,          // every fit runs to its end
-  kFirstStops,           // the first fits end at their first stopping test, the next never stops
-  kSingularAtFirstStop,  // fit 1 ends at its first stopping test and its covariance call is singular
+  kFirstStopAfterAStep,  // fit 1 ends at its first stopping test with a step taken, all complete
+  kFirstStops,           // degenerate: the first fits end at their first stopping test, unmoved
+  kSingularAtFirstStop,  // degenerate: fit 1 ends at its first stop and its covariance is singular
   kFailsMidway,          // a fit after the first few fails at its first call
 };
 
@@ -325,6 +356,12 @@ TEST_P(FastCampaign, MatchesTheLiteralCampaignBitForBitOnAnyThreadCount) {
       EXPECT_TRUE(literal.returned);
       EXPECT_EQ(literal.results->completedFits, c.variations);
       break;
+    case Premise::kFirstStopAfterAStep:
+      EXPECT_TRUE(literal.returned);
+      EXPECT_EQ(literal.results->completedFits, c.variations);
+      EXPECT_EQ(trace.firstTestStops, 1);
+      EXPECT_FALSE(SameVector(literal.results->fitted[1], c.start)) << "fit 1 did not move";
+      break;
     case Premise::kFirstStops: {
       // The fits that end at their first call, as their chi² values say.
       const std::vector<long double> chi2 = StillChi2s(*literal.data, c.seed, c.variations);
@@ -380,6 +417,20 @@ TEST_P(FastCampaign, MatchesTheLiteralCampaignBitForBitOnAnyThreadCount) {
           };
           return RunFitCampaign(inputs, data, random, output, log, results, options);
         });
+    if (c.premise == Premise::kFirstStops || c.premise == Premise::kSingularAtFirstStop) {
+      // Fit 1 fails where the literal campaign went on: it never moved, or its matrix stayed
+      // singular.
+      const std::vector<std::string> expected =
+          c.premise == Premise::kFirstStops
+              ? lines({"Fit 1: kein Schritt senkte chi², die Parameter blieben auf ihren Startwerten"}, failed)
+              : lines({"pause 2 in GAUSSJ - singular matrix"}, failed);
+      EXPECT_FALSE(fast.returned);
+      EXPECT_FALSE(fast.results->ok);
+      EXPECT_EQ(fast.results->completedFits, 0);
+      EXPECT_EQ(fast.console, expected);
+      ASSERT_EQ(fast.progress, std::vector<std::int32_t>{1});
+      continue;
+    }
     ExpectSame(fast, literal, literal.data->pointCount);
     // Progress after every fit that ran, in fit order, up to the failing one.
     const int ran = literal.results->completedFits + (literal.returned ? 0 : 1);
@@ -401,7 +452,9 @@ INSTANTIATE_TEST_SUITE_P(
              false, Premise::kAllComplete},
         Case{"SixFree", kStart, [](std::uint64_t seed) { return NoisyTruth(300, seed); }, 3, 20, false,
              true, Premise::kAllComplete},
-        Case{"FirstStoppingTestFires", kStill, StillMeasurements, 5, 20, false, false,
+        Case{"FirstStoppingTestFiresAfterAStep", kStart, FirstStepMeasurements, 0, 4, false, false,
+             Premise::kFirstStopAfterAStep},
+        Case{"FirstStoppingTestFiresUnmoved", kStill, StillMeasurements, 5, 20, false, false,
              Premise::kFirstStops},
         // Without variation; see singular_first_step.h.
         Case{"SingularCovarianceAtTheFirstStop", singular_first_step::Start(),

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -425,6 +426,92 @@ TEST_F(ReportResultsTest, WritesScreenAndFileAndClosesIt) {
   EXPECT_TRUE(ColourInRows(Colours().LightRed, MaxY() - 5 - lineHeight, MaxY() - 5));
   EXPECT_FALSE(ColourInRows(Colours().LightRed, 0, MaxY() - 5 - 2 * lineHeight));
   EXPECT_FALSE(ColourInRows(Colours().LightRed, MaxY() - 4, MaxY() + 1));
+}
+
+TEST(ReportLines, HeldParametersShowTheirValueMarkedInsteadOfASpread) {
+  Evaluation e;
+  e.inputs.held[kT0] = e.inputs.held[kRp] = e.inputs.held[kA] = true;
+  Lines screen = kScreen;
+  screen[5] = "  t0 = 18.000000h (fest)";
+  screen[6] = "     = 0.2500000d (fest)";
+  screen[9] = "  Rp =  0.070700 (fest)";
+  screen[19] = "  a  =-0.500000 (fest)";
+  EXPECT_EQ(e.Screen(), screen);
+  Lines file = kFile;
+  file[5] = "t0 = 18.000000h (fest)";
+  file[6] = "   = 0.2500000d (fest)";
+  file[9] = "Rp = 0.070700 (fest)";
+  file[19] = "a  =-0.500000 (fest)";
+  EXPECT_EQ(e.File(), file);
+}
+
+// A direct fit with round numbers for the hint: errors against the spreads of Evaluation
+// (t0 0.0005, v 0.25, p 0.01, Rp 0.002, Fs 0.001, Fp 0.003, m 0.004, a 0.05), no correlation.
+DirectFitResult RoundDirectFit() {
+  DirectFitResult d;
+  d.ok = true;
+  d.parameters = MakeParameterVector(18, 11.24L, 0.72L, 0.0707L, 0, 0.3926L, 0.025L, -0.5L);
+  d.errors = MakeParameterVector(0.0005L, 0.25L, 0.01L, 0.002L, 0.001L, 0.003L, 0.004L, 0.05L);
+  for (int i = 1; i <= kParameterCount; ++i)
+    for (int j = 1; j <= kParameterCount; ++j) d.correlation[i][j] = i == j ? 1 : 0.5L;
+  return d;
+}
+
+TEST(WeakDetermination, NamesUnderstatedSpreadsAndTheStrongestPairWithTheOneToHold) {
+  const struct {
+    const char* name;
+    std::function<void(DirectFitResult&, EvaluationInputs&)> change;
+    const char* line;  // "": none
+  } cases[] = {
+      {"nothing to say", [](DirectFitResult&, EvaluationInputs&) {}, ""},
+      {"errors exactly three spreads", [](DirectFitResult& d, EvaluationInputs&) { d.errors[kV] = 0.75L; }, ""},
+      {"one understated",
+       [](DirectFitResult& d, EvaluationInputs&) { d.errors[kRp] = 0.0061L; },
+       "Hinweis: die Streuung von Rp unterschätzt die Unsicherheit (Fehler des direkten Fits über 3 × Streuung)."},
+      {"two understated",
+       [](DirectFitResult& d, EvaluationInputs&) { d.errors[kV] = 1; d.errors[kP] = 0.2L; },
+       "Hinweis: die Streuungen von v und p unterschätzen die Unsicherheit (Fehler des direkten Fits über 3 × Streuung)."},
+      // v: 9.7 / 11.24 relative error, p: 0.4 / 0.72; the strongest pair is v-p.
+      {"correlated pair",
+       [](DirectFitResult& d, EvaluationInputs&) {
+         d.errors[kV] = 9.7L, d.errors[kP] = 0.4L, d.errors[kRp] = 0.1L;
+         d.correlation[kV][kP] = d.correlation[kP][kV] = -0.99999L;
+         d.correlation[kV][kRp] = d.correlation[kRp][kV] = 0.9995L;
+       },
+       "Hinweis: die Streuungen von v, p und Rp unterschätzen die Unsicherheit; v und p korrelieren zu "
+       "-1.0000: v festhalten."},
+      {"correlated only, the one with the larger relative error held",
+       [](DirectFitResult& d, EvaluationInputs&) { d.correlation[kFs][kFp] = d.correlation[kFp][kFs] = 0.995L; },
+       "Hinweis: die Streuungen von Fs und Fp unterschätzen die Unsicherheit; Fs und Fp korrelieren zu "
+       "0.9950: Fs festhalten."},
+      {"a held parameter is not named",
+       [](DirectFitResult& d, EvaluationInputs& in) {
+         in.held[kV] = true;
+         d.errors[kV] = 0;
+         d.correlation[kV][kP] = d.correlation[kP][kV] = 0.999L;
+       },
+       ""},
+      {"a failed direct fit says nothing",
+       [](DirectFitResult& d, EvaluationInputs&) { d.ok = false; d.errors[kV] = 9; },
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Evaluation e;
+    DirectFitResult direct = RoundDirectFit();
+    c.change(direct, e.inputs);
+    EXPECT_EQ(WeakDeterminationLine(e.inputs, *e.results, direct), c.line);
+    // The line ends the screen lines and stands before the block's empty line; otherwise both are
+    // as without a direct fit, byte for byte.
+    Lines screen = e.Screen();
+    Lines file = e.File();
+    if (*c.line != '\0') {
+      screen.push_back(c.line);
+      file.insert(file.end() - 1, c.line);
+    }
+    EXPECT_EQ(ReportScreenLines(e.inputs, *e.data, *e.results, &direct), screen);
+    EXPECT_EQ(ReportFileLines(e.inputs, *e.data, *e.results, &direct), file);
+  }
 }
 
 TEST(ContinueLine, IsTheKeyHint) {

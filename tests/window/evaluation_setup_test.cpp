@@ -220,6 +220,35 @@ TEST_F(EvaluationSetupTest, ErrorFactorMustNotBeZeroAndCountsByItsMagnitude) {
   EXPECT_EQ(::Setup().data.fluxErrors[1], 0.010L * 2.5L);
 }
 
+TEST_F(EvaluationSetupTest, AStartWithoutInfluenceIsRefusedAndAValueWithAnExclamationMarkIsHeld) {
+  // p = 0 free: the message box, nothing written, the input begins again; then "0!" holds it.
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 4; ++i) answerer_->Script(ShownDialog::kInput, kEnter);
+    answerer_->Script(ShownDialog::kInput, DialogAnswerer::TypeAndEnter(round == 0 ? "0" : "0!"));
+    for (int i = 0; i < 7; ++i) answerer_->Script(ShownDialog::kInput, kEnter);
+  }
+  const std::string resultFile = dir_.File("messdaten_2014-04-21res.txt");
+  ReadEvaluationInput();
+  ASSERT_TRUE(Console().inputComplete);
+  std::vector<ShownDialog> boxes;
+  for (const ShownDialog& d : answerer_->shown)
+    if (d.kind == ShownDialog::kMessage) boxes.push_back(d);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].value.toStdString().find("p = 0 (das Modell hängt nur von p² ab"), std::string::npos)
+      << boxes[0].value.toStdString();
+  EXPECT_NE(boxes[0].value.toStdString().find("im Fenster ein \"!\" hinter dem Startwert"), std::string::npos);
+  // One echo block only, with the value as typed.
+  std::string expected = EchoBlock(dir_.File("messdaten_2014-04-21.csv"), "2.75", "j", "j", true, true);
+  expected.replace(expected.find("p  = 0.72"), 9, "p  = 0!");
+  EXPECT_EQ(ReadBytes(resultFile), expected);
+  EXPECT_EQ(ReadBytes(dir_.File("test.txt")), "chi^2\r\n");
+  const EvaluationInputs& in = ::Setup().inputs;
+  EXPECT_EQ(in.startValues[kP], 0.0L);
+  EXPECT_TRUE(in.held[kP]);
+  for (int j = 1; j <= kParameterCount; ++j)
+    if (j != kP) EXPECT_FALSE(in.held[j]) << j;
+}
+
 TEST_F(EvaluationSetupTest, RejectedMeasurementFileBringsTheOpenDialogBack) {
   const std::string bad = dir_.File("schlecht.csv");
   WriteBytes(bad, "1.0;0.5;0.01\r\n1.1; 0.5;0.01\r\n");
