@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <future>
 #include <memory>
 
 #include "fenster_graf.h"
@@ -72,15 +71,12 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
   EvaluationOutput output;
   output.console = [&done](const std::string& line) { done.messages.push_back(line); };
   output.resultFile = &resultFile;
-  // The direct fit reads only the times, measured fluxes and errors, which the campaign leaves
-  // alone: it runs beside the campaign on a thread of its own.
-  std::future<DirectFitResult> directFit =
-      std::async(std::launch::async, [&inputs, &data] { return FitMeasurements(inputs, data); });
   CampaignOptions campaignOptions;
   campaignOptions.threads = o.threads;
   campaignOptions.progress = progress;
-  ComputeEvaluation(inputs, data, random, output, kChi2LogFileName, results, campaignOptions);
-  const DirectFitResult direct = directFit.get();
+  DirectFitResult direct;
+  ComputeEvaluation(inputs, data, random, output, kChi2LogFileName, results, campaignOptions, o.method,
+                    &direct);
   if (!out.picture.empty()) SavePicture(out.picture);
   if (!out.fits.empty()) ReplaceFileContents(out.fits, FitsCsv(results));
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "error_methods.h"
 #include "kern_graf.h"
 #include "number_text.h"
 
@@ -64,9 +65,11 @@ std::vector<std::string> ReportScreenLines(const EvaluationInputs& inputs, const
   };
   if (used > 0 && used < n) lines.push_back(" davon abgeschlossen und ausgewertet = " + IntegerText(used, 4));
   lines.push_back(" Vergrößerung der Fehler um den Faktor " + inputs.errorMagnificationText);
+  for (const std::string& line : MethodReportLines(results.noise)) lines.push_back(" " + line);
   lines.push_back("");
   if (used <= 0) {
     lines.push_back(std::string(" ") + kNoResults);
+    for (const std::string& line : NoiseHintLines(results.noise)) lines.push_back(" " + line);
     return lines;
   }
 
@@ -90,6 +93,7 @@ std::vector<std::string> ReportScreenLines(const EvaluationInputs& inputs, const
     lines.push_back(ValueLine("  a  =", mean[kA], 9, 6, " ±", spread[kA], 9, 6, ""));
   lines.push_back("");
   lines.push_back(Chi2Line(ReducedChi2(data, mean)));
+  for (const std::string& line : NoiseHintLines(results.noise)) lines.push_back(" " + line);
   return lines;
 }
 
@@ -103,9 +107,11 @@ std::vector<std::string> ReportFileLines(const EvaluationInputs& inputs, const D
   };
   if (used > 0 && used < n) lines.push_back("davon abgeschlossen und ausgewertet = " + IntegerText(used));
   lines.push_back("Vergrößerung der Fehler um den Faktor " + inputs.errorMagnificationText);
+  for (const std::string& line : MethodReportLines(results.noise)) lines.push_back(line);
   lines.push_back("");
   if (used <= 0) {
     lines.push_back(kNoResults);
+    for (const std::string& line : NoiseHintLines(results.noise)) lines.push_back(line);
     lines.push_back("");
     return lines;
   }
@@ -130,6 +136,7 @@ std::vector<std::string> ReportFileLines(const EvaluationInputs& inputs, const D
   if (inputs.varySlope && inputs.varyQuadratic)
     lines.push_back(ValueLine("a  =", mean[kA], 9, 6, "±", spread[kA], 9, 6, ""));
   lines.push_back(Chi2Line(ReducedChi2(data, mean)));
+  for (const std::string& line : NoiseHintLines(results.noise)) lines.push_back(line);
   lines.push_back("");
   return lines;
 }

@@ -112,6 +112,7 @@ void StartCampaign() {
       options.progress = [c](std::int32_t done, std::int32_t) { c->fitsDone = done; };
       RandomSource& random = s.randomOverride != nullptr ? *s.randomOverride : s.random;
       RunFitCampaign(s.inputs, s.data, random, output, s.chi2LogFileName, r.results, options);
+      DiagnoseNoise(s.inputs, s.data, r.results);  // the report's hint lines
     } catch (...) {
       std::lock_guard<std::mutex> lock(c->mutex);
       c->error = std::current_exception();
