@@ -89,6 +89,22 @@ long double FwhmCovarianceError(const DirectFitResult& direct) {
 
 bool Inside(long double truth, long double low, long double high) { return truth >= low && truth <= high; }
 
+void PrintTable(const Tally (&tally)[2][kColumns], int curves, int fits, std::uint64_t firstSeed) {
+  std::printf("| noise | method | curves | t0 | FWHM | Rp |\n|---|---|---|---|---|---|\n");
+  for (int kind = 0; kind < 2; ++kind)
+    for (int column = 0; column < kColumns; ++column) {
+      const Tally& t = tally[kind][column];
+      std::printf("| %s | %s | %d%s |", kind == 0 ? "white" : "AR(1) phi = 0.7", kColumnNames[column], t.curves,
+                  t.failed > 0 ? (" (" + std::to_string(t.failed) + " failed)").c_str() : "");
+      for (int k = 0; k < kQuantities; ++k)
+        std::printf(" %.0f %% |", t.curves > 0 ? 100.0 * t.inside[k] / t.curves : 0.0);
+      std::printf("\n");
+    }
+  std::printf("\n%d curves per noise kind, %d fits per method, seeds from %llu\n", curves, fits,
+              static_cast<unsigned long long>(firstSeed));
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -109,8 +125,10 @@ int main(int argc, char* argv[]) {
   auto results = std::make_unique<CampaignResults>();
   Tally tally[2][kColumns];
   long double halfRange[kColumns] = {};  // of t0 on the curve last evaluated, for the progress line
-  for (int kind = 0; kind < 2; ++kind) {
-    for (int c = 0; c < curves; ++c) {
+  // Curve by curve, both noise kinds, the table after every 20 curves: a run stopped early still
+  // leaves its figures.
+  for (int c = 0; c < curves; ++c) {
+    for (int kind = 0; kind < 2; ++kind) {
       const std::uint64_t seed = firstSeed + c + (kind == 1 ? 1000000 : 0);
       MakeCurve(kind == 1, seed, *data);
       EvaluationInputs inputs;
@@ -179,20 +197,8 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, " %s %.2f", kColumnNames[column], static_cast<double>(halfRange[column] * 3600));
       std::fprintf(stderr, "\n");
     }
+    if ((c + 1) % 20 == 0 || c + 1 == curves) PrintTable(tally, c + 1, fits, firstSeed);
   }
   std::filesystem::remove(log);
-
-  std::printf("| noise | method | curves | t0 | FWHM | Rp |\n|---|---|---|---|---|---|\n");
-  for (int kind = 0; kind < 2; ++kind)
-    for (int column = 0; column < kColumns; ++column) {
-      const Tally& t = tally[kind][column];
-      std::printf("| %s | %s | %d%s |", kind == 0 ? "white" : "AR(1) phi = 0.7", kColumnNames[column], t.curves,
-                  t.failed > 0 ? (" (" + std::to_string(t.failed) + " failed)").c_str() : "");
-      for (int k = 0; k < kQuantities; ++k)
-        std::printf(" %.0f %% |", t.curves > 0 ? 100.0 * t.inside[k] / t.curves : 0.0);
-      std::printf("\n");
-    }
-  std::printf("\n%d curves per noise kind, %d fits per method, seeds from %llu\n", curves, fits,
-              static_cast<unsigned long long>(firstSeed));
   return 0;
 }
