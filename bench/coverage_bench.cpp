@@ -8,7 +8,8 @@
 //
 // CURVES per noise kind (default 100), FITS per method and curve (default 200), the first curve's
 // seed (default 1), threads per campaign (default 1). Prints a Markdown table to standard output and
-// one progress line per curve to standard error. Not a test: run by hand.
+// one progress line per curve to standard error; each percentage is followed by its count of curves,
+// so that runs with other seeds can be added up. Not a test: run by hand.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -97,7 +98,7 @@ void PrintTable(const Tally (&tally)[2][kColumns], int curves, int fits, std::ui
       std::printf("| %s | %s | %d%s |", kind == 0 ? "white" : "AR(1) phi = 0.7", kColumnNames[column], t.curves,
                   t.failed > 0 ? (" (" + std::to_string(t.failed) + " failed)").c_str() : "");
       for (int k = 0; k < kQuantities; ++k)
-        std::printf(" %.0f %% |", t.curves > 0 ? 100.0 * t.inside[k] / t.curves : 0.0);
+        std::printf(" %.0f %% (%d) |", t.curves > 0 ? 100.0 * t.inside[k] / t.curves : 0.0, t.inside[k]);
       std::printf("\n");
     }
   std::printf("\n%d curves per noise kind, %d fits per method, seeds from %llu\n", curves, fits,
