@@ -172,7 +172,7 @@ int main(int argc, char* argv[]) {
 
       // The direct fit's covariance errors, plain and times max(1, beta).
       NoiseSummary noise;
-      DiagnoseResiduals(inputs, *data, direct, noise);
+      DiagnoseResiduals(inputs, *data, direct.parameters, direct.ok, noise);
       const long double beta = noise.beta > 1 ? noise.beta : 1;
       const long double value[kQuantities] = {direct.parameters[kT0], Fwhm(direct.parameters),
                                               direct.parameters[kRp]};

@@ -8,7 +8,6 @@
 #include <memory>
 #include <numeric>
 
-#include "evaluation_core.h"
 #include "fit_campaign.h"
 #include "number_text.h"
 
@@ -55,12 +54,12 @@ ResidualSeries ResidualsInTimeOrder(const DataSet& data, const ParameterVector& 
   return series;
 }
 
-void DiagnoseResiduals(const EvaluationInputs& inputs, const DataSet& data, const DirectFitResult& direct,
-                       NoiseSummary& summary) {
+void DiagnoseResiduals(const EvaluationInputs& inputs, const DataSet& data, const ParameterVector& fitted,
+                       bool fitOk, NoiseSummary& summary) {
   summary.beta = kUndefined;
   summary.reducedChi2 = kUndefined;
-  if (!direct.ok || data.pointCount < 2) return;
-  const ResidualSeries series = ResidualsInTimeOrder(data, direct.parameters);
+  if (!fitOk || data.pointCount < 2) return;
+  const ResidualSeries series = ResidualsInTimeOrder(data, fitted);
   std::vector<long double> z;
   for (std::size_t t = 0; t < series.residuals.size(); ++t) {
     if (series.errors[t] == 0) return;
@@ -71,7 +70,7 @@ void DiagnoseResiduals(const EvaluationInputs& inputs, const DataSet& data, cons
   summary.reducedChi2 = ReducedChi2OfResiduals(z, work.freeCount);
 
   long double tE = 0, tD = 0, fwhm = 0;
-  EclipseDurations(direct.parameters, tE, tD, fwhm);
+  EclipseDurations(fitted, tE, tD, fwhm);
   const int n = data.pointCount;
   const long double spacing = (data.times[series.order[n - 1]] - data.times[series.order[0]]) / (n - 1);
   const long double ingressPoints = (tE - tD) / 2 / spacing;

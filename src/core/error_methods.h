@@ -30,37 +30,14 @@
 #include <vector>
 
 #include "eclipse_model.h"
+#include "error_method_types.h"
 #include "inputs_and_data.h"
 #include "noise_statistics.h"
 
-struct DirectFitResult;
-class RandomSource;
-
-enum class ErrorMethod { kMonteCarlo, kAutoregressive, kPermutation };
 
 // "mc", "ar", "permutation"; and the method of such a name.
 const char* ErrorMethodName(ErrorMethod method);
 std::optional<ErrorMethod> ErrorMethodNamed(const std::string& name);
-
-// How an evaluation estimates its errors.
-struct MethodSettings {
-  ErrorMethod method = ErrorMethod::kMonteCarlo;
-  bool scaleErrors = false;  // multiply the flux errors by ErrorScaleFactor before the campaign
-};
-
-// A hint line is given for beta and for the reduced chi² above this value.
-constexpr long double kNoiseHintLimit = 1.2L;
-
-// What the evaluation found about the noise and which method it used. NaN where not computed.
-struct NoiseSummary {
-  ErrorMethod method = ErrorMethod::kMonteCarlo;
-  long double beta = std::numeric_limits<long double>::quiet_NaN();
-  long double reducedChi2 = std::numeric_limits<long double>::quiet_NaN();
-  bool scaled = false;  // the flux errors were multiplied by scaleFactor
-  long double scaleFactor = 1;
-  ArEstimate ar;        // the noise model of method ar
-  int shiftCount = 0;   // the shifts of method permutation
-};
 
 // The direct fit's residuals in time order: order[t] is the 1-based index of the t-th point in
 // time, model/residuals/errors are that point's best-fit model flux, measured minus model flux and
@@ -71,12 +48,12 @@ struct ResidualSeries {
 };
 ResidualSeries ResidualsInTimeOrder(const DataSet& data, const ParameterVector& parameters);
 
-// beta and the reduced chi² of the direct fit's normalised residuals (NaN when the fit is not ok,
-// or a flux error is 0): beta for bins around the ingress duration (tE - tD) / 2 of the fitted
-// parameters divided by the mean spacing of the times; the reduced chi² over N minus the free
-// parameters of `inputs`.
-void DiagnoseResiduals(const EvaluationInputs& inputs, const DataSet& data, const DirectFitResult& direct,
-                       NoiseSummary& summary);
+// beta and the reduced chi² of the normalised residuals of the direct fit with parameters `fitted`
+// (NaN when the fit is not ok, or a flux error is 0): beta for bins around the ingress duration
+// (tE - tD) / 2 of the fitted parameters divided by the mean spacing of the times; the reduced chi²
+// over N minus the free parameters of `inputs`.
+void DiagnoseResiduals(const EvaluationInputs& inputs, const DataSet& data, const ParameterVector& fitted,
+                       bool fitOk, NoiseSummary& summary);
 
 // max(1, sqrt(reduced chi²)) * max(1, beta); a value that is not defined counts as 1.
 long double ErrorScaleFactor(long double beta, long double reducedChi2);
@@ -86,8 +63,6 @@ long double ErrorScaleFactor(long double beta, long double reducedChi2);
 FitDesign DesignInTimeOrder(const EvaluationInputs& inputs, const DataSet& data,
                             const ParameterVector& parameters, const ResidualSeries& series);
 
-// Fills copy[1..pointCount] for fit k (1-based), drawing from `random`.
-using CopyMaker = std::function<void(std::int32_t k, RandomSource& random, long double* copy)>;
 
 // The copies of the AR method: model + sigma * simulated series, in time order.
 CopyMaker ArCopies(const ResidualSeries& series, const ArModel& model);

@@ -123,7 +123,7 @@ bool ComputeEvaluation(EvaluationInputs& inputs, DataSet& data, RandomSource& ra
     ok = RunFitCampaign(inputs, data, random, output, chi2LogFileName, results, options);
     fit = fitting.get();
     results.noise = NoiseSummary{};
-    DiagnoseResiduals(inputs, data, fit, results.noise);
+    DiagnoseResiduals(inputs, data, fit.parameters, fit.ok, results.noise);
   } else {
     fit = FitMeasurements(inputs, data);
     ok = RunMethodCampaign(inputs, data, random, output, chi2LogFileName, results, options, method, fit);
@@ -140,7 +140,7 @@ bool RunMethodCampaign(EvaluationInputs& inputs, DataSet& data, RandomSource& ra
   NoiseSummary& noise = results.noise;
   noise = NoiseSummary{};
   noise.method = method.method;
-  DiagnoseResiduals(inputs, data, direct, noise);
+  DiagnoseResiduals(inputs, data, direct.parameters, direct.ok, noise);
   if (method.scaleErrors) {
     const long double factor = ErrorScaleFactor(noise.beta, noise.reducedChi2);
     noise.scaled = true;
@@ -190,7 +190,8 @@ bool RunMethodCampaign(EvaluationInputs& inputs, DataSet& data, RandomSource& ra
 
 void DiagnoseNoise(const EvaluationInputs& inputs, const DataSet& data, CampaignResults& results) {
   results.noise = NoiseSummary{};
-  DiagnoseResiduals(inputs, data, FitMeasurements(inputs, data), results.noise);
+  const DirectFitResult direct = FitMeasurements(inputs, data);
+  DiagnoseResiduals(inputs, data, direct.parameters, direct.ok, results.noise);
 }
 
 void PresentEvaluation(const EvaluationInputs& inputs, const DataSet& data,

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "eclipse_model.h"
-#include "error_methods.h"
+#include "error_method_types.h"
 #include "inputs_and_data.h"
 #include "levenberg_marquardt.h"
 

@@ -254,7 +254,7 @@ TEST(DiagnoseResiduals, ReducedChi2BetaAndTheScaleFactorAgainstIndependentSums) 
   const DirectFitResult direct = FitMeasurements(inputs, *data);
   ASSERT_TRUE(direct.ok);
   NoiseSummary noise;
-  DiagnoseResiduals(inputs, *data, direct, noise);
+  DiagnoseResiduals(inputs, *data, direct.parameters, direct.ok, noise);
 
   std::vector<long double> z;  // in time order
   for (int t = 0; t < 300; ++t) {
