@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <future>
 #include <memory>
 
 #include "fenster_graf.h"
@@ -76,7 +75,8 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
   campaignOptions.threads = o.threads;
   campaignOptions.progress = progress;
   DirectFitResult direct;
-  ComputeEvaluation(inputs, data, random, output, kChi2LogFileName, results, campaignOptions, &direct);
+  ComputeEvaluation(inputs, data, random, output, kChi2LogFileName, results, campaignOptions, o.method,
+                    &direct);
   if (!out.picture.empty()) SavePicture(out.picture);
   if (!out.fits.empty()) ReplaceFileContents(out.fits, FitsCsv(results, data.source));
 

@@ -356,6 +356,19 @@ const Option kOptions[] = {
      }},
     {"fits", "--fits DATEI", "die Ergebnisse jedes Fits als CSV", true, TakeOutputName,
      &BatchOptions::fits},
+    {"method", "--method mc|ar|permutation",
+     "Fehlerverfahren (Vorgabe mc): mc zufällige Variationen der Messwerte;\nar Monte-Carlo mit "
+     "korreliertem Rauschen (AR-Modell der Residuen);\npermutation zyklische Verschiebungen der Residuen",
+     true,
+     [](const Option& option, const std::string* value, BatchOptions& o) {
+       if (!value) return;
+       const std::optional<ErrorMethod> method = ErrorMethodNamed(*value);
+       if (!method) Refuse(option.name, Quoted(*value) + " ist keines der Verfahren mc, ar, permutation");
+       o.method.method = *method;
+     }},
+    {"scale-errors", "--scale-errors",
+     "Fehler vor den Fits mit max(1, Wurzel chi²(reduziert)) mal max(1, beta)\nmultiplizieren", false,
+     [](const Option&, const std::string* value, BatchOptions& o) { o.method.scaleErrors = value != nullptr; }},
     {"json", "--json", "Ergebnisse als JSON (eine Zeile je Messdatei) statt der Berichtszeilen", false,
      [](const Option&, const std::string* value, BatchOptions& o) { o.json = value != nullptr; }},
 };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "error_methods.h"
 #include "inputs_and_data.h"
 
 // A command line that cannot be used; the message names the option or file and the problem.
@@ -32,6 +33,7 @@ struct BatchOptions {
   int threads = 0;
   int width = 1280, height = 1024;
   bool json = false;
+  MethodSettings method;  // --method and --scale-errors
 };
 
 // Parses and checks the arguments (without the program name). They are bytes, not necessarily

@@ -222,19 +222,90 @@ void BeginEvaluation(EvaluationInputs& in, DataSet& data, const std::string& chi
   SelectFont("Courier", 12, 0);
 }
 
-bool ComputeEvaluation(const EvaluationInputs& inputs, DataSet& data, RandomSource& random,
+bool ComputeEvaluation(EvaluationInputs& inputs, DataSet& data, RandomSource& random,
                        const EvaluationOutput& output, const std::string& chi2LogFileName,
                        CampaignResults& results, const CampaignOptions& options,
-                       DirectFitResult* direct) {
-  // The direct fit reads only the times, measured fluxes and errors, which the campaign leaves
-  // alone: it runs beside the campaign on a thread of its own.
-  std::future<DirectFitResult> directFit;
-  if (direct != nullptr)
-    directFit = std::async(std::launch::async, [&inputs, &data] { return FitMeasurements(inputs, data); });
-  const bool ok = RunFitCampaign(inputs, data, random, output, chi2LogFileName, results, options);
-  if (direct != nullptr) *direct = directFit.get();
-  PresentEvaluation(inputs, data, results, *output.resultFile, direct);
+                       const MethodSettings& method, DirectFitResult* direct) {
+  DirectFitResult fit;
+  bool ok = false;
+  if (method.method == ErrorMethod::kMonteCarlo && !method.scaleErrors) {
+    // The direct fit reads only the times, measured fluxes and errors, which the campaign leaves
+    // alone: it runs beside the campaign on a thread of its own.
+    std::future<DirectFitResult> fitting =
+        std::async(std::launch::async, [&inputs, &data] { return FitMeasurements(inputs, data); });
+    ok = RunFitCampaign(inputs, data, random, output, chi2LogFileName, results, options);
+    fit = fitting.get();
+    results.noise = NoiseSummary{};
+    DiagnoseResiduals(inputs, data, fit.parameters, fit.ok, results.noise);
+  } else {
+    fit = FitMeasurements(inputs, data);
+    ok = RunMethodCampaign(inputs, data, random, output, chi2LogFileName, results, options, method, fit);
+  }
+  // The report's hint on weakly determined parameters comes with a caller that takes the direct fit.
+  PresentEvaluation(inputs, data, results, *output.resultFile, direct != nullptr ? &fit : nullptr);
+  if (direct != nullptr) *direct = fit;
   return ok;
+}
+
+bool RunMethodCampaign(EvaluationInputs& inputs, DataSet& data, RandomSource& random,
+                       const EvaluationOutput& output, const std::string& chi2LogFileName,
+                       CampaignResults& results, const CampaignOptions& options,
+                       const MethodSettings& method, DirectFitResult& direct) {
+  NoiseSummary& noise = results.noise;
+  noise = NoiseSummary{};
+  noise.method = method.method;
+  DiagnoseResiduals(inputs, data, direct.parameters, direct.ok, noise);
+  if (method.scaleErrors) {
+    const long double factor = ErrorScaleFactor(noise.beta, noise.reducedChi2);
+    noise.scaled = true;
+    noise.scaleFactor = factor;
+    for (int i = 1; i <= data.pointCount; ++i) data.fluxErrors[i] *= factor;
+    // The fit of the same data with errors scaled by one factor has the same parameters.
+    direct.chi2 /= factor * factor;
+    for (int j = 1; j <= kParameterCount; ++j) direct.errors[j] *= factor;
+  }
+  if (method.method == ErrorMethod::kMonteCarlo)
+    return RunFitCampaign(inputs, data, random, output, chi2LogFileName, results, options);
+
+  auto refuse = [&](const std::string& reason) {
+    for (const std::string& line : {reason, std::string("fehlgeschlagen!")}) {
+      output.ConsoleLine(line);
+      output.ResultLine(line);
+    }
+    for (int j = 1; j <= data.pointCount; ++j) data.firstFitModel[j] = data.fluxes[j];
+    results.completedFits = 0;
+    results.chi2 = kUndefined;
+    results.ok = false;
+    return false;
+  };
+  const std::string name = ErrorMethodName(method.method);
+  if (!direct.ok)
+    return refuse("Der Fit der Messwerte ist fehlgeschlagen: ohne seine Residuen kein Fehlerverfahren " + name);
+  const ResidualSeries series = ResidualsInTimeOrder(data, direct.parameters);
+  CampaignOptions methodOptions = options;
+  if (method.method == ErrorMethod::kAutoregressive) {
+    noise.ar = FitArModelToResiduals(series.residuals,
+                                     DesignInTimeOrder(inputs, data, direct.parameters, series));
+    if (!noise.ar.valid)
+      return refuse("Die Residuen ergeben kein Rauschmodell: kein Fehlerverfahren " + name);
+    methodOptions.copies = ArCopies(series, noise.ar.model);
+  } else {
+    const std::vector<int> shifts = PermutationShifts(data.pointCount, inputs.variationCount);
+    noise.shiftCount = static_cast<int>(shifts.size());
+    if (shifts.empty()) return refuse("Zu wenige Messpunkte für das Fehlerverfahren " + name);
+    inputs.variationCount = noise.shiftCount;
+    methodOptions.copies = PermutationCopies(series, shifts);
+  }
+  // Every copy is fitted from the best fit.
+  EvaluationInputs fitInputs = inputs;
+  fitInputs.startValues = direct.parameters;
+  return RunFitCampaign(fitInputs, data, random, output, chi2LogFileName, results, methodOptions);
+}
+
+void DiagnoseNoise(const EvaluationInputs& inputs, const DataSet& data, const DirectFitResult& direct,
+                   CampaignResults& results) {
+  results.noise = NoiseSummary{};
+  DiagnoseResiduals(inputs, data, direct.parameters, direct.ok, results.noise);
 }
 
 void PresentEvaluation(const EvaluationInputs& inputs, const DataSet& data,

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "inputs_and_data.h"
+#include "error_methods.h"
 #include "fit_campaign.h"
 #include "text_file.h"
 
@@ -75,14 +76,36 @@ EvaluationInputs InputsInHours(const EvaluationInputs& inputs, const Measurement
 void BeginEvaluation(EvaluationInputs& inputs, DataSet& data, const std::string& chi2LogFileName,
                      TextFileWriter& resultFile);
 
-// The computation of a begun evaluation: the fit campaign (messages to output) and, when `direct`
-// is given, the direct fit beside it on a thread of its own (into *direct), its statistics, the
-// cleared screen with the report (with the direct fit's hint) and the plot, the results block appended to output.resultFile,
-// which is then closed. Returns the campaign's ok flag.
-bool ComputeEvaluation(const EvaluationInputs& inputs, DataSet& data, RandomSource& random,
+struct DirectFitResult;
+
+// The computation of a begun evaluation with its error method (error_methods.h): the direct fit
+// (FitMeasurements: beside the campaign for mc without scaling, before it otherwise), the noise
+// diagnostics of its residuals, the scaled flux errors when asked, the campaign of the method
+// (RunMethodCampaign; messages to output), its statistics, the cleared screen with the report and
+// the plot (with the hint on weakly determined parameters when `direct` is given), the results block
+// appended to output.resultFile, which is then closed. Returns the campaign's ok flag; `direct`,
+// when given, receives the direct fit. inputs.variationCount becomes
+// the number of fits the method runs (permutation: at most N - 1).
+bool ComputeEvaluation(EvaluationInputs& inputs, DataSet& data, RandomSource& random,
                        const EvaluationOutput& output, const std::string& chi2LogFileName,
                        CampaignResults& results, const CampaignOptions& options = {},
-                       DirectFitResult* direct = nullptr);
+                       const MethodSettings& method = {}, DirectFitResult* direct = nullptr);
+
+// The campaign of an error method after the direct fit of the same data set: results.noise with the
+// diagnostics of the direct fit's residuals and the method; with method.scaleErrors the flux errors
+// of `data` and the direct fit's chi² and errors scaled by ErrorScaleFactor; then RunFitCampaign, for
+// ar and permutation on the method's copies from the direct fit's parameters. Without a usable
+// direct fit or noise model those two run no fit: the reason and "fehlgeschlagen!" go to the console
+// and the result file, and the chi² log keeps only its heading.
+bool RunMethodCampaign(EvaluationInputs& inputs, DataSet& data, RandomSource& random,
+                       const EvaluationOutput& output, const std::string& chi2LogFileName,
+                       CampaignResults& results, const CampaignOptions& options,
+                       const MethodSettings& method, DirectFitResult& direct);
+
+// The noise diagnostics for an evaluation whose campaign ran on its own (the window): those of the
+// direct fit's residuals (DiagnoseResiduals) into results.noise (method mc).
+void DiagnoseNoise(const EvaluationInputs& inputs, const DataSet& data, const DirectFitResult& direct,
+                   CampaignResults& results);
 
 // What follows a finished campaign: its statistics, the cleared screen with the report and the plot,
 // the results block appended to resultFile, which is then closed. The window runs the campaign on a

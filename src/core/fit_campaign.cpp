@@ -306,9 +306,10 @@ void Emit(const EvaluationOutput& output, const std::vector<Message>& messages) 
 class FitQueue {
  public:
   FitQueue(const EvaluationInputs& inputs, const DataSet& data, RandomSource& random,
-           std::int32_t fitCount)
+           std::int32_t fitCount, const CopyMaker& copies)
       : inputs_(inputs),
         data_(data),
+        copies_(copies),
         random_(random),
         records_(fitCount + 1),
         doneFlags_(fitCount + 1, false) {}
@@ -321,8 +322,12 @@ class FitQueue {
     auto fresh = std::make_unique<FitRecord>();
     fresh->varied.resize(data_.pointCount > 0 ? data_.pointCount + 1 : 1);
     const unsigned long long before = random_.draws;
-    for (int i = 1; i <= data_.pointCount; ++i)
-      fresh->varied[i] = VaryValue(data_.measuredFluxes[i], data_.fluxErrors[i], random_);
+    if (copies_) {
+      copies_(k, random_, fresh->varied.data());
+    } else {
+      for (int i = 1; i <= data_.pointCount; ++i)
+        fresh->varied[i] = VaryValue(data_.measuredFluxes[i], data_.fluxErrors[i], random_);
+    }
     fresh->draws = random_.draws - before;
     record = fresh.get();
     std::lock_guard<std::mutex> recordsLock(recordsMutex_);
@@ -366,6 +371,7 @@ class FitQueue {
 
   const EvaluationInputs& inputs_;
   const DataSet& data_;
+  const CopyMaker& copies_;
 
  private:
   // The source, counting the numbers drawn from it.
@@ -432,7 +438,7 @@ bool RunFitCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource&
   int threads = copy != nullptr ? CampaignThreadCount(options.threads) : 1;
   if (threads > fitCount) threads = fitCount > 0 ? fitCount : 1;
 
-  FitQueue queue(inputs, data, copy != nullptr ? *copy : random, fitCount);
+  FitQueue queue(inputs, data, copy != nullptr ? *copy : random, fitCount, options.copies);
   for (int j = 1; j <= data.pointCount; ++j) data.firstFitModel[j] = data.fluxes[j];
   std::unique_ptr<FitWork> inlineWork;
   std::vector<std::thread> workers;
@@ -465,7 +471,7 @@ bool RunFitCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource&
       record = queue.Wait(k);
     }
     const long double previous = chi2;
-    const bool stopsAtFirst = !record->firstCallEnds &&
+    const bool stopsAtFirst = !options.copies && !record->firstCallEnds &&
                               std::fabs(previous - record->firstChi2) < 0.1L &&
                               previous > record->firstChi2;
     FitEnding& ending = stopsAtFirst ? record->stopped : record->onward;

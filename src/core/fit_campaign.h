@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "eclipse_model.h"
+#include "error_method_types.h"
 #include "inputs_and_data.h"
 #include "levenberg_marquardt.h"
 
@@ -87,6 +88,10 @@ struct CampaignResults {
   long double tEMean = 0, tESpread = 0;
   long double tDMean = 0, tDSpread = 0;
   long double fwhmMean = 0, fwhmSpread = 0;
+
+  // Set by the evaluation core: the error method and the noise found in the direct fit's residuals
+  // (NaN where not computed: no hint lines).
+  NoiseSummary noise;
 };
 
 // The number of free parameters for the two vary flags: 6, 7 (m) or 8 (m and a).
@@ -111,6 +116,10 @@ struct CampaignOptions {
   // Called in fit order, on the thread that called RunFitCampaign, after each fit k (1..fitCount) has
   // completed or failed.
   std::function<void(std::int32_t fitsDone, std::int32_t fitCount)> progress;
+  // Copies other than the random variations of the measured fluxes (error_methods.h): made for each
+  // fit in fit order, from `random`. Each such fit stands on its own: its first stopping test is
+  // against its own steps only, never against the previous fit's chi².
+  CopyMaker copies;
 };
 
 // The progress line for k of n fits, "Fit k von n", as the window and the command line show it.

@@ -180,7 +180,9 @@ std::string EvaluationJson(const EvaluationInputs& in, std::uint64_t seed, const
   if (!in.limbDarkeningText.empty())
     j += "," + Key("limbDarkening") + "{" + Key("u1") + JsonNumber(in.model.u1) + "," + Key("u2") +
          JsonNumber(in.model.u2) + "}";
-  j += "," + Key("resultFile") + JsonString(in.resultFileName) + "}";
+  j += "," + Key("resultFile") + JsonString(in.resultFileName);
+  j += "," + Key("method") + JsonString(ErrorMethodName(r.noise.method));
+  j += "," + Key("scaleErrors") + JsonBool(r.noise.scaled) + "}";
   j += MeasurementSourceJson(data, r);
   j += "," + Key(json_key::kCompletedFits) + std::to_string(r.completedFits);
   j += "," + Key(json_key::kFailure) + failureText;
@@ -217,6 +219,23 @@ std::string EvaluationJson(const EvaluationInputs& in, std::uint64_t seed, const
     // Comparisons with NaN are false: no flag where either side is not defined.
     return JsonBool(direct.ok && direct.errors[k] > 3 * r.parameterSpreads[k]);
   });
+  j += "}";
+  const NoiseSummary& noise = r.noise;
+  j += "," + Key("noise") + "{" + Key("beta") + JsonNumber(noise.beta);
+  j += "," + Key("reducedChi2") + JsonNumber(noise.reducedChi2);
+  j += "," + Key("scaleFactor") + (noise.scaled ? JsonNumber(noise.scaleFactor) : "null");
+  j += "," + Key("arModel");
+  if (noise.method == ErrorMethod::kAutoregressive && noise.ar.valid) {
+    j += "{" + Key("order") + std::to_string(noise.ar.model.Order()) + "," + Key("coefficients") + "[";
+    for (std::size_t c = 0; c < noise.ar.model.coefficients.size(); ++c)
+      j += (c > 0 ? "," : "") + JsonNumber(noise.ar.model.coefficients[c]);
+    j += "]," + Key("innovationVariance") + JsonNumber(noise.ar.model.innovationVariance);
+    j += "," + Key("corrected") + JsonBool(noise.ar.correction == NoiseCorrection::kResidualProjection) + "}";
+  } else {
+    j += "null";
+  }
+  j += "," + Key("shifts") +
+       (noise.method == ErrorMethod::kPermutation ? std::to_string(noise.shiftCount) : std::string("null"));
   j += "}}";
   return j;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "error_methods.h"
 #include "kern_graf.h"
 #include "measurement_reader.h"
 #include "number_text.h"
@@ -164,9 +165,11 @@ std::vector<std::string> ReportScreenLines(const EvaluationInputs& inputs, const
   lines.push_back(" Vergrößerung der Fehler um den Faktor " + inputs.errorMagnificationText);
   for (const std::string& line : ModelOptionLines(inputs, data.source)) lines.push_back(" " + line);
   AddSourceLines(lines, data.source, " ");
+  for (const std::string& line : MethodReportLines(results.noise)) lines.push_back(" " + line);
   lines.push_back("");
   if (used <= 0) {
     lines.push_back(std::string(" ") + kNoResults);
+    for (const std::string& line : NoiseHintLines(results.noise)) lines.push_back(" " + line);
     return lines;
   }
 
@@ -202,6 +205,7 @@ std::vector<std::string> ReportScreenLines(const EvaluationInputs& inputs, const
                              : ValueLine("  a  =", mean[kA], 9, 6, " ±", spread[kA], 9, 6, ""));
   lines.push_back("");
   lines.push_back(Chi2Line(ReducedChi2(data, mean, inputs.model)));
+  for (const std::string& line : NoiseHintLines(results.noise)) lines.push_back(" " + line);
   if (direct != nullptr) {
     const std::string hint = WeakDeterminationLine(inputs, results, *direct);
     if (!hint.empty()) lines.push_back(hint);
@@ -222,9 +226,11 @@ std::vector<std::string> ReportFileLines(const EvaluationInputs& inputs, const D
   lines.push_back("Vergrößerung der Fehler um den Faktor " + inputs.errorMagnificationText);
   for (const std::string& line : ModelOptionLines(inputs, data.source)) lines.push_back(line);
   AddSourceLines(lines, data.source, "");
+  for (const std::string& line : MethodReportLines(results.noise)) lines.push_back(line);
   lines.push_back("");
   if (used <= 0) {
     lines.push_back(kNoResults);
+    for (const std::string& line : NoiseHintLines(results.noise)) lines.push_back(line);
     lines.push_back("");
     return lines;
   }
@@ -261,6 +267,7 @@ std::vector<std::string> ReportFileLines(const EvaluationInputs& inputs, const D
     lines.push_back(held[kA] ? HeldLine("a  =", mean[kA], 9, 6, "")
                              : ValueLine("a  =", mean[kA], 9, 6, "±", spread[kA], 9, 6, ""));
   lines.push_back(Chi2Line(ReducedChi2(data, mean, inputs.model)));
+  for (const std::string& line : NoiseHintLines(results.noise)) lines.push_back(line);
   if (direct != nullptr) {
     const std::string hint = WeakDeterminationLine(inputs, results, *direct);
     if (!hint.empty()) lines.push_back(hint);

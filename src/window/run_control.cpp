@@ -115,6 +115,7 @@ void StartCampaign() {
       // For the report's hint on weakly determined parameters; it reads only what the campaign
       // leaves alone (times, measured fluxes, errors).
       r.direct = FitMeasurements(s.inputs, s.data);
+      DiagnoseNoise(s.inputs, s.data, r.direct, r.results);  // the report's hint lines
     } catch (...) {
       std::lock_guard<std::mutex> lock(c->mutex);
       c->error = std::current_exception();

@@ -149,6 +149,9 @@ TEST(BatchMode, EveryBadOptionExitsWithTwoNamesItAndWritesNothing) {
       {{"--ld", "a,0.2"}, "--ld"},
       {{"--ld", "0,1.5"}, "--ld"},     // negative at the limb
       {{"--ld", "2.5,-1.5"}, "--ld"},  // 0 at the limb, but 1 - 2.5x + 1.5x^2 < 0 for 2/3 < x < 1
+      {{"--method", "bootstrap"}, "--method"},
+      {{"--method", "MC"}, "--method"},
+      {{"--method"}, "--method"},
   };
   const std::set<std::string> before = FilesIn(".");
   for (const auto& c : cases) {
@@ -184,7 +187,8 @@ TEST(BatchMode, HelpAndVersionAnswerWithoutEvaluating) {
   EXPECT_EQ(help.exitCode, 0);
   for (const char* option : {"--batch", "--result", "--count", "--factor", "--t0", "--rp", "--vary-slope",
                              "--vary-quadratic", "--fix", "--seed", "--threads", "--picture", "--size",
-                             "--fits", "--json", "--exposure", "--supersample", "--ld"})
+                             "--fits", "--json", "--exposure", "--supersample", "--ld", "--method",
+                             "--scale-errors"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   const ProgramRun version = RunProgram({"--version"});
   EXPECT_EQ(version.exitCode, 0);
@@ -610,6 +614,75 @@ TEST(BatchMode, JsonHoldsTheReportsStatisticsAndTheFitsFilesQuantiles) {
     EXPECT_TRUE(direct["errors"].toObject()[name].isDouble()) << name;
     EXPECT_TRUE(direct["spreadUnderstated"].toObject()[name].isBool()) << name;
   }
+}
+
+TEST(BatchMode, ArAndPermutationAreNamedAndGiveTheSameBytesForAnyThreadCount) {
+  TemporaryDirectory dir;
+  CopySample();
+  for (const std::string method : {"ar", "permutation"}) {
+    std::string json[2], fits[2], result[2];
+    for (int t = 0; t < 2; ++t) {
+      const std::string base = method + std::to_string(t + 1);
+      const ProgramRun run = RunProgram({"--batch", kSample, "--count", "20", "--seed", "5", "--method", method,
+                                         "--threads", std::to_string(t + 1), "--json", "--fits", base + ".csv",
+                                         "--result", base + ".txt"});
+      ASSERT_EQ(run.exitCode, 0) << run.err;
+      json[t] = run.out;
+      const std::string name = "\"" + base + ".txt\"";
+      json[t].replace(json[t].find(name), name.size(), "\"R\"");
+      fits[t] = ReadBytes(base + ".csv");
+      result[t] = ReadBytes(base + ".txt");
+    }
+    EXPECT_EQ(json[0], json[1]) << method;
+    EXPECT_EQ(fits[0], fits[1]) << method;
+    EXPECT_EQ(result[0], result[1]) << method;
+    const QJsonObject parsed = ParseJson(json[0]);
+    EXPECT_EQ(parsed["inputs"].toObject()["method"].toString().toStdString(), method);
+    EXPECT_EQ(parsed["completedFits"].toInt(), 20);
+    const QJsonObject noise = parsed["noise"].toObject();
+    EXPECT_TRUE(noise["beta"].isDouble());
+    EXPECT_TRUE(noise["reducedChi2"].isDouble());
+    EXPECT_TRUE(noise["scaleFactor"].isNull());
+    EXPECT_EQ(noise["arModel"].isObject(), method == "ar");
+    EXPECT_EQ(noise["shifts"].toInt(), method == "permutation" ? 20 : 0);
+    EXPECT_NE(result[0].find("Fehlerverfahren " + method), std::string::npos) << method;
+    // Fitted from the best fit: every fit's t0 near the direct fit's, and not all the same.
+    const double t0 = parsed["directFit"].toObject()["parameters"].toObject()["t0"].toDouble();
+    const QJsonObject t0Statistics = parsed["parameters"].toObject()["t0"].toObject();
+    EXPECT_NEAR(t0Statistics["mean"].toDouble(), t0, 0.001) << method;
+    EXPECT_GT(t0Statistics["spread"].toDouble(), 0) << method;
+  }
+}
+
+// --scale-errors: the factor from the JSON's own beta and reduced chi², echoed in the report and
+// result file, and the direct fit's errors grown by it; without the option the outputs say nothing.
+// The errors are halved first (--factor 0.5), so that the reduced chi² is near 4 and the factor 2.
+TEST(BatchMode, ScaleErrorsMultipliesTheErrorsByTheFactorAndSaysSo) {
+  TemporaryDirectory dir;
+  CopySample();
+  const ProgramRun plain = RunProgram({"--batch", kSample, "--count", "5", "--seed", "2", "--json",
+                                       "--factor", "0.5", "--result", "plain.txt"});
+  const ProgramRun scaled = RunProgram({"--batch", kSample, "--count", "5", "--seed", "2", "--json",
+                                        "--factor", "0.5", "--scale-errors", "--result", "scaled.txt"});
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  ASSERT_EQ(scaled.exitCode, 0) << scaled.err;
+  const QJsonObject a = ParseJson(plain.out), b = ParseJson(scaled.out);
+  EXPECT_FALSE(a["inputs"].toObject()["scaleErrors"].toBool());
+  EXPECT_TRUE(b["inputs"].toObject()["scaleErrors"].toBool());
+  const QJsonObject noise = b["noise"].toObject();
+  const double factor = std::max(1.0, std::sqrt(noise["reducedChi2"].toDouble())) *
+                        std::max(1.0, noise["beta"].toDouble());
+  EXPECT_NEAR(noise["scaleFactor"].toDouble(), factor, 1e-15 * factor);
+  EXPECT_GT(factor, 1.8);
+  EXPECT_EQ(noise["beta"].toDouble(), a["noise"].toObject()["beta"].toDouble());
+  const double t0Error = a["directFit"].toObject()["errors"].toObject()["t0"].toDouble();
+  EXPECT_NEAR(b["directFit"].toObject()["errors"].toObject()["t0"].toDouble(), t0Error * factor,
+              1e-12 * t0Error * factor);
+  EXPECT_EQ(ReadBytes("plain.txt").find("skaliert"), std::string::npos);
+  EXPECT_NE(ReadBytes("scaled.txt").find("Fehler skaliert um den Faktor"), std::string::npos);
+  const ProgramRun screen = RunProgram({"--batch", kSample, "--count", "5", "--seed", "2", "--scale-errors",
+                                        "--factor", "0.5", "--result", "screen.txt"});
+  EXPECT_NE(screen.out.find(" Fehler skaliert um den Faktor"), std::string::npos) << screen.out;
 }
 
 TEST(BatchMode, AFailedCampaignExitsWithOneAndReportsTheFailure) {

@@ -1,0 +1,205 @@
+// Coverage of the error methods: light curves injected with a known truth and white or AR(1) noise
+// (phi = 0.7, marginal sigma equal to the stated flux error), each evaluated by every method; counts
+// how often the truth lies inside the reported 16-84 % range (mc, ar, permutation: the percentiles
+// of the fits; covariance and covariance x beta: the direct fit's value +- its 1-sigma error, for
+// FWHM propagated from the covariance matrix). Ideal: 68 %.
+//
+//   coverage_bench [CURVES [FITS [SEED [THREADS]]]]
+//
+// CURVES per noise kind (default 100), FITS per method and curve (default 200), the first curve's
+// seed (default 1), threads per campaign (default 1). Prints a Markdown table to standard output and
+// one progress line per curve to standard error; each percentage is followed by its count of curves,
+// so that runs with other seeds can be added up. Not a test: run by hand.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "error_methods.h"
+#include "evaluation_core.h"
+#include "fit_campaign.h"
+
+namespace {
+
+constexpr int kPoints = 300;
+constexpr long double kSigma = 0.01L;
+constexpr long double kPhi = 0.7L;
+
+const ParameterVector kTruth = MakeParameterVector(2.75L, 11.24L, 0.6L, 0.2L, 0.0L, 0.39L, 0.025L, 0.0L);
+// Start values a user might type: near, not at the truth.
+const ParameterVector kStart = MakeParameterVector(2.753L, 12.0L, 0.55L, 0.22L, 0.01L, 0.38L, 0.0L, 0.0L);
+
+enum Quantity { kQuantityT0, kQuantityFwhm, kQuantityRp, kQuantities };
+
+enum Column { kMc, kAr, kPermutation, kCovariance, kCovarianceBeta, kColumns };
+const char* const kColumnNames[] = {"mc", "ar", "permutation", "covariance", "covariance x beta"};
+
+struct Tally {
+  int curves = 0;    // curves with a result for this column
+  int failed = 0;    // curves where it gave none (a failed fit or direct fit)
+  int inside[kQuantities] = {};
+};
+
+long double Fwhm(const ParameterVector& p) {
+  long double tE = 0, tD = 0, fwhm = 0;
+  EclipseDurations(p, tE, tD, fwhm);
+  return fwhm;
+}
+
+// The injected curve: the true model plus white or AR(1) noise of marginal sigma kSigma.
+void MakeCurve(bool correlated, std::uint64_t seed, DataSet& data) {
+  std::mt19937_64 engine(seed);
+  std::normal_distribution<double> normal(0.0, 1.0);
+  data.pointCount = kPoints;
+  long double x = kSigma * normal(engine);  // stationary start
+  for (int i = 1; i <= kPoints; ++i) {
+    data.times[i] = kTruth[kT0] - 0.3L + 0.6L * (i - 1) / (kPoints - 1);
+    if (i > 1) {
+      x = correlated ? kPhi * x + kSigma * std::sqrt(1 - kPhi * kPhi) * normal(engine)
+                     : kSigma * normal(engine);
+    }
+    data.fluxes[i] = ModelFlux(kTruth, data.times[i]) + x;
+    data.fluxErrors[i] = kSigma;
+  }
+  data.measuredFluxes = data.fluxes;
+}
+
+// The direct fit's 1-sigma error of FWHM from its covariance matrix and central differences.
+long double FwhmCovarianceError(const DirectFitResult& direct) {
+  DerivativeVector gradient{};
+  for (int j = 1; j <= kParameterCount; ++j) {
+    const long double step = 1e-6L * std::max(1.0L, std::fabs(direct.parameters[j]));
+    ParameterVector up = direct.parameters, down = direct.parameters;
+    up[j] += step;
+    down[j] -= step;
+    gradient[j] = (Fwhm(up) - Fwhm(down)) / (2 * step);
+  }
+  long double variance = 0;
+  for (int i = 1; i <= kParameterCount; ++i)
+    for (int j = 1; j <= kParameterCount; ++j) {
+      if (!(direct.errors[i] > 0) || !(direct.errors[j] > 0)) continue;
+      variance += gradient[i] * gradient[j] * direct.correlation[i][j] * direct.errors[i] * direct.errors[j];
+    }
+  return std::sqrt(variance);
+}
+
+bool Inside(long double truth, long double low, long double high) { return truth >= low && truth <= high; }
+
+void PrintTable(const Tally (&tally)[2][kColumns], int curves, int fits, std::uint64_t firstSeed) {
+  std::printf("| noise | method | curves | t0 | FWHM | Rp |\n|---|---|---|---|---|---|\n");
+  for (int kind = 0; kind < 2; ++kind)
+    for (int column = 0; column < kColumns; ++column) {
+      const Tally& t = tally[kind][column];
+      std::printf("| %s | %s | %d%s |", kind == 0 ? "white" : "AR(1) phi = 0.7", kColumnNames[column], t.curves,
+                  t.failed > 0 ? (" (" + std::to_string(t.failed) + " failed)").c_str() : "");
+      for (int k = 0; k < kQuantities; ++k)
+        std::printf(" %.0f %% (%d) |", t.curves > 0 ? 100.0 * t.inside[k] / t.curves : 0.0, t.inside[k]);
+      std::printf("\n");
+    }
+  std::printf("\n%d curves per noise kind, %d fits per method, seeds from %llu\n", curves, fits,
+              static_cast<unsigned long long>(firstSeed));
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  const int curves = argc > 1 ? std::atoi(argv[1]) : 100;
+  const int fits = argc > 2 ? std::atoi(argv[2]) : 200;
+  const std::uint64_t firstSeed = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 1;
+  const int threads = argc > 4 ? std::atoi(argv[4]) : 1;
+  if (curves < 1 || fits < 2 || threads < 1) {
+    std::fprintf(stderr, "Aufruf: coverage_bench [KURVEN [FITS [SEED [THREADS]]]]\n");
+    return 2;
+  }
+  const std::string log = (std::filesystem::temp_directory_path() /
+                           ("coverage_bench_chi2_" + std::to_string(firstSeed) + ".txt")).string();
+  const long double truth[kQuantities] = {kTruth[kT0], Fwhm(kTruth), kTruth[kRp]};
+
+  auto data = std::make_unique<DataSet>();
+  auto copy = std::make_unique<DataSet>();
+  auto results = std::make_unique<CampaignResults>();
+  Tally tally[2][kColumns];
+  long double halfRange[kColumns] = {};  // of t0 on the curve last evaluated, for the progress line
+  // Curve by curve, both noise kinds, the table after every 20 curves: a run stopped early still
+  // leaves its figures.
+  for (int c = 0; c < curves; ++c) {
+    for (int kind = 0; kind < 2; ++kind) {
+      const std::uint64_t seed = firstSeed + c + (kind == 1 ? 1000000 : 0);
+      MakeCurve(kind == 1, seed, *data);
+      EvaluationInputs inputs;
+      inputs.startValues = kStart;
+      inputs.varySlope = true;
+      inputs.varyQuadratic = true;
+      inputs.variationCount = fits;
+      const DirectFitResult direct = FitMeasurements(inputs, *data);
+
+      for (const Column column : {kMc, kAr, kPermutation}) {
+        Tally& t = tally[kind][column];
+        *copy = *data;
+        EvaluationInputs in = inputs;
+        DirectFitResult fit = direct;
+        MersenneTwisterRandom random;
+        random.Seed(seed * 3 + column);
+        MethodSettings method;
+        method.method = column == kMc ? ErrorMethod::kMonteCarlo
+                                      : column == kAr ? ErrorMethod::kAutoregressive : ErrorMethod::kPermutation;
+        CampaignOptions options;
+        options.threads = threads;
+        RunMethodCampaign(in, *copy, random, EvaluationOutput{}, log, *results, options, method, fit);
+        if (results->completedFits < in.variationCount || in.variationCount < 2) {
+          ++t.failed;
+          continue;
+        }
+        ComputeStatistics(in.variationCount, *results);
+        std::vector<long double> t0(in.variationCount + 1), rp(in.variationCount + 1);
+        for (int k = 1; k <= in.variationCount; ++k) {
+          t0[k] = results->fitted[k][kT0];
+          rp[k] = results->fitted[k][kRp];
+        }
+        const Quantiles q[kQuantities] = {QuantilesOf(t0.data(), in.variationCount),
+                                          QuantilesOf(results->fwhm.data(), in.variationCount),
+                                          QuantilesOf(rp.data(), in.variationCount)};
+        ++t.curves;
+        for (int k = 0; k < kQuantities; ++k) t.inside[k] += Inside(truth[k], q[k].p16, q[k].p84);
+        halfRange[column] = (q[kQuantityT0].p84 - q[kQuantityT0].p16) / 2;
+      }
+
+      // The direct fit's covariance errors, plain and times max(1, beta).
+      NoiseSummary noise;
+      DiagnoseResiduals(inputs, *data, direct.parameters, direct.ok, noise);
+      const long double beta = noise.beta > 1 ? noise.beta : 1;
+      const long double value[kQuantities] = {direct.parameters[kT0], Fwhm(direct.parameters),
+                                              direct.parameters[kRp]};
+      const long double error[kQuantities] = {direct.errors[kT0], FwhmCovarianceError(direct),
+                                              direct.errors[kRp]};
+      for (const Column column : {kCovariance, kCovarianceBeta}) {
+        Tally& t = tally[kind][column];
+        if (!direct.ok) {
+          ++t.failed;
+          continue;
+        }
+        const long double scale = column == kCovarianceBeta ? beta : 1;
+        halfRange[column] = scale * error[kQuantityT0];
+        ++t.curves;
+        for (int k = 0; k < kQuantities; ++k)
+          t.inside[k] += Inside(truth[k], value[k] - scale * error[k], value[k] + scale * error[k]);
+      }
+      std::fprintf(stderr, "%s %d/%d beta %.2f, p %.3f Rp %.3f, t0 - truth %.2f s, half ranges of t0 (s):", kind == 0 ? "weiß" : "AR(1)",
+                   c + 1, curves, static_cast<double>(noise.beta), static_cast<double>(direct.parameters[kP]),
+                   static_cast<double>(direct.parameters[kRp]),
+                   static_cast<double>((direct.parameters[kT0] - truth[kQuantityT0]) * 3600));
+      for (int column = 0; column < kColumns; ++column)
+        std::fprintf(stderr, " %s %.2f", kColumnNames[column], static_cast<double>(halfRange[column] * 3600));
+      std::fprintf(stderr, "\n");
+    }
+    if ((c + 1) % 20 == 0 || c + 1 == curves) PrintTable(tally, c + 1, fits, firstSeed);
+  }
+  std::filesystem::remove(log);
+  return 0;
+}

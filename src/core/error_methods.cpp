@@ -1,0 +1,148 @@
+// Error methods of the campaign: the copies of the AR and permutation methods, the noise
+// diagnostics of the direct fit's residuals and their report lines.
+#include "error_methods.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <numeric>
+
+#include "fit_campaign.h"
+#include "number_text.h"
+
+namespace {
+
+constexpr long double kUndefined = std::numeric_limits<long double>::quiet_NaN();
+
+// A simulated series' start-up transient is left below this share of the noise.
+constexpr long double kBurnInTolerance = 1e-10L;
+
+}  // namespace
+
+const char* ErrorMethodName(ErrorMethod method) {
+  switch (method) {
+    case ErrorMethod::kAutoregressive:
+      return "ar";
+    case ErrorMethod::kPermutation:
+      return "permutation";
+    case ErrorMethod::kMonteCarlo:
+      break;
+  }
+  return "mc";
+}
+
+std::optional<ErrorMethod> ErrorMethodNamed(const std::string& name) {
+  for (const ErrorMethod m : {ErrorMethod::kMonteCarlo, ErrorMethod::kAutoregressive, ErrorMethod::kPermutation})
+    if (name == ErrorMethodName(m)) return m;
+  return std::nullopt;
+}
+
+ResidualSeries ResidualsInTimeOrder(const DataSet& data, const ParameterVector& parameters) {
+  ResidualSeries series;
+  const int n = data.pointCount;
+  series.order.resize(n);
+  std::iota(series.order.begin(), series.order.end(), 1);
+  std::stable_sort(series.order.begin(), series.order.end(),
+                   [&data](int a, int b) { return data.times[a] < data.times[b]; });
+  for (const int i : series.order) {
+    const long double model = ModelFlux(parameters, data.times[i]);
+    series.model.push_back(model);
+    series.residuals.push_back(data.measuredFluxes[i] - model);
+    series.errors.push_back(data.fluxErrors[i]);
+  }
+  return series;
+}
+
+void DiagnoseResiduals(const EvaluationInputs& inputs, const DataSet& data, const ParameterVector& fitted,
+                       bool fitOk, NoiseSummary& summary) {
+  summary.beta = kUndefined;
+  summary.reducedChi2 = kUndefined;
+  if (!fitOk || data.pointCount < 2) return;
+  const ResidualSeries series = ResidualsInTimeOrder(data, fitted);
+  std::vector<long double> z;
+  for (std::size_t t = 0; t < series.residuals.size(); ++t) {
+    if (series.errors[t] == 0) return;
+    z.push_back(series.residuals[t] / std::fabs(series.errors[t]));
+  }
+  FitWork work;
+  ResetFitState(inputs, work);
+  summary.reducedChi2 = ReducedChi2OfResiduals(z, work.freeCount);
+
+  long double tE = 0, tD = 0, fwhm = 0;
+  EclipseDurations(fitted, tE, tD, fwhm);
+  const int n = data.pointCount;
+  const long double spacing = (data.times[series.order[n - 1]] - data.times[series.order[0]]) / (n - 1);
+  const long double ingressPoints = (tE - tD) / 2 / spacing;
+  if (std::isfinite(ingressPoints) && ingressPoints > 0)
+    summary.beta = TimeAveragingFactor(z, ingressPoints).beta;
+}
+
+long double ErrorScaleFactor(long double beta, long double reducedChi2) {
+  const long double fromChi2 = reducedChi2 > 1 ? std::sqrt(reducedChi2) : 1;
+  const long double fromBeta = beta > 1 ? beta : 1;
+  return fromChi2 * fromBeta;
+}
+
+FitDesign DesignInTimeOrder(const EvaluationInputs& inputs, const DataSet& data,
+                            const ParameterVector& parameters, const ResidualSeries& series) {
+  FitWork work;
+  ResetFitState(inputs, work);
+  FitDesign design;
+  design.columns.assign(work.freeCount, {});
+  for (const int i : series.order) {
+    DerivativeVector derivatives{};
+    ModelDerivatives(parameters, data.times[i], kParameterCount, derivatives);
+    for (int j = 1; j <= work.freeCount; ++j) design.columns[j - 1].push_back(derivatives[work.lista[j]]);
+    design.errors.push_back(data.fluxErrors[i]);
+  }
+  return design;
+}
+
+CopyMaker ArCopies(const ResidualSeries& series, const ArModel& model) {
+  auto shared = std::make_shared<const ResidualSeries>(series);
+  const int burnIn = ArDecayLength(model, kBurnInTolerance);
+  return [shared, model, burnIn](std::int32_t, RandomSource& random, long double* copy) {
+    NormalDeviates deviates([&random] { return random.Uniform(); });
+    const ResidualSeries& s = *shared;
+    const std::vector<long double> noise =
+        SimulateAr(model, static_cast<int>(s.order.size()), burnIn, deviates);
+    for (std::size_t t = 0; t < s.order.size(); ++t)
+      copy[s.order[t]] = s.model[t] + std::fabs(s.errors[t]) * noise[t];
+  };
+}
+
+CopyMaker PermutationCopies(const ResidualSeries& series, const std::vector<int>& shifts) {
+  auto shared = std::make_shared<const ResidualSeries>(series);
+  return [shared, shifts](std::int32_t k, RandomSource&, long double* copy) {
+    const ResidualSeries& s = *shared;
+    const std::vector<long double> shifted = ShiftedResidualCopy(s.model, s.residuals, shifts[k - 1]);
+    for (std::size_t t = 0; t < s.order.size(); ++t) copy[s.order[t]] = shifted[t];
+  };
+}
+
+std::vector<std::string> MethodReportLines(const NoiseSummary& summary) {
+  std::vector<std::string> lines;
+  if (summary.method == ErrorMethod::kAutoregressive)
+    lines.push_back("Fehlerverfahren ar: Monte-Carlo mit AR(" + IntegerText(summary.ar.model.Order()) +
+                    ")-Rauschen nach den Residuen");
+  if (summary.method == ErrorMethod::kPermutation)
+    lines.push_back("Fehlerverfahren permutation: " + IntegerText(summary.shiftCount) +
+                    " zyklische Verschiebungen der Residuen");
+  if (summary.scaled)
+    lines.push_back("Fehler skaliert um den Faktor " + FixedText(summary.scaleFactor, 0, 4) +
+                    " (chi²(reduziert) und beta der Residuen)");
+  return lines;
+}
+
+std::vector<std::string> NoiseHintLines(const NoiseSummary& summary) {
+  std::vector<std::string> lines;
+  if (summary.beta > kNoiseHintLimit)
+    lines.push_back("Hinweis: beta =" + FixedText(summary.beta, 5, 2) +
+                    " > 1.2: die Residuen sind zeitlich korreliert; unabhängige Variationen "
+                    "unterschätzen dann die Fehler.");
+  if (summary.reducedChi2 > kNoiseHintLimit)
+    lines.push_back("Hinweis: chi²(reduziert) des Fits der Messwerte =" + FixedText(summary.reducedChi2, 5, 2) +
+                    " > 1.2: die Messwerte streuen stärker, als ihre Fehler angeben.");
+  return lines;
+}

@@ -1,0 +1,75 @@
+// How the campaign's copies of the data are made, and what the direct fit's residuals say about the
+// noise.
+//
+// Methods (the command line's --method):
+// - mc: random variations of the measured fluxes within their errors, each fitted from the start
+//   values (the campaign as it always was). Independent variations assume white noise.
+// - ar: a Monte Carlo with correlated noise. An AR(p) model (p <= 10, by AICc) of the normalised
+//   residuals of the direct fit, corrected for what the fit absorbed (FitArModelToResiduals); each
+//   copy is the best-fit model plus sigma_i times a fresh simulated series of that model (burn-in
+//   after ArDecayLength), fitted from the best fit.
+// - permutation: residual permutation ("prayer bead"): the residuals shifted cyclically onto the
+//   best-fit model, each copy fitted from the best fit; every shift 1..N-1 when the count allows,
+//   otherwise that many shifts spread evenly over the series (PermutationShifts).
+// Residual series are taken in time order (the points sorted by time, ties in file order), so a
+// file whose lines are not sorted still has its correlations where they are in time.
+//
+// Noise diagnostics of the direct fit's residuals, computed for every evaluation: the time-averaging
+// factor beta (bins of 0.5 to 2 ingress durations) and the reduced chi² over N minus the free
+// parameters. Each gives a hint line in the report when above kNoiseHintLimit.
+//
+// The copies of one campaign are drawn in fit order from the campaign's random source, on one thread
+// at a time, so they are the same for any number of threads.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "eclipse_model.h"
+#include "error_method_types.h"
+#include "inputs_and_data.h"
+#include "noise_statistics.h"
+
+
+// "mc", "ar", "permutation"; and the method of such a name.
+const char* ErrorMethodName(ErrorMethod method);
+std::optional<ErrorMethod> ErrorMethodNamed(const std::string& name);
+
+// The direct fit's residuals in time order: order[t] is the 1-based index of the t-th point in
+// time, model/residuals/errors are that point's best-fit model flux, measured minus model flux and
+// flux error.
+struct ResidualSeries {
+  std::vector<int> order;
+  std::vector<long double> model, residuals, errors;
+};
+ResidualSeries ResidualsInTimeOrder(const DataSet& data, const ParameterVector& parameters);
+
+// beta and the reduced chi² of the normalised residuals of the direct fit with parameters `fitted`
+// (NaN when the fit is not ok, or a flux error is 0): beta for bins around the ingress duration
+// (tE - tD) / 2 of the fitted parameters divided by the mean spacing of the times; the reduced chi²
+// over N minus the free parameters of `inputs`.
+void DiagnoseResiduals(const EvaluationInputs& inputs, const DataSet& data, const ParameterVector& fitted,
+                       bool fitOk, NoiseSummary& summary);
+
+// max(1, sqrt(reduced chi²)) * max(1, beta); a value that is not defined counts as 1.
+long double ErrorScaleFactor(long double beta, long double reducedChi2);
+
+// The design of the direct fit at its parameters for the points in series order: the derivative
+// columns of the free parameters of `inputs` and the flux errors.
+FitDesign DesignInTimeOrder(const EvaluationInputs& inputs, const DataSet& data,
+                            const ParameterVector& parameters, const ResidualSeries& series);
+
+
+// The copies of the AR method: model + sigma * simulated series, in time order.
+CopyMaker ArCopies(const ResidualSeries& series, const ArModel& model);
+// The copies of the permutation method: copy k is the model plus the residuals shifted by shifts[k-1].
+CopyMaker PermutationCopies(const ResidualSeries& series, const std::vector<int>& shifts);
+
+// The report's lines on the method and the noise, without indentation: the method when it is not mc
+// and the scale factor when used (after the factor line), the hints (at the end).
+std::vector<std::string> MethodReportLines(const NoiseSummary& summary);
+std::vector<std::string> NoiseHintLines(const NoiseSummary& summary);

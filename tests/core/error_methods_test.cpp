@@ -1,0 +1,357 @@
+// Tests of the error methods: the names, the AR copies' noise against the model's autocovariances
+// (closed form and impulse-response sums), the permutation copies and shift set, the campaign of
+// each method for one and two threads, mc through the method path as the plain campaign, the noise
+// diagnostics and the scale factor against independent sums, the hint lines' limit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "error_methods.h"
+#include "evaluation_core.h"
+#include "fit_campaign.h"
+#include "noise_test_support.h"
+#include "results_report.h"
+#include "test_support.h"
+
+namespace {
+
+const long double kNaN = std::numeric_limits<long double>::quiet_NaN();
+
+const ParameterVector kTruth = MakeParameterVector(2.75L, 11.24L, 0.6L, 0.2L, 0, 0.39L, 0.025L, 0);
+const ParameterVector kStart = MakeParameterVector(2.752L, 12.0L, 0.55L, 0.22L, 0.01L, 0.38L, 0, 0);
+
+bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+
+// The file index of the point t-th in time (0-based) when the lines are shuffled: 7 t mod n + 1, a
+// permutation for n not divisible by 7, which puts neighbours in time 7 lines apart.
+int ShuffledIndex(int t, int n) { return 7 * t % n + 1; }
+
+// n points evenly over 0.6 h around t0, in file order shuffled in time when `shuffled`, the true
+// model plus AR(1) noise (phi; 0 for white) of marginal sigma `sigma` in time order, errors `sigma`.
+std::unique_ptr<DataSet> Curve(int n, long double phi, long double sigma, std::uint64_t seed,
+                               bool shuffled = false) {
+  auto data = std::make_unique<DataSet>();
+  std::mt19937_64 engine(seed);
+  std::normal_distribution<double> normal(0.0, 1.0);
+  data->pointCount = n;
+  long double x = sigma * normal(engine);
+  for (int t = 0; t < n; ++t) {
+    if (t > 0) x = phi * x + sigma * std::sqrt(1 - phi * phi) * normal(engine);
+    const int i = shuffled ? ShuffledIndex(t, n) : t + 1;
+    data->times[i] = 2.45L + 0.6L * t / (n - 1);
+    data->fluxes[i] = ModelFlux(kTruth, data->times[i]) + x;
+    data->fluxErrors[i] = sigma;
+  }
+  data->measuredFluxes = data->fluxes;
+  return data;
+}
+
+EvaluationInputs Inputs(int count) {
+  EvaluationInputs inputs;
+  inputs.startValues = kStart;
+  inputs.varySlope = true;
+  inputs.varyQuadratic = true;
+  inputs.variationCount = count;
+  return inputs;
+}
+
+TEST(ErrorMethods, NamesAndWhatIsNoName) {
+  const struct {
+    const char* name;
+    bool known;
+    ErrorMethod method;
+  } cases[] = {{"mc", true, ErrorMethod::kMonteCarlo},
+               {"ar", true, ErrorMethod::kAutoregressive},
+               {"permutation", true, ErrorMethod::kPermutation},
+               {"MC", false, {}},
+               {"", false, {}},
+               {"perm", false, {}},
+               {"ar ", false, {}}};
+  for (const auto& c : cases) {
+    const std::optional<ErrorMethod> method = ErrorMethodNamed(c.name);
+    ASSERT_EQ(method.has_value(), c.known) << c.name;
+    if (c.known) {
+      EXPECT_EQ(*method, c.method) << c.name;
+      EXPECT_STREQ(ErrorMethodName(*method), c.name);
+    }
+  }
+}
+
+// Many copies of one series: the noise (copy - model) / sigma, read in time order, has the model's
+// autocovariances at every lag and already at the first point (the burn-in leaves no transient).
+TEST(ArCopies, NoiseHasTheModelsAutocovariancesInTimeOrder) {
+  constexpr int kN = 40;
+  constexpr int kCopies = 4000;
+  // File order shuffled in time, flux errors that differ from point to point.
+  auto data = Curve(kN, 0, 0.01L, 3, true);
+  for (int i = 1; i <= kN; ++i) data->fluxErrors[i] = 0.005L + 0.0002L * i;
+  const ResidualSeries series = ResidualsInTimeOrder(*data, kTruth);
+  for (int t = 1; t < kN; ++t) ASSERT_LT(data->times[series.order[t - 1]], data->times[series.order[t]]);
+
+  const struct {
+    ArModel model;
+    std::vector<long double> expected;  // gamma(0..3)
+  } cases[] = {
+      // AR(1): gamma(h) = sigma_eps^2 phi^h / (1 - phi^2) = 0.7^h for sigma_eps^2 = 0.51.
+      {Ar({0.7L}, 0.51L), {1, 0.7L, 0.49L, 0.343L}},
+      {Ar({0.5L, 0.3L}, 1), ImpulseResponseAutocovariances(Ar({0.5L, 0.3L}, 1), 3, 2000)},
+  };
+  for (const auto& c : cases) {
+    const CopyMaker make = ArCopies(series, c.model);
+    MersenneTwisterRandom random;
+    random.Seed(11);
+    std::vector<long double> copy(kN + 1);
+    std::vector<long double> sums(4, 0);
+    long double firstSquares = 0;
+    long long pairs[4] = {};
+    for (int k = 1; k <= kCopies; ++k) {
+      make(k, random, copy.data());
+      std::vector<long double> x(kN);
+      for (int t = 0; t < kN; ++t) {
+        const int i = series.order[t];
+        x[t] = (copy[i] - series.model[t]) / data->fluxErrors[i];
+      }
+      firstSquares += x[0] * x[0];
+      for (int h = 0; h <= 3; ++h)
+        for (int t = 0; t + h < kN; ++t) {
+          sums[h] += x[t] * x[t + h];
+          ++pairs[h];
+        }
+    }
+    const long double gamma0 = c.expected[0];
+    for (int h = 0; h <= 3; ++h)
+      EXPECT_NEAR(sums[h] / pairs[h], c.expected[h], 0.04L * gamma0) << "order " << c.model.Order() << " lag " << h;
+    EXPECT_NEAR(firstSquares / kCopies, gamma0, 0.1L * gamma0) << "order " << c.model.Order();
+  }
+}
+
+TEST(PermutationCopies, ModelPlusTheResidualsRotatedInTimeOrder) {
+  constexpr int kN = 12;
+  auto data = Curve(kN, 0.5L, 0.01L, 5, true);
+  const ResidualSeries series = ResidualsInTimeOrder(*data, kStart);
+  const std::vector<int> shifts = {1, 5, 11};
+  const CopyMaker make = PermutationCopies(series, shifts);
+  MersenneTwisterRandom random;
+  for (int k = 1; k <= 3; ++k) {
+    std::vector<long double> copy(kN + 1, kNaN);
+    make(k, random, copy.data());
+    for (int t = 0; t < kN; ++t) {
+      // The point t-th in time gets the residual of the point shifts[k-1] earlier in time.
+      const int from = series.order[(t - shifts[k - 1] + kN) % kN];
+      const int to = series.order[t];
+      const long double residual = data->measuredFluxes[from] - ModelFlux(kStart, data->times[from]);
+      EXPECT_TRUE(SameBits(copy[to], ModelFlux(kStart, data->times[to]) + residual)) << k << " " << t;
+    }
+  }
+}
+
+struct MethodRun {
+  std::unique_ptr<CampaignResults> results = std::make_unique<CampaignResults>();
+  std::unique_ptr<DataSet> data;
+  EvaluationInputs inputs;
+  DirectFitResult direct;
+  bool ok = false;
+};
+
+MethodRun RunMethod(const DataSet& data, int count, MethodSettings method, int threads,
+                    std::uint64_t seed = 9) {
+  MethodRun run;
+  run.data = std::make_unique<DataSet>(data);
+  run.inputs = Inputs(count);
+  run.direct = FitMeasurements(run.inputs, *run.data);
+  MersenneTwisterRandom random;
+  random.Seed(seed);
+  CampaignOptions options;
+  options.threads = threads;
+  run.ok = RunMethodCampaign(run.inputs, *run.data, random, EvaluationOutput{}, "test.txt", *run.results,
+                             options, method, run.direct);
+  return run;
+}
+
+TEST(RunMethodCampaign, PermutationUsesEveryShiftWhenTheCountAllowsElseSpreadShifts) {
+  TemporaryDirectory dir;
+  constexpr int kN = 60;
+  auto data = Curve(kN, 0.7L, 0.01L, 21, true);
+  const struct {
+    int count, fits, lastShift;
+  } cases[] = {{100, kN - 1, kN - 1}, {kN - 1, kN - 1, kN - 1}, {10, 10, 10 * kN / 11}};
+  for (const auto& c : cases) {
+    MethodSettings method;
+    method.method = ErrorMethod::kPermutation;
+    MethodRun run = RunMethod(*data, c.count, method, 1);
+    ASSERT_TRUE(run.direct.ok);
+    EXPECT_EQ(run.inputs.variationCount, c.fits) << c.count;
+    EXPECT_EQ(run.results->noise.shiftCount, c.fits) << c.count;
+    EXPECT_EQ(run.results->completedFits, c.fits) << c.count;
+    // The last fit's copy stays behind as the varied fluxes: the residuals rotated by the last shift.
+    const ResidualSeries series = ResidualsInTimeOrder(*data, run.direct.parameters);
+    for (int t = 0; t < kN; ++t) {
+      const int to = series.order[t];
+      const long double expected = series.model[t] + series.residuals[(t - c.lastShift + kN) % kN];
+      EXPECT_TRUE(SameBits(run.data->variedFluxes[to], expected)) << c.count << " " << t;
+    }
+  }
+}
+
+TEST(RunMethodCampaign, ArAndPermutationGiveTheSameFitsForOneAndTwoThreads) {
+  TemporaryDirectory dir;
+  auto data = Curve(150, 0.7L, 0.01L, 17);
+  for (const ErrorMethod m : {ErrorMethod::kAutoregressive, ErrorMethod::kPermutation}) {
+    MethodSettings method;
+    method.method = m;
+    const MethodRun one = RunMethod(*data, 24, method, 1);
+    const MethodRun two = RunMethod(*data, 24, method, 2);
+    ASSERT_EQ(one.results->completedFits, 24) << ErrorMethodName(m);
+    ASSERT_EQ(two.results->completedFits, 24) << ErrorMethodName(m);
+    for (int k = 1; k <= 24; ++k) {
+      for (int j = 1; j <= kParameterCount; ++j)
+        EXPECT_TRUE(SameBits(one.results->fitted[k][j], two.results->fitted[k][j])) << ErrorMethodName(m) << k;
+      EXPECT_TRUE(SameBits(one.results->fitChi2[k], two.results->fitChi2[k])) << ErrorMethodName(m) << k;
+    }
+    // The copies really differ from fit to fit, and each fit moved away from the best fit.
+    EXPECT_NE(one.results->fitted[1][kT0], one.results->fitted[2][kT0]) << ErrorMethodName(m);
+    EXPECT_NE(one.results->fitted[1][kT0], one.direct.parameters[kT0]) << ErrorMethodName(m);
+  }
+  // The AR model of these residuals of AR(1) noise with phi = 0.7 has a strong memory.
+  MethodSettings ar;
+  ar.method = ErrorMethod::kAutoregressive;
+  const MethodRun run = RunMethod(*data, 2, ar, 1);
+  ASSERT_TRUE(run.results->noise.ar.valid);
+  ASSERT_GE(run.results->noise.ar.model.Order(), 1);
+  EXPECT_GT(run.results->noise.ar.model.coefficients[0], 0.4L);
+}
+
+TEST(RunMethodCampaign, McIsThePlainCampaignBitForBit) {
+  TemporaryDirectory dir;
+  auto data = Curve(120, 0, 0.01L, 4);
+  MethodSettings mc;
+  const MethodRun viaMethod = RunMethod(*data, 15, mc, 2, 33);
+  auto plainData = std::make_unique<DataSet>(*data);
+  auto plain = std::make_unique<CampaignResults>();
+  MersenneTwisterRandom random;
+  random.Seed(33);
+  RunFitCampaign(Inputs(15), *plainData, random, EvaluationOutput{}, "test.txt", *plain);
+  ASSERT_EQ(viaMethod.results->completedFits, 15);
+  ASSERT_EQ(plain->completedFits, 15);
+  for (int k = 1; k <= 15; ++k)
+    for (int j = 1; j <= kParameterCount; ++j)
+      EXPECT_TRUE(SameBits(viaMethod.results->fitted[k][j], plain->fitted[k][j])) << k << " " << j;
+  EXPECT_EQ(viaMethod.inputs.variationCount, 15);
+}
+
+// Reduced chi² and beta written out independently: sums over the residuals of the direct fit in
+// time order, bins of M points from the start.
+TEST(DiagnoseResiduals, ReducedChi2BetaAndTheScaleFactorAgainstIndependentSums) {
+  TemporaryDirectory dir;
+  auto data = Curve(300, 0.7L, 0.01L, 8, true);
+  const EvaluationInputs inputs = Inputs(2);
+  const DirectFitResult direct = FitMeasurements(inputs, *data);
+  ASSERT_TRUE(direct.ok);
+  NoiseSummary noise;
+  DiagnoseResiduals(inputs, *data, direct.parameters, direct.ok, noise);
+
+  std::vector<long double> z;  // in time order
+  for (int t = 0; t < 300; ++t) {
+    const int i = ShuffledIndex(t, 300);
+    z.push_back((data->measuredFluxes[i] - ModelFlux(direct.parameters, data->times[i])) / 0.01L);
+  }
+  long double squares = 0;
+  for (long double v : z) squares += v * v;
+  const long double reducedChi2 = squares / (300 - 8);
+  EXPECT_NEAR(noise.reducedChi2, reducedChi2, 1e-15L * reducedChi2);
+
+  long double tE = 0, tD = 0, fwhm = 0;
+  EclipseDurations(direct.parameters, tE, tD, fwhm);
+  const long double ingress = (tE - tD) / 2 / (0.6L / 299);
+  long double mean = 0;
+  for (long double v : z) mean += v;
+  mean /= 300;
+  long double s1 = 0;
+  for (long double v : z) s1 += (v - mean) * (v - mean);
+  s1 = std::sqrt(s1 / 300);
+  long double betaSum = 0;
+  int sizes = 0;
+  for (int m = std::max(1L, std::lround(static_cast<double>(ingress / 2))); m <= std::lround(static_cast<double>(2 * ingress)); ++m) {
+    const int bins = 300 / m;
+    if (bins < 2) continue;
+    std::vector<long double> means(bins, 0);
+    for (int b = 0; b < bins; ++b) {
+      for (int t = 0; t < m; ++t) means[b] += z[b * m + t];
+      means[b] /= m;
+    }
+    long double bm = 0;
+    for (long double v : means) bm += v;
+    bm /= bins;
+    long double sm = 0;
+    for (long double v : means) sm += (v - bm) * (v - bm);
+    sm = std::sqrt(sm / bins);
+    betaSum += sm / (s1 / std::sqrt(static_cast<long double>(m)) * std::sqrt(bins / (bins - 1.0L)));
+    ++sizes;
+  }
+  ASSERT_GT(sizes, 3);
+  const long double beta = betaSum / sizes;
+  EXPECT_NEAR(noise.beta, beta, 1e-12L);
+  EXPECT_GT(beta, 1.2L);  // AR(1) noise with phi = 0.7 over bins of 10 and more points
+
+  // --scale-errors: every flux error times max(1, sqrt(reduced chi²)) * max(1, beta), the direct
+  // fit's errors with them.
+  const long double factor = std::max(1.0L, std::sqrt(reducedChi2)) * std::max(1.0L, beta);
+  MethodSettings scaled;
+  scaled.scaleErrors = true;
+  const MethodRun run = RunMethod(*data, 3, scaled, 1);
+  EXPECT_TRUE(run.results->noise.scaled);
+  EXPECT_NEAR(run.results->noise.scaleFactor, factor, 1e-12L * factor);
+  for (int i = 1; i <= 300; ++i) ASSERT_EQ(run.data->fluxErrors[i], 0.01L * run.results->noise.scaleFactor);
+  EXPECT_NEAR(run.direct.errors[kT0], direct.errors[kT0] * factor, 1e-12L * direct.errors[kT0] * factor);
+
+  const struct {
+    long double beta, reducedChi2, factor;
+  } factors[] = {{1.5L, 2.25L, 2.25L}, {0.8L, 0.5L, 1}, {kNaN, 4, 2}, {1.3L, kNaN, 1.3L}, {kNaN, kNaN, 1}};
+  for (const auto& f : factors)
+    EXPECT_EQ(ErrorScaleFactor(f.beta, f.reducedChi2), f.factor) << static_cast<double>(f.beta);
+}
+
+TEST(NoiseHintLines, OnlyAboveTheLimitAndOnlyThenInTheReport) {
+  const struct {
+    long double beta, reducedChi2;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {1.2L, 1.2L, {}},
+      {kNaN, kNaN, {}},
+      {1.21L, 0.9L,
+       {"Hinweis: beta = 1.21 > 1.2: die Residuen sind zeitlich korreliert; unabhängige Variationen "
+        "unterschätzen dann die Fehler."}},
+      {0.5L, 1.856L,
+       {"Hinweis: chi²(reduziert) des Fits der Messwerte = 1.86 > 1.2: die Messwerte streuen stärker, als "
+        "ihre Fehler angeben."}},
+  };
+  auto data = Curve(60, 0, 0.01L, 2);
+  EvaluationInputs inputs = Inputs(1);
+  auto results = std::make_unique<CampaignResults>();
+  results->completedFits = 1;
+  results->fitted[1] = kTruth;
+  EclipseDurations(kTruth, results->tE[1], results->tD[1], results->fwhm[1]);
+  ComputeStatistics(1, *results);
+  const std::vector<std::string> plainScreen = ReportScreenLines(inputs, *data, *results);
+  const std::vector<std::string> plainFile = ReportFileLines(inputs, *data, *results);
+  for (const auto& c : cases) {
+    results->noise.beta = c.beta;
+    results->noise.reducedChi2 = c.reducedChi2;
+    EXPECT_EQ(NoiseHintLines(results->noise), c.lines) << static_cast<double>(c.beta);
+    // The report: exactly the plain report, then the hint lines (in the file before its blank line).
+    std::vector<std::string> screen = plainScreen;
+    for (const std::string& line : c.lines) screen.push_back(" " + line);
+    EXPECT_EQ(ReportScreenLines(inputs, *data, *results), screen);
+    std::vector<std::string> file = plainFile;
+    file.insert(file.end() - 1, c.lines.begin(), c.lines.end());
+    EXPECT_EQ(ReportFileLines(inputs, *data, *results), file);
+  }
+}
+
+}  // namespace
