@@ -288,10 +288,24 @@ TEST(BatchMode, ModelOptionsAreEchoedReportedAndInTheJson) {
   EXPECT_EQ(inputs["limbDarkening"].toObject()["u2"].toDouble(), 0.25);
   // The exposure is read in the file's time unit: 0.12 min is the 0.002 h above, with the same
   // count chosen from the same ingress duration.
+  std::string minuteFile;
+  {
+    std::istringstream sample(ReadBytes(kSample));
+    for (std::string line; std::getline(sample, line);) {
+      const std::size_t semicolon = line.find(';');
+      if (semicolon == std::string::npos) continue;
+      char time[32];
+      std::snprintf(time, sizeof time, "%.4f", std::stod(line.substr(0, semicolon)) * 60);
+      minuteFile += time + line.substr(semicolon) + "\n";
+    }
+  }
+  WriteBytes("minuten.csv", minuteFile);
   std::vector<std::string> minutes = common;
+  minutes[1] = "minuten.csv";
   for (const char* a : {"--time", "min", "--t0", "165", "--exposure", "0.12", "--result", "drei.txt", "--json"})
     minutes.push_back(a);
   const ProgramRun inMinutes = RunProgram(minutes);
+  ASSERT_EQ(inMinutes.exitCode, 0) << inMinutes.err;
   const QJsonObject minuteExposure = ParseJson(inMinutes.out)["inputs"].toObject()["exposure"].toObject();
   EXPECT_NEAR(minuteExposure["length"].toDouble(), 0.002, 1e-15);
   EXPECT_EQ(minuteExposure["supersample"].toInt(), chosen);
