@@ -28,12 +28,12 @@ const QColor kFill(170, 190, 230);
 
 QString Text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())); }
 
-// Courier, as the program's screen: fontconfig picks the shipped metric clone.
-QFont FigureFont(int pixels, bool bold = false) {
+// Courier, as the program's screen: fontconfig picks the shipped metric clone. One face only: the
+// PDF writer embeds its fonts in an order that varies from run to run when there are several.
+QFont FigureFont(int pixels) {
   QFont font(QStringLiteral("Courier"));
   font.setStyleHint(QFont::TypeWriter);
   font.setPixelSize(pixels);
-  font.setBold(bold);
   return font;
 }
 
@@ -82,7 +82,7 @@ void PaintLightCurve(QPainter& p, const LightCurveFigure& f) {
   p.fillRect(QRectF(0, 0, f.width, f.height), Qt::white);
   p.setRenderHint(QPainter::Antialiasing, true);
   p.setPen(kInk);
-  p.setFont(FigureFont(18, true));
+  p.setFont(FigureFont(20));
   p.drawText(QRectF(0, 8, f.width, 26), Qt::AlignHCenter, Text(f.title));
   p.setFont(FigureFont(14));
   p.drawText(QRectF(0, 34, f.width, 20), Qt::AlignHCenter, Text(f.subtitle));
@@ -119,7 +119,7 @@ void PaintCorner(QPainter& p, const CornerFigure& c) {
   p.fillRect(QRectF(0, 0, c.width, c.height), Qt::white);
   p.setRenderHint(QPainter::Antialiasing, true);
   p.setPen(kInk);
-  p.setFont(FigureFont(16, true));
+  p.setFont(FigureFont(17));
   p.drawText(QRectF(0, 10, c.width, 24), Qt::AlignHCenter, Text(c.title));
   for (const CornerHistogram& h : c.histograms) {
     const FigureFrame& f = h.scale.frame;
