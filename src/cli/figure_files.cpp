@@ -96,21 +96,25 @@ void PaintLightCurve(QPainter& p, const LightCurveFigure& f) {
     p.drawText(QRectF(f.contactX[c] + 3, top.top + 2, 30, 16), Qt::AlignLeft, Text(f.contactLabels[c]));
   }
   DrawMarks(p, f.top.marks);
-  DrawCurves(p, f.startCurve, QPen(kStart, 1));
-  DrawCurves(p, f.modelCurve, QPen(kModel, 2));
+  DrawCurves(p, f.startCurve, QPen(kStart, 1, Qt::SolidLine, Qt::FlatCap));
+  DrawCurves(p, f.modelCurve, QPen(kModel, 2, Qt::SolidLine, Qt::FlatCap));
   p.setPen(QPen(kInk, 1));
   p.drawRect(Rect(top));
   DrawTicks(p, f.top, false);
 
   const FigureFrame& bottom = f.bottom.scale.frame;
-  p.setPen(QPen(kModel, 1));
+  p.setPen(QPen(kModel, 1, Qt::SolidLine, Qt::FlatCap));
   p.drawLine(QPointF(bottom.left, f.zeroY), QPointF(bottom.right, f.zeroY));
   DrawMarks(p, f.bottom.marks);
   p.setPen(QPen(kInk, 1));
   p.drawRect(Rect(bottom));
   DrawTicks(p, f.bottom, true);
   p.setFont(FigureFont(14));
-  p.drawText(QRectF(bottom.right - 300, bottom.top + 4, 294, 18), Qt::AlignRight, Text(f.rmsText));
+  // The rms on a white field of its own, over the points.
+  const QRectF rms = p.boundingRect(QRectF(bottom.right - 300, bottom.top + 4, 294, 18), Qt::AlignRight,
+                                    Text(f.rmsText));
+  p.fillRect(rms.adjusted(-4, 0, 2, 0), Qt::white);
+  p.drawText(rms, Qt::AlignRight, Text(f.rmsText));
   p.drawText(QRectF(bottom.left, bottom.bottom + 26, bottom.right - bottom.left, 20), Qt::AlignHCenter,
              Text(f.bottom.xTitle));
 }
