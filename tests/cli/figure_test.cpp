@@ -341,3 +341,30 @@ TEST(FigureOptions, RefusesNamesOfOtherKindsAndTheStartModelWithoutAFigure) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FigureTitle, DateOfTheDayTheHoursCountFrom) {
+  const struct {
+    TimeSystem system;
+    long double dayStart;
+    const char* date;
+  } cases[] = {
+      {TimeSystem::kJd, 2451544.5L, "2000-01-01"},   // the J2000 day, 0 h UT
+      {TimeSystem::kJd, 2457926.5L, "2017-06-22"},
+      {TimeSystem::kMjd, 0, "1858-11-17"},            // MJD's own origin
+      {TimeSystem::kRjd, 51603.5L, "2000-02-29"},     // a leap day
+      {TimeSystem::kBtjd, 1325.5L, "2018-07-26"},     // BJD 2458325.5
+      {TimeSystem::kBkjd, -0.5L, "2009-01-01"},       // BJD 2454832.5
+      {TimeSystem::kHours, 0, ""},
+      {TimeSystem::kDays, 12, ""},
+  };
+  for (const auto& c : cases) {
+    MeasurementSource source;
+    source.timeSystem = c.system;
+    source.dayStart = c.dayStart;
+    EXPECT_EQ(DayStartDate(source), c.date) << static_cast<double>(c.dayStart);
+  }
+}
+
+}  // namespace
