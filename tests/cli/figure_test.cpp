@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -243,6 +244,28 @@ TEST(LightCurveFigure, ResidualsTakeTheModelOptionsOfTheFit) {
     EXPECT_NEAR(static_cast<double>(f.residuals[i]), static_cast<double>(0.2L - sum / 5), 1e-15) << i;
     EXPECT_NE(f.residuals[i], 0.2L - ModelFlux(in.optimised, times[i])) << i;
   }
+}
+
+TEST(LightCurveFigure, WithoutAModelThePointsStillLieInsideTheirPanel) {
+  // A campaign without a completed fit leaves means that are not numbers.
+  DataSet data;
+  data.pointCount = 3;
+  for (int i = 1; i <= 3; ++i) {
+    data.times[i] = i;
+    data.measuredFluxes[i] = 10.0L * i;
+    data.fluxErrors[i] = 1;
+  }
+  TemporaryDirectory directory;
+  Evaluate(std::string(ECLIPSEFIT_DATA_DIR) + "/messdaten_2014-04-21.csv");  // starts the graphics
+  LightCurveFigureInputs in;
+  for (int k = 1; k <= kParameterCount; ++k) in.optimised[k] = std::numeric_limits<long double>::quiet_NaN();
+  const LightCurveFigure f = ComposeLightCurveFigure(data, in);
+  EXPECT_TRUE(f.modelCurve.empty());
+  EXPECT_TRUE(f.contactX.empty());
+  ASSERT_EQ(f.top.marks.size(), 3u);
+  for (const FigureMark& m : f.top.marks) EXPECT_TRUE(f.top.scale.frame.Contains(m.x, m.y));
+  EXPECT_TRUE(f.bottom.marks.empty());  // no residuals without a model
+  EXPECT_FALSE(LightCurveFigureBytes(f, "ohne.png").empty());
 }
 
 TEST(FigureFiles, SvgIsWellFormedXmlAndPdfHasItsHeaderWithTheSameBytesEveryTime) {
