@@ -12,6 +12,7 @@
 #include <QXmlStreamReader>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -41,6 +42,14 @@ void WriteNoisyCurve(const std::string& name) {
   std::ofstream out(name, std::ios::binary);
   for (std::size_t i = 0; i < c.hours.size(); ++i)
     out << Formatted("%.6Lf", c.hours[i]) << ';' << Formatted("%.6Lf", c.fluxes[i]) << ";0.08\r\n";
+}
+
+// The sample copied into the current (temporary) folder, so that its result file lands there.
+std::string Sample() {
+  const std::string name = "messdaten_2014-04-21.csv";
+  std::filesystem::copy_file(std::string(ECLIPSEFIT_DATA_DIR) + "/" + name, name,
+                             std::filesystem::copy_options::overwrite_existing);
+  return name;
 }
 
 struct Evaluated {
@@ -114,7 +123,7 @@ TEST_P(LightCurveFigureTest, EveryDrawnPointLiesInsideItsPanelAndResidualsAreMea
   if (GetParam().noisy) {
     WriteNoisyCurve(file);
   } else {
-    std::filesystem::copy_file(std::string(ECLIPSEFIT_DATA_DIR) + "/messdaten_2014-04-21.csv", file);
+    Sample();
   }
   const auto e = Evaluate(file, {"--figure", "lc.png", "--figure-start"});
   const DataSet& data = *e->data;
@@ -230,7 +239,7 @@ TEST(LightCurveFigure, ResidualsTakeTheModelOptionsOfTheFit) {
     data.fluxErrors[i] = 0.01L;
   }
   TemporaryDirectory directory;
-  Evaluate(std::string(ECLIPSEFIT_DATA_DIR) + "/messdaten_2014-04-21.csv");  // starts the graphics
+  Evaluate(Sample());  // starts the graphics
   LightCurveFigureInputs in;
   in.optimised = SampleEclipse(2.75L);
   in.model.exposure = 0.05L;
@@ -256,7 +265,7 @@ TEST(LightCurveFigure, WithoutAModelThePointsStillLieInsideTheirPanel) {
     data.fluxErrors[i] = 1;
   }
   TemporaryDirectory directory;
-  Evaluate(std::string(ECLIPSEFIT_DATA_DIR) + "/messdaten_2014-04-21.csv");  // starts the graphics
+  Evaluate(Sample());  // starts the graphics
   LightCurveFigureInputs in;
   for (int k = 1; k <= kParameterCount; ++k) in.optimised[k] = std::numeric_limits<long double>::quiet_NaN();
   const LightCurveFigure f = ComposeLightCurveFigure(data, in);
@@ -270,7 +279,7 @@ TEST(LightCurveFigure, WithoutAModelThePointsStillLieInsideTheirPanel) {
 
 TEST(FigureFiles, SvgIsWellFormedXmlAndPdfHasItsHeaderWithTheSameBytesEveryTime) {
   TemporaryDirectory directory;
-  const auto e = Evaluate(std::string(ECLIPSEFIT_DATA_DIR) + "/messdaten_2014-04-21.csv",
+  const auto e = Evaluate(Sample(),
                           {"--figure", "lc.svg", "--corner", "corner.pdf"});
   const std::string svg = Slurp("lc.svg");
   QXmlStreamReader xml(QByteArray(svg.data(), static_cast<int>(svg.size())));
@@ -295,7 +304,7 @@ class CornerFigureTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(CornerFigureTest, PercentileMarksAreTheJsonsNumbers) {
   TemporaryDirectory directory;
-  const std::string file = GetParam().noisy ? "rauschen.csv" : std::string(ECLIPSEFIT_DATA_DIR) + "/messdaten_2014-04-21.csv";
+  const std::string file = GetParam().noisy ? "rauschen.csv" : Sample();
   if (GetParam().noisy) WriteNoisyCurve(file);
   // v held: its histogram and its scatters are left out.
   const auto e = Evaluate(file, {"--fix", "v", "--corner", "corner.png"});
