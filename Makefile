@@ -32,8 +32,10 @@ run: build
 	else \
 	  echo "Kein Bildschirm (DISPLAY und WAYLAND_DISPLAY leer): Auswertung der Beispieldaten ohne Fenster."; \
 	  cd $(BUILD)/bin && ./eclipsefit --batch messdaten_2014-04-21.csv --picture messdaten_2014-04-21.gif \
+	    --figure messdaten_2014-04-21.figure.png \
 	    && echo "Ergebnisdatei: $$PWD/messdaten_2014-04-21res.txt" \
-	    && echo "Bild:          $$PWD/messdaten_2014-04-21.gif"; \
+	    && echo "Bild:          $$PWD/messdaten_2014-04-21.gif" \
+	    && echo "Abbildung:     $$PWD/messdaten_2014-04-21.figure.png"; \
 	fi
 
 # The whole suite three ways: as built, under the sanitizers, and the fuzzers for a bounded time.

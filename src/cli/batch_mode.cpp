@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "fenster_graf.h"
+#include "figure_files.h"
 #include "kern_graf.h"
 #include "measurement_reader.h"
 #include "process_guard.h"
@@ -79,6 +80,19 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
                     &direct);
   if (!out.picture.empty()) SavePicture(out.picture);
   if (!out.fits.empty()) ReplaceFileContents(out.fits, FitsCsv(results, data.source));
+  if (!out.figure.empty()) {
+    LightCurveFigureInputs figure;
+    figure.fileName = inputs.measurementFileName;
+    figure.model = inputs.model;
+    figure.optimised = results.parameterMeans;
+    figure.withStart = o.figureStart;
+    figure.start = inputs.startParameters;
+    figure.t0Spread = results.parameterSpreads[kT0];
+    SaveFigure(out.figure, LightCurveFigureBytes(ComposeLightCurveFigure(data, figure), out.figure));
+  }
+  if (!out.corner.empty())
+    SaveFigure(out.corner, CornerFigureBytes(ComposeCornerFigure(inputs, results, inputs.measurementFileName),
+                                             out.corner));
 
   if (o.json) {
     done.standardOutput = EvaluationJson(inputs, seed, data, results, done.messages, direct) + "\n";

@@ -248,6 +248,13 @@ void TakeOutputName(const Option& option, const std::string* value, BatchOptions
   if (value) o.*option.outputName = *value;
 }
 
+// A figure's name ends in .png, .svg or .pdf.
+void FigureName(const char* option, const std::string& value) {
+  const std::string lower = Lower(value);
+  if (!EndsWith(lower, ".png") && !EndsWith(lower, ".svg") && !EndsWith(lower, ".pdf"))
+    Refuse(option, Quoted(value) + " endet weder auf .png noch auf .svg oder .pdf");
+}
+
 const Option kOptions[] = {
     {"result", "--result DATEI",
      "Ergebnisdatei (angehängt); ohne: der vorgeschlagene Name im Ordner\nder Messdatei", true,
@@ -350,6 +357,24 @@ const Option kOptions[] = {
          Refuse(option.name, Quoted(*value) + " endet weder auf .gif noch auf .png");
      },
      &BatchOptions::picture},
+    {"figure", "--figure DATEI",
+     "Abbildung der Lichtkurve mit Modell, Kontakten und Residuen,\n.png, .svg oder .pdf", true,
+     [](const Option& option, const std::string* value, BatchOptions& o) {
+       TakeOutputName(option, value, o);
+       if (value) FigureName(option.name, *value);
+     },
+     &BatchOptions::figure},
+    {"figure-start", "--figure-start", "das Startmodell in der Abbildung der Lichtkurve", false,
+     [](const Option&, const std::string* value, BatchOptions& o) { o.figureStart = value != nullptr; }},
+    {"corner", "--corner DATEI",
+     "Verteilungen der Fits: Histogramme von t0, den Dauern und jedem freien\nParameter, Streudiagramme "
+     "der freien geometrischen Parameter;\n.png, .svg oder .pdf",
+     true,
+     [](const Option& option, const std::string* value, BatchOptions& o) {
+       TakeOutputName(option, value, o);
+       if (value) FigureName(option.name, *value);
+     },
+     &BatchOptions::corner},
     {"size", "--size BxH", "Größe des Bildes (Vorgabe 1280x1024)", true,
      [](const Option& option, const std::string* value, BatchOptions& o) {
        if (value) Size(option.name, *value, o.width, o.height);
@@ -455,6 +480,7 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
     const std::optional<std::string>& name = o.*option.outputName;
     if (name && name->empty()) Refuse(option.name, "leerer Dateiname");
   }
+  if (o.figureStart && !o.figure) Refuse("figure-start", "wirkt nur mit --figure");
   return o;
 }
 
@@ -470,8 +496,8 @@ Standardfehlerausgabe.
 
 Optionen:
 )" + OptionsHelp() + R"(
-Im Dateinamen von --result, --fits und --picture (nicht in Ordnern) steht {name} für den
-Namen der Messdatei ohne Ordner und .csv, {i} für ihre Nummer (ab 0).
+Im Dateinamen von --result, --fits, --picture, --figure und --corner (nicht in Ordnern)
+steht {name} für den Namen der Messdatei ohne Ordner und .csv, {i} für ihre Nummer (ab 0).
 
 Rückgabewert: 0 alle Auswertungen vollständig, 1 ein Fit fehlgeschlagen, 2 falsche Optionen,
 eine abgewiesene Messdatei oder eine nicht schreibbare Ausgabe.

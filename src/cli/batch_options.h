@@ -28,6 +28,10 @@ struct BatchOptions {
   std::optional<std::string> result;
   std::optional<std::string> fits;
   std::optional<std::string> picture;
+  // The figures: light curve with residuals, and the campaign's distributions (.png, .svg, .pdf).
+  std::optional<std::string> figure;
+  std::optional<std::string> corner;
+  bool figureStart = false;  // the start model in the light-curve figure
   EvaluationInputs inputs;  // texts and converted values, with the prompts' defaults
   std::optional<std::uint64_t> seed;
   int threads = 0;

@@ -55,6 +55,8 @@ BatchOutputs OutputsOf(const BatchOptions& options, std::size_t i) {
                               : file.substr(0, file.rfind('/') + 1) + ProposedResultFileName(file);
   if (options.fits) out.fits = expand(*options.fits);
   if (options.picture) out.picture = expand(*options.picture);
+  if (options.figure) out.figure = expand(*options.figure);
+  if (options.corner) out.corner = expand(*options.corner);
   return out;
 }
 
@@ -93,6 +95,8 @@ void CheckOutputs(const BatchOptions& o, const std::vector<std::size_t>& accepte
     claim("result", out.result, true);  // evaluations append to a shared result file
     claim("fits", out.fits, false);
     claim("picture", out.picture, false);
+    claim("figure", out.figure, false);
+    claim("corner", out.corner, false);
   }
 }
 

@@ -8,9 +8,9 @@
 
 #include "batch_options.h"
 
-// The outputs of file i: result file, fits file and picture ("" when not asked for).
+// The outputs of file i: result file, fits file, picture and figures ("" when not asked for).
 struct BatchOutputs {
-  std::string result, fits, picture;
+  std::string result, fits, picture, figure, corner;
 };
 BatchOutputs OutputsOf(const BatchOptions& options, std::size_t i);
 

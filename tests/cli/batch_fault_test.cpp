@@ -322,6 +322,8 @@ TEST(OutputChecks, AnOutputThatCannotBeWrittenIsRefusedBeforeAnyByteIsWritten) {
       {{"--result", "nichts.txt"}, "--result", false},
       {{"--picture", "nurlesen/bild.gif"}, "--picture", true},
       {{"--fits", "nurlesen/fits.csv"}, "--fits", true},
+      {{"--figure", "nurlesen/abbildung.png"}, "--figure", true},
+      {{"--corner", "nurlesen/verteilungen.svg"}, "--corner", true},
   };
   for (const auto& c : cases) {
     WriteBytes("test.txt", "alt\r\n");

@@ -188,7 +188,7 @@ TEST(BatchMode, HelpAndVersionAnswerWithoutEvaluating) {
   for (const char* option : {"--batch", "--result", "--count", "--factor", "--t0", "--rp", "--vary-slope",
                              "--vary-quadratic", "--fix", "--seed", "--threads", "--picture", "--size",
                              "--fits", "--json", "--exposure", "--supersample", "--ld", "--method",
-                             "--scale-errors"})
+                             "--scale-errors", "--figure", "--figure-start", "--corner"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   const ProgramRun version = RunProgram({"--version"});
   EXPECT_EQ(version.exitCode, 0);

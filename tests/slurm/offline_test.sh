@@ -62,7 +62,8 @@ for i in "${!names[@]}"; do
   stem=$out/${stems[$i]}
   SLURM_ARRAY_TASK_ID=$i "$out/task.sh" || fail "task $i ended with $?: $(cat -v "$stem.err" 2>&1)"
   [ "$(cat "$stem.exit")" = 0 ] || fail "task $i: exit status $(cat "$stem.exit")"
-  [ -s "$stem.json" ] && [ -s "$stem-fits.csv" ] && [ -s "$stem.gif" ] && [ -s "${stem}res.txt" ] ||
+  [ -s "$stem.json" ] && [ -s "$stem-fits.csv" ] && [ -s "$stem.gif" ] && [ -s "$stem.figure.png" ] &&
+    [ -s "${stem}res.txt" ] ||
     fail "task $i: outputs missing: $(ls "$out")"
 done
 status=0

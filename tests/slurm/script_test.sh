@@ -141,7 +141,8 @@ files=("$data/kurve 0.csv" "$data/kaputt.csv" "$data/kurve 2.csv")
 for i in 0 1 2; do
   n=${names[$i]}
   expected=$(printf '%s\n' --batch "${files[$i]}" --seed $((seed + i)) --count 7 --vary-slope j \
-    --threads 2 --result "$out/${n}res.txt" --fits "$out/$n-fits.csv" --picture "$out/$n.gif" --json)
+    --threads 2 --result "$out/${n}res.txt" --fits "$out/$n-fits.csv" --picture "$out/$n.gif" \
+    --figure "$out/$n.figure.png" --json)
   [ "$(cat "$out/tasks/$n/arguments.txt")" = "$expected" ] ||
     fail "task $i was called with: $(cat "$out/tasks/$n/arguments.txt")"
 done
@@ -161,7 +162,7 @@ status=0
 [ $status -eq 0 ] || fail "--wait returned $status: $(cat "$work/submit2.txt")"
 expected=$(printf '%s\n' --batch "$data/kurve 1.csv" --seed 41 --threads 1 \
   --result "$work/out2/000-kurve_1res.txt" --fits "$work/out2/000-kurve_1-fits.csv" \
-  --picture "$work/out2/000-kurve_1.gif" --json)
+  --picture "$work/out2/000-kurve_1.gif" --figure "$work/out2/000-kurve_1.figure.png" --json)
 [ "$(cat "$work/out2/tasks/000-kurve_1/arguments.txt")" = "$expected" ] ||
   fail "with --threads: $(cat "$work/out2/tasks/000-kurve_1/arguments.txt")"
 grep -q ",41,ok,0,3,1.5," "$work/out2/summary.csv" || fail "summary: $(cat "$work/out2/summary.csv")"

@@ -65,7 +65,8 @@ for i in "${!files[@]}"; do
   mkdir -p "$out/tasks/$n"
   status=0
   (cd "$out/tasks/$n" && "$program" --batch "${files[$i]}" --seed $((seed + i)) "${options[@]}" \
-    --result "$out/${n}res.txt" --fits "$out/$n-fits.csv" --picture "$out/$n.gif" --json \
+    --result "$out/${n}res.txt" --fits "$out/$n-fits.csv" --picture "$out/$n.gif" \
+    --figure "$out/$n.figure.png" --json \
     > "$out/$n.json" 2> "$out/$n.err") || status=$?
   if [ "$i" -lt 5 ]; then
     [ $status -eq 0 ] || fail "local batch of ${files[$i]} ended with $status: $(cat "$out/$n.err")"
@@ -115,7 +116,7 @@ left=$(cluster_processes)
 for i in 0 1 2 3 4; do
   n=${names[$i]}
   [ "$(cat "$out/$n.exit")" = 0 ] || fail "task $i: exit status $(cat "$out/$n.exit")"
-  for f in "$n.json" "$n-fits.csv" "${n}res.txt" "$n.gif"; do
+  for f in "$n.json" "$n-fits.csv" "${n}res.txt" "$n.gif" "$n.figure.png"; do
     [ -s "$out/$f" ] || fail "task $i wrote no $f"
     cmp "$work/local/$f" "$out/$f" || fail "$f differs from the local batch run"
   done
@@ -131,7 +132,7 @@ done
 n=${names[5]}
 [ "$(cat "$out/$n.exit")" = 2 ] || fail "the broken file's task ended with $(cat "$out/$n.exit"), not 2"
 grep -q "kaputt.csv" "$out/$n.err" || fail "the broken file's message does not name it: $(cat "$out/$n.err")"
-for f in "$n.json" "${n}res.txt" "$n-fits.csv" "$n.gif"; do
+for f in "$n.json" "${n}res.txt" "$n-fits.csv" "$n.gif" "$n.figure.png"; do
   [ ! -e "$out/$f" ] || fail "the broken file's task left $f"
 done
 [ ! -e "$data/kaputtres.txt" ] || fail "the local batch over six files left a result file for the broken one"
