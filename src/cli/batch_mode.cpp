@@ -15,6 +15,7 @@
 #include "kern_graf.h"
 #include "measurement_reader.h"
 #include "process_guard.h"
+#include "evaluation_screen.h"
 #include "results_report.h"
 #include "text_file.h"
 
@@ -68,6 +69,7 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
   random.Seed(seed);
   TextFileWriter resultFile;
   BeginEvaluation(inputs, data, kChi2LogFileName, resultFile);
+  SelectReportFont();
   FileEvaluation done;
   EvaluationOutput output;
   output.console = [&done](const std::string& line) { done.messages.push_back(line); };
@@ -78,6 +80,8 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
   DirectFitResult direct;
   ComputeEvaluation(inputs, data, random, output, kChi2LogFileName, results, campaignOptions, o.method,
                     &direct);
+  // The report's hint on weakly determined parameters comes with the direct fit.
+  PresentEvaluation(inputs, data, results, resultFile, &direct);
   if (!out.picture.empty()) SavePicture(out.picture);
   if (!out.fits.empty()) ReplaceFileContents(out.fits, FitsCsv(results, data.source));
   if (!out.figure.empty()) {

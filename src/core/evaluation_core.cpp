@@ -11,11 +11,8 @@
 #include <utility>
 
 #include "exposure.h"
-#include "fenster_graf.h"
-#include "kern_graf.h"
 #include "measurement_reader.h"
 #include "number_text.h"
-#include "result_plot.h"
 #include "results_report.h"
 #include "time_system.h"
 
@@ -219,7 +216,6 @@ void BeginEvaluation(EvaluationInputs& in, DataSet& data, const std::string& chi
   resultFile.WriteLines(echo);
   const ParameterVector& v = in.startValues;
   in.startParameters = MakeParameterVector(v[kT0], v[kV], v[kP], v[kRp], v[kFs], v[kFp], v[kM], v[kA]);
-  SelectFont("Courier", 12, 0);
 }
 
 bool ComputeEvaluation(EvaluationInputs& inputs, DataSet& data, RandomSource& random,
@@ -241,8 +237,7 @@ bool ComputeEvaluation(EvaluationInputs& inputs, DataSet& data, RandomSource& ra
     fit = FitMeasurements(inputs, data);
     ok = RunMethodCampaign(inputs, data, random, output, chi2LogFileName, results, options, method, fit);
   }
-  // The report's hint on weakly determined parameters comes with a caller that takes the direct fit.
-  PresentEvaluation(inputs, data, results, *output.resultFile, direct != nullptr ? &fit : nullptr);
+  ComputeStatistics(inputs.variationCount, results);
   if (direct != nullptr) *direct = fit;
   return ok;
 }
@@ -306,15 +301,6 @@ void DiagnoseNoise(const EvaluationInputs& inputs, const DataSet& data, const Di
                    CampaignResults& results) {
   results.noise = NoiseSummary{};
   DiagnoseResiduals(inputs, data, direct.parameters, direct.ok, results.noise);
-}
-
-void PresentEvaluation(const EvaluationInputs& inputs, const DataSet& data,
-                       CampaignResults& results, TextFileWriter& resultFile,
-                       const DirectFitResult* direct) {
-  ComputeStatistics(inputs.variationCount, results);
-  ClearScreen();
-  ReportResults(inputs, data, results, resultFile, direct);
-  PlotResults(data, inputs.startParameters, results.parameterMeans, inputs.model);
 }
 
 DirectFitResult FitMeasurements(const EvaluationInputs& inputs, const DataSet& data) {

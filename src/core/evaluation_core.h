@@ -4,8 +4,7 @@
 //
 //   RefuseStartsWithoutInfluence   free parameters that no fit could move, refused before writing
 //   BeginEvaluation     measurements, chi² log, result file with the echo of the inputs, start vector
-//   ComputeEvaluation   campaign, then PresentEvaluation
-//   PresentEvaluation   statistics, report (screen and result file) and plot of a finished campaign
+//   ComputeEvaluation   direct fit, campaign of the error method, statistics
 //   FitMeasurements     one fit of the unmodified measurements with its covariance matrix
 //   Percentile          order statistics of the per-fit results
 #pragma once
@@ -68,7 +67,7 @@ EvaluationInputs InputsInHours(const EvaluationInputs& inputs, const Measurement
 // of the direct fit's residuals with equal weights), opens the result file for appending (waiting
 // while another evaluation writes it), creates the chi² log anew with its line "chi^2", copies the
 // fluxes as measured, echoes the inputs with the lines telling how the file was read (one block),
-// builds the start parameter vector and selects the report's font. A refused file, a file without points, or a measurement file that is the chi²
+// builds the start parameter vector. A refused file, a file without points, or a measurement file that is the chi²
 // log or the result file itself throws MeasurementFileError before anything is written, and leaves
 // the data set as it was; so does a start value without influence (StartValueError, see
 // RefuseStartsWithoutInfluence); a result file or chi² log that cannot be written (AppendingProblem,
@@ -81,10 +80,9 @@ struct DirectFitResult;
 // The computation of a begun evaluation with its error method (error_methods.h): the direct fit
 // (FitMeasurements: beside the campaign for mc without scaling, before it otherwise), the noise
 // diagnostics of its residuals, the scaled flux errors when asked, the campaign of the method
-// (RunMethodCampaign; messages to output), its statistics, the cleared screen with the report and
-// the plot (with the hint on weakly determined parameters when `direct` is given), the results block
-// appended to output.resultFile, which is then closed. Returns the campaign's ok flag; `direct`,
-// when given, receives the direct fit. inputs.variationCount becomes
+// (RunMethodCampaign; messages to output) and its statistics; the report, its block in the result
+// file and the plot are the presentation's (evaluation_screen.h). Returns the campaign's ok flag;
+// `direct`, when given, receives the direct fit. inputs.variationCount becomes
 // the number of fits the method runs (permutation: at most N - 1).
 bool ComputeEvaluation(EvaluationInputs& inputs, DataSet& data, RandomSource& random,
                        const EvaluationOutput& output, const std::string& chi2LogFileName,
@@ -106,13 +104,6 @@ bool RunMethodCampaign(EvaluationInputs& inputs, DataSet& data, RandomSource& ra
 // direct fit's residuals (DiagnoseResiduals) into results.noise (method mc).
 void DiagnoseNoise(const EvaluationInputs& inputs, const DataSet& data, const DirectFitResult& direct,
                    CampaignResults& results);
-
-// What follows a finished campaign: its statistics, the cleared screen with the report and the plot,
-// the results block appended to resultFile, which is then closed. The window runs the campaign on a
-// thread of its own and calls this when it has finished.
-void PresentEvaluation(const EvaluationInputs& inputs, const DataSet& data,
-                       CampaignResults& results, TextFileWriter& resultFile,
-                       const DirectFitResult* direct = nullptr);
 
 // The fit of the unmodified measurements (DirectFitResult, in fit_campaign.h): from the start
 // values with the same free parameters as the campaign, iterated until a nearly undamped step

@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "error_methods.h"
-#include "kern_graf.h"
 #include "measurement_reader.h"
 #include "number_text.h"
 #include "time_system.h"
@@ -84,10 +83,6 @@ void AddInputT0Line(std::vector<std::string>& lines, const MeasurementSource& so
 }
 
 }  // namespace
-
-const char* const kContinueLine =
-    " weiter mit Tastendruck: \"s\": Abspeichern des Bildes, \"Esc\": erneute Eingabe, "
-    "\"Strg-C\": Programmabbruch";
 
 long double DayFraction(long double t0Hours) {
   long double d = t0Hours / 24 + 0.5L;
@@ -274,16 +269,4 @@ std::vector<std::string> ReportFileLines(const EvaluationInputs& inputs, const D
   }
   lines.push_back("");
   return lines;
-}
-
-void ReportResults(const EvaluationInputs& inputs, const DataSet& data,
-                   const CampaignResults& results, TextFileWriter& resultFile,
-                   const DirectFitResult* direct) {
-  const std::vector<std::string> screen = ReportScreenLines(inputs, data, results, direct);
-  const std::vector<std::string> block = ReportFileLines(inputs, data, results, direct);
-  MoveTextCursor(0, 2 * Kern().lineHeight);
-  for (const std::string& line : screen) WriteLine(line);
-  resultFile.WriteLines(block);  // one block: whole or not at all
-  resultFile.Close();
-  OutTextAt(0, MaxY() - 5, kContinueLine, Colours().LightRed);
 }

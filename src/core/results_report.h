@@ -7,7 +7,6 @@
 
 #include "inputs_and_data.h"
 #include "fit_campaign.h"
-#include "text_file.h"
 
 // Time of day of t0 (hours UT) as a fraction of a day counted from noon, in (0, 1].
 long double DayFraction(long double t0Hours);
@@ -42,12 +41,3 @@ std::vector<std::string> ReportScreenLines(const EvaluationInputs& inputs, const
 std::vector<std::string> ReportFileLines(const EvaluationInputs& inputs, const DataSet& data,
                                          const CampaignResults& results,
                                          const DirectFitResult* direct = nullptr);
-
-// The line at the bottom of the screen.
-extern const char* const kContinueLine;
-
-// Writes the screen lines from two line heights below the top, appends the block to the result
-// file, closes it and draws the continue line in light red 5 pixels above the bottom.
-void ReportResults(const EvaluationInputs& inputs, const DataSet& data,
-                   const CampaignResults& results, TextFileWriter& resultFile,
-                   const DirectFitResult* direct = nullptr);

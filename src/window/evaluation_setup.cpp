@@ -9,6 +9,7 @@
 
 #include "eingabe.h"
 #include "evaluation_core.h"
+#include "evaluation_screen.h"
 #include "fenster_graf.h"
 #include "kern_graf.h"
 #include "measurement_reader.h"
@@ -196,6 +197,7 @@ void PrepareFirstEvaluation() {
 void StartEvaluation() {
   EvaluationSetupState& s = Setup();
   BeginEvaluation(s.inputs, s.data, s.chi2LogFileName, s.resultFile);
+  SelectReportFont();
   s.random.SeedFromClock();
   ++s.evaluationsStarted;
 }

@@ -12,8 +12,7 @@
 #include "evaluation_setup.h"
 #include "fenster_graf.h"
 #include "kern_graf.h"
-#include "result_plot.h"
-#include "results_report.h"
+#include "evaluation_screen.h"
 
 // The campaign's thread and what it hands over: the progress, and the lines for the console and
 // the result file in the order the campaign wrote them.
@@ -220,6 +219,7 @@ void ComputeStep() {
     SetCaptionStatusText("");  // the count would stand still in the caption
     std::rethrow_exception(finished->error);
   }
-  // Statistics, cleared screen, report and plot: the same core as the batch mode.
+  // Statistics, then cleared screen, report and plot: the same as the batch mode.
+  ComputeStatistics(s.inputs.variationCount, r.results);
   PresentEvaluation(s.inputs, s.data, r.results, s.resultFile, &r.direct);
 }
