@@ -15,6 +15,7 @@
 #include "kern_graf.h"
 #include "measurement_reader.h"
 #include "process_guard.h"
+#include "evaluation.h"
 #include "evaluation_screen.h"
 #include "results_report.h"
 #include "text_file.h"
@@ -62,24 +63,33 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
                             CampaignResults& results,
                             const std::function<void(std::int32_t, std::int32_t)>& progress) {
   const BatchOutputs out = OutputsOf(o, i);
-  EvaluationInputs inputs = o.inputs;
-  inputs.measurementFileName = o.files[i];
-  inputs.resultFileName = out.result;
-  MersenneTwisterRandom random;
-  random.Seed(seed);
+  EvaluationInputs begun = o.inputs;
+  begun.measurementFileName = o.files[i];
+  begun.resultFileName = out.result;
   TextFileWriter resultFile;
-  BeginEvaluation(inputs, data, kChi2LogFileName, resultFile);
+  BeginEvaluation(begun, data, kChi2LogFileName, resultFile);
   SelectReportFont();
+  EvaluationHooks hooks;
+  if (progress) {
+    hooks.progress = [&progress](std::int32_t done, std::int32_t count) {
+      progress(done, count);
+      return HookAnswer::kGoOn;
+    };
+  }
+  const EvaluationResult result = Evaluate(RequestOf(begun, data, o.method, seed, o.threads), hooks);
+  // The options' checks are the request's: a refusal here is a fault of this program.
+  if (result.outcome == EvaluationOutcome::kRefused)
+    throw std::logic_error("request refused: " + result.refusals.front().id);
   FileEvaluation done;
-  EvaluationOutput output;
-  output.console = [&done](const std::string& line) { done.messages.push_back(line); };
-  output.resultFile = &resultFile;
-  CampaignOptions campaignOptions;
-  campaignOptions.threads = o.threads;
-  campaignOptions.progress = progress;
-  DirectFitResult direct;
-  ComputeEvaluation(inputs, data, random, output, kChi2LogFileName, results, campaignOptions, o.method,
-                    &direct);
+  for (const EvaluationLine& line : result.lines) {
+    done.messages.push_back(line.text);
+    if (line.destination == MessageDestination::kConsoleAndResultFile) resultFile.WriteLine(line.text);
+  }
+  if (result.chi2Logged) ReplaceFileContents(kChi2LogFileName, Chi2LogContents(result.campaign->chi2));
+  results = *result.campaign;
+  TakeResult(result, data);
+  const EvaluationInputs inputs = InputsAsRun(begun, result);
+  const DirectFitResult& direct = result.direct;
   // The report's hint on weakly determined parameters comes with the direct fit.
   PresentEvaluation(inputs, data, results, resultFile, &direct);
   if (!out.picture.empty()) SavePicture(out.picture);
@@ -105,7 +115,7 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
     for (const std::string& line : ReportScreenLines(inputs, data, results, &direct))
       done.standardOutput += line + "\n";
   }
-  done.completed = results.completedFits >= inputs.variationCount;
+  done.completed = result.Usable();
   return done;
 }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <regex>
 
+#include "evaluation.h"
 #include "evaluation_core.h"
 #include "exposure.h"
 #include "kern_graf.h"
@@ -176,8 +177,7 @@ void TakeExposure(const Option& option, const std::string* value, BatchOptions& 
   if (!value) return;
   EvaluationInputs& in = o.inputs;
   const long double exposure = Real(option.name, *value);
-  if (!(exposure > 0) || !std::isfinite(exposure))
-    Refuse(option.name, Quoted(*value) + " ist nicht größer als 0 oder nicht endlich");
+  if (CheckExposure(exposure)) Refuse(option.name, Quoted(*value) + " ist nicht größer als 0 oder nicht endlich");
   in.exposureText = *value;
   in.model.exposure = exposure;
 }
@@ -190,7 +190,7 @@ void TakeSupersample(const Option& option, const std::string* value, BatchOption
   if (in.exposureText.empty()) return;
   if (value) {
     const std::int32_t count = PositiveInteger(option.name, *value);
-    if (count % 2 == 0) Refuse(option.name, Quoted(*value) + " ist gerade");
+    if (CheckSupersample(count)) Refuse(option.name, Quoted(*value) + " ist gerade");
     in.model.supersample = count;
     in.supersampleGiven = true;
   } else {
@@ -199,8 +199,8 @@ void TakeSupersample(const Option& option, const std::string* value, BatchOption
   }
 }
 
-// "u1,u2": the coefficients of the quadratic law, refused when the profile turns negative anywhere
-// on the body (its minimum over 1 - mu in [0, 1] lies at an end or at the vertex).
+// "u1,u2": the coefficients of the quadratic law, refused when not finite or when the profile turns
+// negative anywhere on the body (CheckLimbDarkening).
 void TakeLimbDarkening(const Option& option, const std::string* value, BatchOptions& o) {
   if (!value) return;
   const std::size_t comma = value->find(',');
@@ -208,14 +208,11 @@ void TakeLimbDarkening(const Option& option, const std::string* value, BatchOpti
     Refuse(option.name, Quoted(*value) + " hat nicht die Form u1,u2 (zum Beispiel 0.4,0.25)");
   const long double u1 = Real(option.name, value->substr(0, comma));
   const long double u2 = Real(option.name, value->substr(comma + 1));
-  if (!std::isfinite(u1) || !std::isfinite(u2)) Refuse(option.name, Quoted(*value) + " ist nicht endlich");
-  auto intensity = [&](long double x) { return 1 - u1 * x - u2 * x * x; };
-  bool negative = intensity(1) < 0;
-  if (u2 != 0) {
-    const long double vertex = -u1 / (2 * u2);
-    if (vertex > 0 && vertex < 1 && intensity(vertex) < 0) negative = true;
+  if (const std::optional<CoreMessage> problem = CheckLimbDarkening(u1, u2)) {
+    Refuse(option.name, Quoted(*value) + (problem->id == "check.limb_darkening_not_finite"
+                                              ? " ist nicht endlich"
+                                              : " ergibt auf einem Teil der Scheibe eine negative Helligkeit"));
   }
-  if (negative) Refuse(option.name, Quoted(*value) + " ergibt auf einem Teil der Scheibe eine negative Helligkeit");
   o.inputs.limbDarkeningText = *value;
   o.inputs.model.u1 = u1;
   o.inputs.model.u2 = u2;

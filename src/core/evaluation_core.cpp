@@ -63,7 +63,7 @@ void ScatterErrors(const EvaluationInputs& in, DataSet& data) {
   if (n <= free)
     fail(IntegerText(n) + " Punkte sind nicht mehr als die " + IntegerText(free) + " freien Parameter");
   const DirectFitResult fit = FitMeasurements(in, data);
-  if (!fit.ok) fail("der direkte Fit der Messpunkte gelingt nicht");
+  if (!fit.Ok()) fail("der direkte Fit der Messpunkte gelingt nicht");
   const long double sigma = std::sqrt(fit.chi2 / (n - free));
   const long double error = std::fabs(sigma * in.errorMagnificationFactor);
   if (!(sigma > 0) || !std::isfinite(error) || error == 0)
@@ -218,38 +218,14 @@ void BeginEvaluation(EvaluationInputs& in, DataSet& data, const std::string& chi
   in.startParameters = MakeParameterVector(v[kT0], v[kV], v[kP], v[kRp], v[kFs], v[kFp], v[kM], v[kA]);
 }
 
-bool ComputeEvaluation(EvaluationInputs& inputs, DataSet& data, RandomSource& random,
-                       const EvaluationOutput& output, const std::string& chi2LogFileName,
-                       CampaignResults& results, const CampaignOptions& options,
-                       const MethodSettings& method, DirectFitResult* direct) {
-  DirectFitResult fit;
-  bool ok = false;
-  if (method.method == ErrorMethod::kMonteCarlo && !method.scaleErrors) {
-    // The direct fit reads only the times, measured fluxes and errors, which the campaign leaves
-    // alone: it runs beside the campaign on a thread of its own.
-    std::future<DirectFitResult> fitting =
-        std::async(std::launch::async, [&inputs, &data] { return FitMeasurements(inputs, data); });
-    ok = RunFitCampaign(inputs, data, random, output, chi2LogFileName, results, options);
-    fit = fitting.get();
-    results.noise = NoiseSummary{};
-    DiagnoseResiduals(inputs, data, fit.parameters, fit.ok, results.noise);
-  } else {
-    fit = FitMeasurements(inputs, data);
-    ok = RunMethodCampaign(inputs, data, random, output, chi2LogFileName, results, options, method, fit);
-  }
-  ComputeStatistics(inputs.variationCount, results);
-  if (direct != nullptr) *direct = fit;
-  return ok;
-}
-
-bool RunMethodCampaign(EvaluationInputs& inputs, DataSet& data, RandomSource& random,
+bool RunMethodCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource& random,
                        const EvaluationOutput& output, const std::string& chi2LogFileName,
                        CampaignResults& results, const CampaignOptions& options,
                        const MethodSettings& method, DirectFitResult& direct) {
   NoiseSummary& noise = results.noise;
   noise = NoiseSummary{};
   noise.method = method.method;
-  DiagnoseResiduals(inputs, data, direct.parameters, direct.ok, noise);
+  DiagnoseResiduals(inputs, data, direct.parameters, direct.Ok(), noise);
   if (method.scaleErrors) {
     const long double factor = ErrorScaleFactor(noise.beta, noise.reducedChi2);
     noise.scaled = true;
@@ -262,45 +238,48 @@ bool RunMethodCampaign(EvaluationInputs& inputs, DataSet& data, RandomSource& ra
   if (method.method == ErrorMethod::kMonteCarlo)
     return RunFitCampaign(inputs, data, random, output, chi2LogFileName, results, options);
 
-  auto refuse = [&](const std::string& reason) {
-    for (const std::string& line : {reason, std::string("fehlgeschlagen!")}) {
-      output.ConsoleLine(line);
-      output.ResultLine(line);
-    }
+  auto refuse = [&](NoiseSummary::Refusal refusal, const std::string& reason) {
+    noise.refusal = refusal;
+    for (const std::string& line : {reason, std::string("fehlgeschlagen!")})
+      output.Line(line, MessageDestination::kConsoleAndResultFile);
     for (int j = 1; j <= data.pointCount; ++j) data.firstFitModel[j] = data.fluxes[j];
+    results.fitCount = inputs.variationCount > 0 ? inputs.variationCount : 0;
     results.completedFits = 0;
+    results.cancelled = false;
     results.chi2 = kUndefined;
     results.ok = false;
     return false;
   };
   const std::string name = ErrorMethodName(method.method);
-  if (!direct.ok)
-    return refuse("Der Fit der Messwerte ist fehlgeschlagen: ohne seine Residuen kein Fehlerverfahren " + name);
+  if (!direct.Ok())
+    return refuse(NoiseSummary::Refusal::kNoDirectFit, "Der Fit der Messwerte ist fehlgeschlagen: ohne seine Residuen kein Fehlerverfahren " + name);
   const ResidualSeries series = ResidualsInTimeOrder(data, direct.parameters);
   CampaignOptions methodOptions = options;
   if (method.method == ErrorMethod::kAutoregressive) {
     noise.ar = FitArModelToResiduals(series.residuals,
                                      DesignInTimeOrder(inputs, data, direct.parameters, series));
     if (!noise.ar.valid)
-      return refuse("Die Residuen ergeben kein Rauschmodell: kein Fehlerverfahren " + name);
+      return refuse(NoiseSummary::Refusal::kNoNoiseModel, "Die Residuen ergeben kein Rauschmodell: kein Fehlerverfahren " + name);
     methodOptions.copies = ArCopies(series, noise.ar.model);
-  } else {
-    const std::vector<int> shifts = PermutationShifts(data.pointCount, inputs.variationCount);
-    noise.shiftCount = static_cast<int>(shifts.size());
-    if (shifts.empty()) return refuse("Zu wenige Messpunkte für das Fehlerverfahren " + name);
-    inputs.variationCount = noise.shiftCount;
-    methodOptions.copies = PermutationCopies(series, shifts);
   }
-  // Every copy is fitted from the best fit.
+  // Every copy is fitted from the best fit; permutation fits one copy per shift.
   EvaluationInputs fitInputs = inputs;
   fitInputs.startValues = direct.parameters;
+  if (method.method == ErrorMethod::kPermutation) {
+    const std::vector<int> shifts = PermutationShifts(data.pointCount, inputs.variationCount);
+    noise.shiftCount = static_cast<int>(shifts.size());
+    if (shifts.empty())
+      return refuse(NoiseSummary::Refusal::kTooFewPoints, "Zu wenige Messpunkte für das Fehlerverfahren " + name);
+    fitInputs.variationCount = noise.shiftCount;
+    methodOptions.copies = PermutationCopies(series, shifts);
+  }
   return RunFitCampaign(fitInputs, data, random, output, chi2LogFileName, results, methodOptions);
 }
 
 void DiagnoseNoise(const EvaluationInputs& inputs, const DataSet& data, const DirectFitResult& direct,
                    CampaignResults& results) {
   results.noise = NoiseSummary{};
-  DiagnoseResiduals(inputs, data, direct.parameters, direct.ok, results.noise);
+  DiagnoseResiduals(inputs, data, direct.parameters, direct.Ok(), results.noise);
 }
 
 DirectFitResult FitMeasurements(const EvaluationInputs& inputs, const DataSet& data) {
@@ -348,22 +327,22 @@ DirectFitResult FitMeasurements(const EvaluationInputs& inputs, const DataSet& d
     for (int j = 1; j <= kMatrixSize; ++j) result.correlation[i][j] = kUndefined;
   }
   if (!ok) {
-    result.reason = "singuläre Matrix";
+    result.outcome = DirectFitOutcome::kSingular;
     return result;
   }
   if (!std::isfinite(chi2)) {
-    result.reason = "chi² ist keine endliche Zahl";
+    result.outcome = DirectFitOutcome::kNotFinite;
     return result;
   }
   if (!converged) {
-    result.reason = "keine Konvergenz nach " + IntegerText(kDirectFitMaxCalls) + " Schritten";
+    result.outcome = DirectFitOutcome::kNoConvergence;
     return result;
   }
   bool moved = false;
   for (int j = 1; j <= work.freeCount; ++j)
     moved = moved || !(work.parameters[work.lista[j]] == inputs.startValues[work.lista[j]]);
   if (!moved) {
-    result.reason = "kein Schritt senkte chi², die Parameter blieben auf ihren Startwerten";
+    result.outcome = DirectFitOutcome::kNoStep;
     return result;
   }
 
@@ -371,17 +350,17 @@ DirectFitResult FitMeasurements(const EvaluationInputs& inputs, const DataSet& d
   MRQMIN(times, fluxes, errors, data.pointCount, work.parameters, kParameterCount, work.lista,
          work.freeCount, work.covariance, work.curvature, chi2, lambda, ok, work.fitter);
   if (!ok) {
-    result.reason = "singuläre Matrix am Minimum";
+    result.outcome = DirectFitOutcome::kSingularAtMinimum;
     return result;
   }
   const Matrix& c = work.covariance;
   for (int i = 1; i <= kMatrixSize; ++i) {
     if (!(c[i][i] >= 0)) {  // not a covariance matrix: no errors to give
-      result.reason = "keine gültige Kovarianzmatrix";
+      result.outcome = DirectFitOutcome::kNoCovariance;
       return result;
     }
   }
-  result.ok = true;
+  result.outcome = DirectFitOutcome::kConverged;
   for (int i = 1; i <= kMatrixSize; ++i) {
     result.errors[i] = std::sqrt(c[i][i]);
     for (int j = 1; j <= kMatrixSize; ++j) {

@@ -4,7 +4,8 @@
 //
 //   RefuseStartsWithoutInfluence   free parameters that no fit could move, refused before writing
 //   BeginEvaluation     measurements, chi² log, result file with the echo of the inputs, start vector
-//   ComputeEvaluation   direct fit, campaign of the error method, statistics
+//   RunMethodCampaign   the campaign of an error method after the direct fit (Evaluate, in
+//                       evaluation.h, is the one call that runs a whole evaluation)
 //   FitMeasurements     one fit of the unmodified measurements with its covariance matrix
 //   Percentile          order statistics of the per-fit results
 #pragma once
@@ -77,25 +78,14 @@ void BeginEvaluation(EvaluationInputs& inputs, DataSet& data, const std::string&
 
 struct DirectFitResult;
 
-// The computation of a begun evaluation with its error method (error_methods.h): the direct fit
-// (FitMeasurements: beside the campaign for mc without scaling, before it otherwise), the noise
-// diagnostics of its residuals, the scaled flux errors when asked, the campaign of the method
-// (RunMethodCampaign; messages to output) and its statistics; the report, its block in the result
-// file and the plot are the presentation's (evaluation_screen.h). Returns the campaign's ok flag;
-// `direct`, when given, receives the direct fit. inputs.variationCount becomes
-// the number of fits the method runs (permutation: at most N - 1).
-bool ComputeEvaluation(EvaluationInputs& inputs, DataSet& data, RandomSource& random,
-                       const EvaluationOutput& output, const std::string& chi2LogFileName,
-                       CampaignResults& results, const CampaignOptions& options = {},
-                       const MethodSettings& method = {}, DirectFitResult* direct = nullptr);
-
 // The campaign of an error method after the direct fit of the same data set: results.noise with the
 // diagnostics of the direct fit's residuals and the method; with method.scaleErrors the flux errors
 // of `data` and the direct fit's chi² and errors scaled by ErrorScaleFactor; then RunFitCampaign, for
-// ar and permutation on the method's copies from the direct fit's parameters. Without a usable
-// direct fit or noise model those two run no fit: the reason and "fehlgeschlagen!" go to the console
-// and the result file, and the chi² log keeps only its heading.
-bool RunMethodCampaign(EvaluationInputs& inputs, DataSet& data, RandomSource& random,
+// ar and permutation on the method's copies from the direct fit's parameters (permutation: one
+// fit per shift, results.fitCount of them). Without a usable direct fit or noise model, or with too
+// few points for a shift, those two run no fit: noise.refusal says why, the reason and
+// "fehlgeschlagen!" go to the console and the result file, and the chi² log keeps only its heading.
+bool RunMethodCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource& random,
                        const EvaluationOutput& output, const std::string& chi2LogFileName,
                        CampaignResults& results, const CampaignOptions& options,
                        const MethodSettings& method, DirectFitResult& direct);

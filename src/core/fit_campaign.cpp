@@ -28,8 +28,7 @@ constexpr long double kBandLimits[] = {0.383L, 0.6826L, 0.8664L, 0.9546L, 0.9876
 // number, and never holds lines of another evaluation that started or ended meanwhile. A chi²
 // that is no finite number gets one fixed text, whatever sign or spelling the arithmetic left in it.
 void WriteChi2Log(const std::string& fileName, long double chi2) {
-  const std::string line = std::isfinite(chi2) ? FixedText(chi2, 10, 3) : kChi2NotFinite;
-  ReplaceFileContents(fileName, kChi2LogHeading + Utf8ToWindows1252(line) + "\r\n");
+  ReplaceFileContents(fileName, Chi2LogContents(chi2));
 }
 
 void MeanAndSpread(const long double* values, int count, long double& mean, long double& spread) {
@@ -55,8 +54,9 @@ void MeanAndSpread(const long double* values, int count, long double& mean, long
 
 }  // namespace
 
-void MersenneTwisterRandom::SeedFromClock() {
-  Seed(static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+std::string Chi2LogContents(long double chi2) {
+  const std::string line = std::isfinite(chi2) ? FixedText(chi2, 10, 3) : kChi2NotFinite;
+  return kChi2LogHeading + Utf8ToWindows1252(line) + "\r\n";
 }
 
 void MersenneTwisterRandom::Seed(std::uint64_t seed) { engine_.seed(seed); }
@@ -296,10 +296,7 @@ void RunFit(const EvaluationInputs& inputs, const DataSet& data, std::int32_t k,
 }
 
 void Emit(const EvaluationOutput& output, const std::vector<Message>& messages) {
-  for (const Message& m : messages) {
-    output.ConsoleLine(m.line);
-    if (m.destination == MessageDestination::kConsoleAndResultFile) output.ResultLine(m.line);
-  }
+  for (const Message& m : messages) output.Line(m.line, m.destination);
 }
 
 // Hands out the fits in order with their varied fluxes, and collects their records.
@@ -428,9 +425,11 @@ bool RunFitCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource&
                     const EvaluationOutput& output, const std::string& chi2LogFileName,
                     CampaignResults& results, const CampaignOptions& options) {
   results.completedFits = 0;
+  results.cancelled = false;
   long double chi2 = 10;
   bool ok = true;
   const std::int32_t fitCount = inputs.variationCount > 0 ? inputs.variationCount : 0;
+  results.fitCount = fitCount;
 
   // Threads draw ahead of the fits that run, from a copy: `random` itself skips the numbers of the
   // fits that ran when the campaign ends. A source without a copy is drawn from fit by fit.
@@ -495,6 +494,10 @@ bool RunFitCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource&
     last = std::move(record);
     if (options.progress) options.progress(k, fitCount);
     if (failed) break;
+    if (k < fitCount && options.stop && options.stop()) {
+      results.cancelled = true;
+      break;
+    }
   }
 
   queue.Stop(0);
@@ -510,7 +513,7 @@ bool RunFitCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource&
   if (copy != nullptr) random.Discard(drawsOfFitsRun);
   results.chi2 = chi2;
   results.ok = ok;
-  WriteChi2Log(chi2LogFileName, chi2);
+  if (!chi2LogFileName.empty()) WriteChi2Log(chi2LogFileName, chi2);
   return ok;
 }
 

@@ -121,11 +121,23 @@ struct EvaluationInputs {
 
 // Where an evaluation's lines go. `console` writes a line at the text cursor (WriteLine in the
 // program); `resultFile` is the open result file, unless `result` is set, which then takes the
-// result file's lines instead (to pass them on later, in order with the console's).
+// result file's lines instead (to pass them on later, in order with the console's). When `lines`
+// is set it takes every line with its destination instead of the other three.
 struct EvaluationOutput {
   std::function<void(const std::string&)> console;
   TextFileWriter* resultFile = nullptr;
   std::function<void(const std::string&)> result;
+  MessageSink lines;
+
+  // A line for the console, and with kConsoleAndResultFile for the result file after it.
+  void Line(const std::string& line, MessageDestination destination) const {
+    if (lines) {
+      lines(line, destination);
+      return;
+    }
+    ConsoleLine(line);
+    if (destination == MessageDestination::kConsoleAndResultFile) ResultLine(line);
+  }
 
   void ConsoleLine(const std::string& line) const {
     if (console) console(line);
@@ -139,9 +151,6 @@ struct EvaluationOutput {
   }
   // The fitter's message lines, each to its destination.
   MessageSink FitterMessages() const {
-    return [this](const std::string& line, MessageDestination destination) {
-      ConsoleLine(line);
-      if (destination == MessageDestination::kConsoleAndResultFile) ResultLine(line);
-    };
+    return [this](const std::string& line, MessageDestination destination) { Line(line, destination); };
   }
 };

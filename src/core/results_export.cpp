@@ -7,11 +7,29 @@
 #include <iterator>
 #include <limits>
 
+#include "evaluation_core.h"
+#include "number_text.h"
 #include "results_report.h"
 #include "time_system.h"
 #include "windows1252.h"
 
 namespace {
+
+// Why the direct fit gives no errors, as the JSON's "reason" says it.
+std::string DirectFitReason(DirectFitOutcome outcome) {
+  switch (outcome) {
+    case DirectFitOutcome::kSingular: return "singuläre Matrix";
+    case DirectFitOutcome::kNotFinite: return "chi² ist keine endliche Zahl";
+    case DirectFitOutcome::kNoConvergence:
+      return "keine Konvergenz nach " + IntegerText(kDirectFitMaxCalls) + " Schritten";
+    case DirectFitOutcome::kNoStep: return "kein Schritt senkte chi², die Parameter blieben auf ihren Startwerten";
+    case DirectFitOutcome::kSingularAtMinimum: return "singuläre Matrix am Minimum";
+    case DirectFitOutcome::kNoCovariance: return "keine gültige Kovarianzmatrix";
+    case DirectFitOutcome::kNotRun:
+    case DirectFitOutcome::kConverged: break;
+  }
+  return "";
+}
 
 // "key": for a key of the JSON.
 std::string Key(const char* name) { return "\"" + std::string(name) + "\":"; }
@@ -203,8 +221,8 @@ std::string EvaluationJson(const EvaluationInputs& in, std::uint64_t seed, const
     j += (d > 0 ? "," : "") + Key(json_key::kDurationNames[d]) +
          JsonStatistics(durations[d].mean, durations[d].spread, QuantilesOf(durations[d].values.data(), used));
   j += "}";
-  j += "," + Key("directFit") + "{" + Key("ok") + JsonBool(direct.ok);
-  if (!direct.ok) j += "," + Key("reason") + JsonString(direct.reason);
+  j += "," + Key("directFit") + "{" + Key("ok") + JsonBool(direct.Ok());
+  if (!direct.Ok()) j += "," + Key("reason") + JsonString(DirectFitReason(direct.outcome));
   j += "," + Key("chi2") + JsonNumber(direct.chi2);
   j += "," + Key("parameters") + JsonPerParameter([&](int k) { return JsonNumber(direct.parameters[k]); });
   j += "," + Key("errors") + JsonPerParameter([&](int k) { return JsonNumber(direct.errors[k]); });
@@ -217,7 +235,7 @@ std::string EvaluationJson(const EvaluationInputs& in, std::uint64_t seed, const
   }
   j += "]," + Key("spreadUnderstated") + JsonPerParameter([&](int k) {
     // Comparisons with NaN are false: no flag where either side is not defined.
-    return JsonBool(direct.ok && direct.errors[k] > 3 * r.parameterSpreads[k]);
+    return JsonBool(direct.Ok() && direct.errors[k] > 3 * r.parameterSpreads[k]);
   });
   j += "}";
   const NoiseSummary& noise = r.noise;

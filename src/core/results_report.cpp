@@ -106,7 +106,7 @@ long double ReducedChi2(const DataSet& data, const ParameterVector& means,
 std::string WeakDeterminationLine(const EvaluationInputs& inputs, const CampaignResults& results,
                                   const DirectFitResult& direct) {
   static const char* const kNames[kParameterCount + 1] = {"", "t0", "v", "p", "Rp", "Fs", "Fp", "m", "a"};
-  if (!direct.ok) return "";
+  if (!direct.Ok()) return "";
   std::array<bool, kParameterCount + 1> named{};
   for (int j = 1; j <= kParameterCount; ++j) {
     if (!ParameterFree(inputs, j) || results.statisticsFitCount < 2) continue;

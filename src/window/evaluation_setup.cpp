@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+
 #include "eingabe.h"
 #include "evaluation_core.h"
 #include "evaluation_screen.h"
@@ -198,7 +200,8 @@ void StartEvaluation() {
   EvaluationSetupState& s = Setup();
   BeginEvaluation(s.inputs, s.data, s.chi2LogFileName, s.resultFile);
   SelectReportFont();
-  s.random.SeedFromClock();
+  s.seed = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  s.random.Seed(s.seed);
   ++s.evaluationsStarted;
 }
 

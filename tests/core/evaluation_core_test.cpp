@@ -103,7 +103,7 @@ TEST(FitMeasurements, CovarianceErrorsEqualAnIndependentJacobianAndInversion) {
     auto data = Synthetic(truth, 80, 2.2L, 3.3L, 0.004L, 0.005L, 11);
     const EvaluationInputs inputs = Inputs(start, 1, c.varySlope, c.varyQuadratic);
     const DirectFitResult fit = FitMeasurements(inputs, *data);
-    ASSERT_TRUE(fit.ok);
+    ASSERT_TRUE(fit.Ok());
     EXPECT_TRUE(fit.messages.empty());
     EXPECT_TRUE(Near(fit.chi2, Chi2(*data, fit.parameters), 1e-9L * fit.chi2));
 
@@ -149,8 +149,8 @@ TEST(FitMeasurements, EndsAtTheMinimumWhateverTheStartAndLeavesTheDataAlone) {
       Inputs(MakeParameterVector(2.76L, 3.8L, 0.32L, 0.33L, 0.1L, 0.49L, 0.02L, -0.01L), 1, true, true), *data);
   const DirectFitResult far = FitMeasurements(
       Inputs(MakeParameterVector(2.7L, 5.0L, 0.2L, 0.4L, 0.05L, 0.55L, 0, 0), 1, true, true), *data);
-  ASSERT_TRUE(near.ok);
-  ASSERT_TRUE(far.ok);
+  ASSERT_TRUE(near.Ok());
+  ASSERT_TRUE(far.Ok());
   EXPECT_TRUE(Near(far.chi2, near.chi2, 0.01L));
   // Any small move along a parameter raises chi².
   for (int j = 1; j <= kParameterCount; ++j) {
@@ -184,7 +184,7 @@ TEST(FitMeasurements, SmallBodyCampaignSpreadsUnderstateVPAndRp) {
   ComputeStatistics(inputs.variationCount, *results);
   ASSERT_EQ(results->completedFits, 40);
   const DirectFitResult direct = FitMeasurements(inputs, *data);
-  ASSERT_TRUE(direct.ok);
+  ASSERT_TRUE(direct.Ok());
   EXPECT_GT(std::fabs(direct.correlation[kV][kP]), 0.99L);
   EXPECT_GT(std::fabs(direct.correlation[kV][kRp]), 0.99L);
   for (const int j : {kV, kP, kRp}) {

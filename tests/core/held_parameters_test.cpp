@@ -73,7 +73,7 @@ TEST(HeldParameters, SingleChordOccultationWithSpeedAndStarRadiusHeldFindsTheTru
     // The direct fit's covariance errors, an independent measure of the uncertainty, agree with the
     // campaign's spreads: those are honest, so "within four spreads" is a real test.
     const DirectFitResult direct = FitMeasurements(inputs, *data);
-    ASSERT_TRUE(direct.ok) << direct.reason;
+    ASSERT_TRUE(direct.Ok()) << static_cast<int>(direct.outcome);
     EXPECT_EQ(direct.errors[kV], 0);
     EXPECT_EQ(direct.errors[kRp], 0);
     const long double t0Spread = results->parameterSpreads[kT0];

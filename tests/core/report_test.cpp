@@ -338,7 +338,7 @@ TEST(ReportLines, HeldParametersShowTheirValueMarkedInsteadOfASpread) {
 // (t0 0.0005, v 0.25, p 0.01, Rp 0.002, Fs 0.001, Fp 0.003, m 0.004, a 0.05), no correlation.
 DirectFitResult RoundDirectFit() {
   DirectFitResult d;
-  d.ok = true;
+  d.outcome = DirectFitOutcome::kConverged;
   d.parameters = MakeParameterVector(18, 11.24L, 0.72L, 0.0707L, 0, 0.3926L, 0.025L, -0.5L);
   d.errors = MakeParameterVector(0.0005L, 0.25L, 0.01L, 0.002L, 0.001L, 0.003L, 0.004L, 0.05L);
   for (int i = 1; i <= kParameterCount; ++i)
@@ -381,7 +381,7 @@ TEST(WeakDetermination, NamesUnderstatedSpreadsAndTheStrongestPairWithTheOneToHo
        },
        ""},
       {"a failed direct fit says nothing",
-       [](DirectFitResult& d, EvaluationInputs&) { d.ok = false; d.errors[kV] = 9; },
+       [](DirectFitResult& d, EvaluationInputs&) { d.outcome = DirectFitOutcome::kNoConvergence; d.errors[kV] = 9; },
        ""},
   };
   for (const auto& c : cases) {
