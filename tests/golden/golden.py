@@ -1,0 +1,260 @@
+#!/usr/bin/env python3
+"""Golden outputs: runs the program over the table of cases (cases.txt) and records or checks
+every output of each case byte for byte: exit status, standard output, standard error, and every
+file the run writes or changes in its folder (result file, chi² log test.txt, JSON, fits CSV,
+pictures, figures), for batch command lines and for window sessions.
+
+  golden.py record --program BIN --fits-fixture BIN --window BIN   (re-records expected/)
+  golden.py check  --program BIN --fits-fixture BIN --window BIN   (fails on any difference)
+
+record runs every case twice and refuses to store outputs that differ between the two runs.
+check prints, for each differing case, its name and a unified diff of each differing text
+output (binary outputs are compared by their SHA-256). Options: --only REGEX (cases by name),
+--twice (check runs each case twice too), --jobs N.
+
+What is stored (expected/<case>/): exit_status, stdout, stderr, files/<name> for each file the
+run left that was not among its inputs or whose bytes it changed. GIF, PNG, PDF and FITS files,
+and any file over 64 KiB, are stored as files/<name>.sha256 ("sha256 <hex> <size> bytes").
+Everything else is stored whole.
+
+Normalised, and nothing else: the case's temporary folder (an absolute path) is replaced by
+@WORK@ and the folder of the program by @PROGRAM_DIR@, in standard output, standard error and
+stored text files. Batch cases give the program relative names, so that no absolute path
+reaches the pictures; window sessions run in a fixed folder (see golden_window_sessions.cpp) for
+the same reason. No output contains a date or time: the PDF writer's creation date is fixed by
+the program itself, and the FITS fixture is written without a date key.
+"""
+import argparse
+import concurrent.futures
+import difflib
+import hashlib
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+INPUTS = os.path.join(HERE, "inputs")
+DATA = os.path.join(ROOT, "data")
+HASHED_SUFFIXES = (".gif", ".png", ".pdf", ".fits", ".gz")
+HASHED_ABOVE = 64 * 1024
+TIMEOUT = 120
+
+
+class Case:
+    def __init__(self, name, inputs, arguments, line):
+        self.name, self.inputs, self.arguments, self.line = name, inputs, arguments, line
+
+    @property
+    def window(self):
+        return self.arguments[:1] == ["@window"]
+
+
+def read_cases(path):
+    cases, names = [], set()
+    with open(path, encoding="utf-8") as f:
+        for number, raw in enumerate(f, 1):
+            line = raw.strip()
+            if not line or line.startswith("#"):
+                continue
+            parts = [p.strip() for p in line.split("|", 2)]
+            if len(parts) != 3 or not re.fullmatch(r"[a-z0-9_]+", parts[0]):
+                sys.exit("%s:%d: expected NAME | INPUTS | ARGUMENTS" % (path, number))
+            name, inputs, arguments = parts
+            if name in names:
+                sys.exit("%s:%d: case %s given twice" % (path, number, name))
+            names.add(name)
+            inputs = [] if inputs == "-" else [i.strip() for i in inputs.split(",")]
+            cases.append(Case(name, inputs, shlex.split(arguments), number))
+    return cases
+
+
+def prepare_inputs(case, work, fits_fixture):
+    """Copies (or makes) the case's inputs into its folder. NAME comes from inputs/ or data/;
+    SRC>DEST copies under another name; mkdir:NAME makes a folder; NAME.fits is written by the
+    FITS fixture writer from inputs/NAME.fits.tsv."""
+    for item in case.inputs:
+        if item.startswith("mkdir:"):
+            os.makedirs(os.path.join(work, item[6:]), exist_ok=True)
+            continue
+        source, _, dest = item.partition(">")
+        dest = dest or source
+        target = os.path.join(work, dest)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        table = os.path.join(INPUTS, source + ".tsv")
+        if source.endswith(".fits") and os.path.exists(table):
+            subprocess.run([fits_fixture, table, target], check=True)
+            continue
+        for folder in (INPUTS, DATA):
+            if os.path.exists(os.path.join(folder, source)):
+                shutil.copyfile(os.path.join(folder, source), target)
+                break
+        else:
+            raise SystemExit("case %s: no input %s" % (case.name, source))
+
+
+def snapshot(work):
+    files = {}
+    for folder, _, names in os.walk(work):
+        for n in names:
+            path = os.path.join(folder, n)
+            with open(path, "rb") as f:
+                files[os.path.relpath(path, work)] = f.read()
+    return files
+
+
+def normalised(data, work, program_dir):
+    data = data.replace(os.fsencode(work), b"@WORK@")
+    return data.replace(os.fsencode(program_dir), b"@PROGRAM_DIR@")
+
+
+def hashed(name, data):
+    return name.lower().endswith(HASHED_SUFFIXES) or len(data) > HASHED_ABOVE or b"\0" in data
+
+
+def run_case(case, args, scratch):
+    """The case's outputs: {stored name: bytes}."""
+    program_dir = os.path.dirname(os.path.abspath(args.program))
+    if case.window:
+        # The session folder is fixed (the window shows its absolute path); the session program
+        # makes and removes it and leaves its outputs in `work`.
+        work = tempfile.mkdtemp(prefix=case.name + "-", dir=scratch)
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", ECLIPSEFIT_GOLDEN_OUT=work)
+        run = subprocess.run([args.window, "--gtest_filter=GoldenWindow." + case.arguments[1]],
+                             stdin=subprocess.DEVNULL, capture_output=True, env=env, timeout=TIMEOUT)
+        with open(os.path.join(work, "session_folder"), "rb") as f:
+            session = f.read().decode()
+        os.remove(os.path.join(work, "session_folder"))
+        if run.returncode != 0:
+            raise RuntimeError("window session %s failed:\n%s" % (case.arguments[1],
+                                                                  run.stdout.decode(errors="replace")))
+        outputs = {}
+        for name, data in snapshot(work).items():
+            outputs["files/" + name] = normalised(data, session, program_dir)
+        shutil.rmtree(work)
+        return outputs
+    work = tempfile.mkdtemp(prefix=case.name + "-", dir=scratch)
+    prepare_inputs(case, work, args.fits_fixture)
+    before = snapshot(work)
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    run = subprocess.run([args.program] + case.arguments, cwd=work, stdin=subprocess.DEVNULL,
+                         capture_output=True, env=env, timeout=TIMEOUT)
+    outputs = {
+        "exit_status": b"%d\n" % run.returncode,
+        "stdout": normalised(run.stdout, work, program_dir),
+        "stderr": normalised(run.stderr, work, program_dir),
+    }
+    for name, data in snapshot(work).items():
+        if before.get(name) != data:
+            outputs["files/" + name] = normalised(data, work, program_dir)
+    for name in before:
+        if not os.path.exists(os.path.join(work, name)):
+            outputs["files/" + name + ".removed"] = b""
+    shutil.rmtree(work)
+    return outputs
+
+
+def stored(outputs):
+    """The outputs as stored: binary files by their hash."""
+    result = {}
+    for name, data in outputs.items():
+        if name.startswith("files/") and hashed(name, data):
+            result[name + ".sha256"] = b"sha256 %s %d bytes\n" % (
+                hashlib.sha256(data).hexdigest().encode(), len(data))
+        else:
+            result[name] = data
+    return result
+
+
+def read_expected(folder):
+    return snapshot(folder) if os.path.isdir(folder) else None
+
+
+def text_lines(data):
+    return [l.replace("\r", "\\r") + "\n" for l in data.decode("utf-8", "backslashreplace").split("\n")]
+
+
+def differences(name, expected, actual):
+    report = []
+    for key in sorted(set(expected) | set(actual)):
+        if expected.get(key) == actual.get(key):
+            continue
+        if key not in actual:
+            report.append("case %s: %s missing (expected)\n" % (name, key))
+            continue
+        if key not in expected:
+            report.append("case %s: %s written, not expected\n" % (name, key))
+        diff = difflib.unified_diff(text_lines(expected.get(key, b"")), text_lines(actual[key]),
+                                    "expected/%s/%s" % (name, key), "actual/%s/%s" % (name, key))
+        report.append("case %s: %s differs\n%s" % (name, key, "".join(diff)))
+    return report
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("mode", choices=["record", "check"])
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--fits-fixture", required=True)
+    parser.add_argument("--window", required=True)
+    parser.add_argument("--cases", default=os.path.join(HERE, "cases.txt"))
+    parser.add_argument("--expected", default=os.path.join(HERE, "expected"))
+    parser.add_argument("--only", default="")
+    parser.add_argument("--twice", action="store_true")
+    parser.add_argument("--jobs", type=int, default=4)
+    args = parser.parse_args()
+    for name in ("program", "fits_fixture", "window"):
+        setattr(args, name, os.path.abspath(getattr(args, name)))
+    cases = [c for c in read_cases(args.cases) if re.search(args.only, c.name)]
+    runs = 2 if args.mode == "record" or args.twice else 1
+    started = time.monotonic()
+    failures = []
+    with tempfile.TemporaryDirectory(prefix="eclipsefit-golden-") as scratch:
+        def one(case):
+            first = stored(run_case(case, args, scratch))
+            for _ in range(runs - 1):
+                again = stored(run_case(case, args, scratch))
+                if again != first:
+                    return case, first, differences(case.name + " (second run)", first, again)
+            return case, first, []
+
+        with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+            results = list(pool.map(one, cases))
+    for case, outputs, unstable in results:
+        folder = os.path.join(args.expected, case.name)
+        if unstable:
+            failures.append("case %s is not deterministic:\n%s" % (case.name, "".join(unstable)))
+            continue
+        if args.mode == "record":
+            shutil.rmtree(folder, ignore_errors=True)
+            for key, data in outputs.items():
+                path = os.path.join(folder, key)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "wb") as f:
+                    f.write(data)
+            continue
+        expected = read_expected(folder)
+        if expected is None:
+            failures.append("case %s: nothing recorded in %s\n" % (case.name, folder))
+            continue
+        failures.extend(differences(case.name, expected, outputs))
+    if not args.only and os.path.isdir(args.expected):
+        known = {c.name for c in cases}
+        for stale in sorted(set(os.listdir(args.expected)) - known):
+            if args.mode == "record":
+                shutil.rmtree(os.path.join(args.expected, stale))
+            else:
+                failures.append("case %s recorded but not in the table\n" % stale)
+    for f in failures:
+        sys.stdout.write(f)
+    print("%s: %d cases, %d run(s) each, %.1f s, %d difference(s)" % (
+        args.mode, len(cases), runs, time.monotonic() - started, len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
