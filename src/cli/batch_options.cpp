@@ -14,6 +14,7 @@
 #include "exposure.h"
 #include "kern_graf.h"
 #include "number_text.h"
+#include "parameter_names.h"
 #include "text_file.h"
 #include "time_system.h"
 #include "windows1252.h"
@@ -220,7 +221,6 @@ void TakeLimbDarkening(const Option& option, const std::string* value, BatchOpti
 
 // --fix NAMES: the parameters held at their start values, comma-separated, in any case.
 void TakeHeld(const Option& option, const std::string* value, BatchOptions& o) {
-  static const char* const kNames[kParameterCount + 1] = {"", "t0", "v", "p", "rp", "fs", "fp", "m", "a"};
   o.inputs.held = {};
   if (!value) return;
   std::size_t from = 0;
@@ -231,7 +231,7 @@ void TakeHeld(const Option& option, const std::string* value, BatchOptions& o) {
     while (!name.empty() && name.back() == ' ') name.pop_back();
     int index = 0;
     for (int j = 1; j <= kParameterCount; ++j)
-      if (Lower(name) == kNames[j]) index = j;
+      if (Lower(name) == LowerParameterName(j)) index = j;
     if (index == 0)
       Refuse(option.name, Quoted(name) + " ist kein Parameter (erlaubt: t0, v, p, rp, fs, fp, m, a, " +
                               "durch Kommas getrennt)");

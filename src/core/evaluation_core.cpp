@@ -13,16 +13,11 @@
 #include "exposure.h"
 #include "measurement_reader.h"
 #include "number_text.h"
+#include "parameter_names.h"
 #include "results_report.h"
 #include "time_system.h"
 
 namespace {
-
-std::string Lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
 
 constexpr long double kUndefined = std::numeric_limits<long double>::quiet_NaN();
 
@@ -135,7 +130,7 @@ std::vector<std::string> EchoLines(const EvaluationInputs& in) {
 }
 
 void RefuseStartsWithoutInfluence(const EvaluationInputs& in, const DataSet& data) {
-  static const char* const kNames[kParameterCount + 1] = {"", "t0", "v", "p", "Rp", "Fs", "Fp", "m", "a"};
+  const auto& kNames = kParameterNames;
   if (data.pointCount <= 0) return;  // refused for that by the reader's caller
   std::vector<std::string> reasons;
   std::string names;
@@ -162,7 +157,7 @@ void RefuseStartsWithoutInfluence(const EvaluationInputs& in, const DataSet& dat
     }
     if (reason.empty()) continue;
     reasons.push_back(reason);
-    names += (names.empty() ? "" : ",") + Lower(kNames[j]);
+    names += (names.empty() ? "" : ",") + LowerParameterName(j);
   }
   const std::string file = "Datei \"" + ShownName(in.measurementFileName) + "\": ";
   if (free == 0)

@@ -109,7 +109,7 @@ std::string JsonPerParameter(Value value) {
   std::string out = "{";
   for (int j = 1; j <= kParameterCount; ++j) {
     if (j > 1) out += ",";
-    out += Key(json_key::kParameterNames[j]) + value(j);
+    out += Key(kParameterNames[j]) + value(j);
   }
   return out + "}";
 }

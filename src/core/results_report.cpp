@@ -8,6 +8,7 @@
 #include "error_methods.h"
 #include "measurement_reader.h"
 #include "number_text.h"
+#include "parameter_names.h"
 #include "time_system.h"
 
 namespace {
@@ -105,7 +106,7 @@ long double ReducedChi2(const DataSet& data, const ParameterVector& means,
 
 std::string WeakDeterminationLine(const EvaluationInputs& inputs, const CampaignResults& results,
                                   const DirectFitResult& direct) {
-  static const char* const kNames[kParameterCount + 1] = {"", "t0", "v", "p", "Rp", "Fs", "Fp", "m", "a"};
+  const auto& kNames = kParameterNames;
   if (!direct.Ok()) return "";
   std::array<bool, kParameterCount + 1> named{};
   for (int j = 1; j <= kParameterCount; ++j) {

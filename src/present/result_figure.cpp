@@ -8,6 +8,7 @@
 
 #include "evaluation_core.h"
 #include "modul_graf.h"
+#include "parameter_names.h"
 #include "time_system.h"
 
 namespace {
@@ -313,8 +314,6 @@ CornerFigure ComposeCornerFigure(const EvaluationInputs& inputs, const CampaignR
   c.title = "Verteilungen aus " + std::to_string(count) + " Fits: " +
             fileName.substr(fileName.rfind('/') + 1) + "   (Median, 16. und 84. Perzentil)";
 
-  static const char* const kNames[kParameterCount + 1] = {nullptr, "t0", "v", "p", "Rp",
-                                                          "Fs", "Fp", "m", "a"};
   std::vector<Quantity> geometric, others;
   auto perFit = [count](auto value) {
     std::vector<long double> v(static_cast<std::size_t>(count) + 1, 0);
@@ -323,7 +322,7 @@ CornerFigure ComposeCornerFigure(const EvaluationInputs& inputs, const CampaignR
   };
   for (int k = kT0; k <= kParameterCount; ++k) {
     if (k != kT0 && !ParameterFree(inputs, k)) continue;
-    Quantity q{kNames[k], perFit([&](int f) { return results.fitted[f][k]; }), k <= kRp};
+    Quantity q{kParameterNames[k], perFit([&](int f) { return results.fitted[f][k]; }), k <= kRp};
     (q.geometric && ParameterFree(inputs, k) ? geometric : others).push_back(q);
   }
   const std::pair<const char*, const DataArray*> durations[] = {
