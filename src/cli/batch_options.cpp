@@ -373,7 +373,7 @@ const Option kOptions[] = {
      "Belichtungszeit jedes Messpunkts (in h, wie die Zeiten): das Modell wird\nüber die Belichtung gemittelt",
      true, TakeExposure},
     {"supersample", "--supersample K",
-     "Anzahl der Zeitpunkte je Belichtung (ungerade; Vorgabe: aus der\nBelichtungszeit und der Eintrittsdauer der Startwerte)",
+     "Anzahl der Zeitpunkte je Belichtung (ungerade, höchstens 1001;\nVorgabe: aus der Belichtungszeit und der Eintrittsdauer der\nStartwerte)",
      true, TakeSupersample},
     {"ld", "--ld u1,u2",
      "quadratische Randverdunkelung des bedeckten Körpers,\nI(mu) = 1 - u1 (1 - mu) - u2 (1 - mu)^2",
