@@ -111,6 +111,7 @@ MeasurementPoints ReadColumnFile(const std::string& fileName, long double errorM
   Separator separator = Separator::kBlanks;
   int timeColumn = options.timeColumn, fluxColumn = options.fluxColumn, errorColumn = options.errorColumn;
   auto eachLine = [&](std::string& line, int lineNumber) {
+    if (lineNumber == 1 && line.compare(0, 3, kUtf8ByteOrderMark) == 0) line.erase(0, 3);
     if (Trimmed(line).empty() || IsComment(line)) return;
     auto fail = [&](const std::string& problem) {
       throw MeasurementFileError(fileName, lineNumber, problem);
@@ -180,10 +181,7 @@ MeasurementPoints ReadColumnFile(const std::string& fileName, long double errorM
 void ForEachMeasurementFileLine(const std::string& fileName,
                                 const std::function<void(std::string& line, int number)>& line) {
   try {
-    ForEachTextFileLine(fileName, [&](std::string& text, int number) {
-      if (number == 1 && text.compare(0, 3, kUtf8ByteOrderMark) == 0) text.erase(0, 3);
-      line(text, number);
-    });
+    ForEachTextFileLine(fileName, line);
   } catch (const MeasurementFileError&) {
     throw;  // a line's own problem, already told as such
   } catch (const TextFileError& error) {

@@ -21,8 +21,7 @@ bool HasColumns(const std::string& line);
 MeasurementPoints ReadColumnFile(const std::string& fileName, long double errorMagnificationFactor,
                                  const MeasurementReadOptions& options);
 
-// Calls `line` for every line of a measurement text file (ForEachTextFileLine), the UTF-8 byte
-// order mark before the first line taken off. A file that cannot be read as text throws
-// MeasurementFileError, and so passes on what `line` throws.
+// Calls `line` for every line of a measurement text file (ForEachTextFileLine). A file that cannot
+// be read as text throws MeasurementFileError; what `line` throws passes through.
 void ForEachMeasurementFileLine(const std::string& fileName,
                                 const std::function<void(std::string& line, int number)>& line);
