@@ -84,6 +84,18 @@ TEST(ColumnFiles, ReadTheLayoutsObserversWrite) {
       {"chosen columns with an error", "7 0.01 1.5 0.98\n", Columns(3, 4, 2), {{1.5L, 0.98L, 0.01L}}, false, {}},
       {"chosen columns without an error", "0.5 1.5 0.98 0.97\n", Columns(2, 3, 0), {{1.5L, 0.98L, 1}}, true, {}},
       {"exponents and signs", "1.25E1,-9.8e-1,+3E-2\n", {}, {{12.5L, -0.98L, 0.03L}}, false, {}},
+      // A text column does not keep the commas from separating the fields.
+      {"commas with text columns, chosen columns", "2024-01-01T00:00:00,1.5,0.98,0.01,ok\n2024-01-01T01:00:00,2.5,0.97,0.02,ok\n",
+       Columns(2, 3, 4), {{1.5L, 0.98L, 0.01L}, {2.5L, 0.97L, 0.02L}}, false, {}},
+      {"commas, a text column behind the chosen ones", "1.5,0.98,ok\n", Columns(1, 2, 0), {{1.5L, 0.98L, 1}}, true, {}},
+      {"a comma at the end of each line", "1.5,0.98,0.01,\n2.5,0.97,0.02,\n", {},
+       {{1.5L, 0.98L, 0.01L}, {2.5L, 0.97L, 0.02L}}, false, {}},
+      {"an empty field not chosen", "1.5,,0.98,0.01\n", Columns(1, 3, 4), {{1.5L, 0.98L, 0.01L}}, false, {}},
+      // Editors on Windows put the UTF-8 byte order mark before the first line.
+      {"byte order mark before commas", "\xEF\xBB\xBF" "1.5,0.98,0.01\r\n", {}, {{1.5L, 0.98L, 0.01L}}, false, {}},
+      {"byte order mark before a header", "\xEF\xBB\xBFJD,flux,err\r\n1.5,0.98,0.01\r\n", {},
+       {{1.5L, 0.98L, 0.01L}}, false, {"Kopfzeile (Zeile 1) übersprungen: \"JD,flux,err\""}},
+      {"byte order mark before blanks", "\xEF\xBB\xBF" "1.5 0.98 0.01\n", {}, {{1.5L, 0.98L, 0.01L}}, false, {}},
   };
   const TemporaryDirectory directory;
   for (const LayoutCase& c : cases) {
@@ -120,6 +132,25 @@ TEST(ColumnFiles, RefuseFaultsNamingLineAndColumn) {
       {"only one column after a header", "# c\nflux\n0.98\n", {}, 3,
        "nur eine Spalte; gebraucht werden Zeit und Fluss"},
       {"zero error", "1 2 0\n", {}, 1, "Flussfehler ist nach der Vergrößerung null"},
+      // Commas separate the fields whatever the fields hold: the bad field is named.
+      {"a text column chosen", "2024-01-01T00:00:00,1.0,0.01,ok,0.02\n", Columns(2, 4, 5), 1,
+       "Spalte 4 (Fluss) ist keine Zahl: \"ok\""},
+      {"a text time by default", "2024-01-01T00:00:00,1.0,0.01\n", {}, 1,
+       "Spalte 1 (Zeit) ist keine Zahl: \"2024-01-01T00:00:00\""},
+      {"nan between commas", "1.5,0.98,0.01\n2.5,nan,0.01\n", {}, 2, "Spalte 2 (Fluss) ist keine Zahl: \"nan\""},
+      {"nan in the first point", "1.5,nan,0.01\n", {}, 1, "Spalte 2 (Fluss) ist keine Zahl: \"nan\""},
+      {"an empty field", "1.5,,0.01\n", {}, 1, "Spalte 2 (Fluss) ist leer"},
+      {"an empty field in a later line", "1.5,0.98,0.01\n2.5,0.97,\n", {}, 2, "Spalte 3 (Flussfehler) ist leer"},
+      {"a comma at the end, its empty field chosen", "1.5,0.98,\n", Columns(1, 2, 3), 1,
+       "Spalte 3 (Flussfehler) ist leer"},
+      {"a second header line", "time,flux,err\nd,rel,rel\n1.5,0.98,0.01\n", {}, 2,
+       "Spalte 1 (Zeit) ist keine Zahl: \"d\"; nur eine Kopfzeile vor dem ersten Punkt wird übersprungen "
+       "(Zeile 1)"},
+      {"a second header line with blanks", "time flux err\nd rel rel\n1.5 0.98 0.01\n", {}, 2,
+       "Spalte 1 (Zeit) ist keine Zahl: \"d\"; nur eine Kopfzeile vor dem ersten Punkt wird übersprungen "
+       "(Zeile 1)"},
+      {"a byte order mark in a later line", "1.5,0.98,0.01\n\xEF\xBB\xBF" "2.5,0.97,0.02\n", {}, 2,
+       "Spalte 1 (Zeit) ist keine Zahl: \"ï»¿2.5\""},
       {"columns chosen for a ; file", "1;2;3\n", Columns(1, 2, 3), 0,
        "die Wahl der Spalten gilt nur für Dateien, deren Spalten durch Komma, Tabulator oder Leerzeichen "
        "getrennt sind, nicht durch \";\""},
@@ -237,6 +268,23 @@ TEST(ObservedFileReader, MinutesOfTheDayWithAModelColumn) {
     EXPECT_EQ(error.Line(), bottom + 2);  // after the comment line
     EXPECT_EQ(error.Problem(), "Flussfehler ist nach der Vergrößerung null");
   }
+}
+
+// The window's bounds belong to it: a point exactly at T1 or T2 is kept, the nearest ones outside
+// are left out. Times and bounds are binary fractions, so "exactly" holds by construction.
+TEST(TimeWindow, KeepsThePointsExactlyAtItsBounds) {
+  const TemporaryDirectory directory;
+  WriteBytes("fenster.txt", "1.25 0.90 0.01\n1.5 0.91 0.01\n2 0.92 0.01\n2.5 0.93 0.01\n2.75 0.94 0.01\n");
+  MeasurementReadOptions options;
+  options.window = true;
+  options.windowFrom = 1.5L;
+  options.windowTo = 2.5L;
+  const DataSet cut = Read("fenster.txt", options);
+  ExpectPoints(cut, {{1.5L, 0.91L, 0.01L}, {2, 0.92L, 0.01L}, {2.5L, 0.93L, 0.01L}});
+  EXPECT_EQ(cut.source.notes, std::vector<std::string>{"2 Punkte außerhalb des Zeitfensters weggelassen"});
+  // A window that is a single instant keeps the one point at it.
+  options.windowFrom = options.windowTo = 2;
+  ExpectPoints(Read("fenster.txt", options), {{2, 0.92L, 0.01L}});
 }
 
 // Reduced BJD with commas, an error column, and a time window cutting one event out.
