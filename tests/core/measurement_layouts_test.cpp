@@ -592,6 +592,26 @@ TEST(FitsLightCurves, ReadsATileCompressedTableAsThePlainOne) {
   }
   EXPECT_EQ(packed.source.timeSystem, TimeSystem::kBtjd);
   EXPECT_EQ(packed.source.notes, plain.source.notes);
+
+  // What cannot be expanded, or would expand too far, is refused as a compressed table.
+  const std::string packedBytes = ReadBytes("packed.fits");
+  WriteBytes("ohne_groesse.fits", packedBytes);
+  ASSERT_TRUE(EditLightCurve("ohne_groesse.fits", [](fitsfile* f, int& status) { fits_delete_key(f, "ZNAXIS2", &status); }));
+  WriteBytes("ohne_form.fits", packedBytes);
+  ASSERT_TRUE(EditLightCurve("ohne_form.fits", [](fitsfile* f, int& status) { fits_delete_key(f, "ZFORM1", &status); }));
+  WriteBytes("zu_gross.fits", packedBytes);
+  ASSERT_TRUE(EditLightCurve("zu_gross.fits", [](fitsfile* f, int& status) {
+    LONGLONG rows = 5000000;
+    fits_update_key(f, TLONGLONG, "ZNAXIS2", &rows, nullptr, &status);
+  }));
+  EXPECT_EQ(RefusalOf("ohne_groesse.fits").rfind("LIGHTCURVE: gepackte Tabelle (ZTABLE) ohne lesbare Größe (", 0), 0u)
+      << RefusalOf("ohne_groesse.fits");
+  EXPECT_EQ(RefusalOf("ohne_form.fits").rfind("LIGHTCURVE: gepackte Tabelle (ZTABLE) kann nicht entpackt werden (", 0),
+            0u)
+      << RefusalOf("ohne_form.fits");
+  EXPECT_EQ(RefusalOf("zu_gross.fits"),
+            "LIGHTCURVE: gepackte Tabelle (ZTABLE) ist zu groß: entpackt wären es 5000000 Zeilen zu je 28 Bytes, "
+            "mehr als 128 MiB");
 }
 
 TEST(FitsLightCurves, TheReferenceIsTheExactSumOfBjdrefiAndBjdreff) {
