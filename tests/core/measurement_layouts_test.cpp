@@ -665,7 +665,7 @@ TEST(FitsLightCurves, ReadsLongTablesBlockAfterBlock) {
   for (int r = 0; r < 5000; ++r) late.flagged.push_back(r);
   ASSERT_TRUE(WriteSpocFits("spaet.fits", c, late));
   try {
-    Read("spaet.fits", {}, 1e4940L);
+    Read("spaet.fits", {}, 1e4931L);
     ADD_FAILURE() << "no error";
   } catch (const MeasurementFileError& error) {
     EXPECT_EQ(error.Problem(), "LIGHTCURVE, Zeile 5001: Flussfehler ist nach der Vergrößerung null oder nicht endlich");
