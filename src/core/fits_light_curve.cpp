@@ -88,7 +88,9 @@ void ExpandGzip(int fd, Expanded& out) {
       z.avail_in = static_cast<uInt>(got);
     }
     if (ended) {
-      // Another member follows the one that ended.
+      // Another member may follow the one that ended; anything else after it (the zeros some
+      // tools pad with) is ignored, as gunzip does.
+      if (z.next_in[0] != 0x1f) break;
       if (inflateReset(&z) != Z_OK) {
         out.problem = "zlib kann nicht weiterlesen";
         break;
@@ -188,7 +190,8 @@ MeasurementPoints ReadFitsLightCurve(const std::string& fileName, long double er
 
   FitsFile fits;
   int status = 0;
-  // The disk file as it is named: no cfitsio file name syntax ("[1]", "-", "mem://").
+  // A gzipped file from its expanded bytes, any other as the disk file it is named: no cfitsio
+  // file name syntax ("[1]", "-", "mem://").
   if (gzipped ? fits_open_memfile(&fits.file, "gzip", READONLY, &expanded.bytes, &expanded.size, 0, nullptr,
                                   &status) != 0
               : fits_open_diskfile(&fits.file, fileName.c_str(), READONLY, &status) != 0) {

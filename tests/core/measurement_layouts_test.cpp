@@ -546,7 +546,9 @@ TEST(FitsLightCurves, RefusesAGzipThatExpandsBeyondTheBound) {
   EXPECT_LT(ReadBytes("riesig.fits.gz").size(), 2000000u);
   EXPECT_EQ(RefusalOf("riesig.fits.gz"), "ist zu groß: entpackt sind es mehr als 128 MiB");
   // 100,000 rows of zeros (2.8 MB expanded) are read: the written rows, the zero rows left out.
+  // Zeros after the gzip member, as some tools pad, are ignored as gunzip does.
   WriteExpandingGzip("gross.fits.gz", 100000);
+  WriteBytes("gross.fits.gz", ReadBytes("gross.fits.gz") + std::string(512, '\0'));
   const DataSet data = Read("gross.fits.gz");
   EXPECT_EQ(data.pointCount, 600);
   EXPECT_EQ(data.source.notes.at(0),
