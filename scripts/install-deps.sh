@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev qt6-svg-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libgif-dev
-  libcfitsio-dev
+  libcfitsio-dev zlib1g-dev
   clang libclang-rt-14-dev
   fontconfig fonts-urw-base35 fonts-dejavu-core
   xvfb xauth xdotool x11-utils

@@ -10,8 +10,9 @@
 # one be running anyway. The test starts private daemons of its own, on its own config and socket.
 set -euo pipefail
 
-# python3 generates the tests' light curves and compares their outputs.
-packages=(slurmctld slurmd slurm-client munge python3)
+# python3 generates the tests' light curves and compares their outputs; strace stops the program at a
+# set system call for the signal tests.
+packages=(slurmctld slurmd slurm-client munge python3 strace)
 services=(slurmctld slurmd munge)
 
 missing=()

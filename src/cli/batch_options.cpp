@@ -7,6 +7,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <regex>
 
 #include "evaluation.h"
@@ -45,9 +46,50 @@ std::int32_t PositiveInteger(const std::string& option, const std::string& text)
   return value;
 }
 
+// Whether a number's digits before its exponent are all zero (then it is 0 whatever the exponent).
+bool ZeroDigits(const std::string& text) {
+  for (const char c : text) {
+    if (c == 'e' || c == 'E') break;
+    if (c >= '1' && c <= '9') return false;
+  }
+  return true;
+}
+
+// Every real an option takes goes through here. The computation holds extended reals, but the
+// result file, the JSON and the fits file write doubles: a value beyond the largest double would
+// be written as null, and a non-zero one below the smallest normal double as 0 or with digits
+// lost, so such values are refused like a typing error.
+void RefuseOutsideDoubles(const std::string& option, const std::string& text, long double value) {
+  char largest[32], smallest[32];
+  *std::to_chars(largest, largest + sizeof largest - 1, std::numeric_limits<double>::max()).ptr = '\0';
+  *std::to_chars(smallest, smallest + sizeof smallest - 1, std::numeric_limits<double>::min()).ptr = '\0';
+  if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<double>::max())
+    Refuse(option, Quoted(text) + " ist dem Betrag nach größer als " + largest +
+                       ", die größte Zahl, die die Ausgaben schreiben können");
+  if (std::fabs(value) < std::numeric_limits<double>::min() && (value != 0 || !ZeroDigits(text)))
+    Refuse(option, Quoted(text) + " ist dem Betrag nach kleiner als " + smallest +
+                       ", aber nicht 0; so kleine Zahlen können die Ausgaben nicht schreiben");
+}
+
+// A real read by `parse` (ParseReal or ParseAnswerReal); false for text that is no number. A
+// number too large even for an extended real is refused as too large rather than as no number.
+bool CheckedReal(const std::string& option, const std::string& text, long double& value,
+                 int (*parse)(const std::string&, long double&)) {
+  const int problem = parse(text, value);
+  if (problem != 0) {
+    // The syntax was whole (the error lies past the end, after a digit): the value overflowed.
+    const bool overflow = static_cast<std::size_t>(problem) == text.size() + 1 && !text.empty() &&
+                          std::isdigit(static_cast<unsigned char>(text.back()));
+    if (!overflow) return false;
+    value = std::numeric_limits<long double>::infinity();
+  }
+  RefuseOutsideDoubles(option, text, value);
+  return true;
+}
+
 long double Real(const std::string& option, const std::string& text) {
   long double value = 0;
-  if (ParseAnswerReal(text, value) != 0) Refuse(option, Quoted(text) + " ist keine Zahl");
+  if (!CheckedReal(option, text, value, ParseAnswerReal)) Refuse(option, Quoted(text) + " ist keine Zahl");
   return value;
 }
 
@@ -102,7 +144,8 @@ void TimeWindow(const std::string& option, const std::string& text, MeasurementR
   const std::size_t comma = text.find(',');
   long double from = 0, to = 0;
   if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos ||
-      ParseReal(text.substr(0, comma), from) != 0 || ParseReal(text.substr(comma + 1), to) != 0)
+      !CheckedReal(option, text.substr(0, comma), from, ParseReal) ||
+      !CheckedReal(option, text.substr(comma + 1), to, ParseReal))
     Refuse(option, Quoted(text) + " hat nicht die Form T1,T2 (zwei Zeiten mit Dezimalpunkt)");
   if (!(from < to)) Refuse(option, Quoted(text) + ": T1 muss kleiner als T2 sein");
   read.window = true;
@@ -191,7 +234,11 @@ void TakeSupersample(const Option& option, const std::string* value, BatchOption
   if (in.exposureText.empty()) return;
   if (value) {
     const std::int32_t count = PositiveInteger(option.name, *value);
-    if (CheckSupersample(count)) Refuse(option.name, Quoted(*value) + " ist gerade");
+    if (const std::optional<CoreMessage> problem = CheckSupersample(count)) {
+      Refuse(option.name, Quoted(*value) + (problem->id == "check.supersample_too_large"
+                                                ? " ist größer als " + IntegerText(kMaxSupersample)
+                                                : " ist gerade"));
+    }
     in.model.supersample = count;
     in.supersampleGiven = true;
   } else {
@@ -325,7 +372,7 @@ const Option kOptions[] = {
      "Belichtungszeit jedes Messpunkts (in h, wie die Zeiten): das Modell wird\nüber die Belichtung gemittelt",
      true, TakeExposure},
     {"supersample", "--supersample K",
-     "Anzahl der Zeitpunkte je Belichtung (ungerade; Vorgabe: aus der\nBelichtungszeit und der Eintrittsdauer der Startwerte)",
+     "Anzahl der Zeitpunkte je Belichtung (ungerade, höchstens 1001;\nVorgabe: aus der Belichtungszeit und der Eintrittsdauer der\nStartwerte)",
      true, TakeSupersample},
     {"ld", "--ld u1,u2",
      "quadratische Randverdunkelung des bedeckten Körpers,\nI(mu) = 1 - u1 (1 - mu) - u2 (1 - mu)^2",
@@ -436,11 +483,33 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
   QStringList list{QStringLiteral("eclipsefit")};
   for (const std::string& a : arguments) list << ArgumentText(a);
   if (!parser.parse(list)) {
+    // The arguments before "--" (after it, every argument is a file) as typed, for the messages:
+    // the one that gives option `name` with one or two dashes, alone or with "=" and a value.
+    auto typed = [&arguments](const std::string& name, bool withValue) -> std::optional<std::string> {
+      for (const std::string& a : arguments) {
+        if (a == "--") break;
+        for (const std::string& form : {"-" + name, "--" + name}) {
+          if (!withValue && a == form) return a;
+          if (a.compare(0, form.size() + 1, form + "=") == 0) return a;
+        }
+      }
+      return std::nullopt;
+    };
     if (!parser.unknownOptionNames().isEmpty()) {
-      const QString name = parser.unknownOptionNames().front();
-      throw BatchOptionError("unbekannte Option " +
-                             Quoted((name.size() == 1 ? "-" : "--") + RawArgument(name)));
+      const std::string name = RawArgument(parser.unknownOptionNames().front());
+      const std::string shown = typed(name, false).value_or((name.size() == 1 ? "-" : "--") + name);
+      throw BatchOptionError("unbekannte Option " + Quoted(shown) + "; ist das der Name einer Messdatei, dann " +
+                             "\"--\" davor setzen: nach \"--\" ist jedes Argument eine Datei (eclipsefit --batch -- " +
+                             ShownName(shown) + ")");
     }
+    // A flag written with "=" and a value: the parser's refusal would read as if it wanted one.
+    std::vector<std::string> flags = {"batch", "help", "h", "version"};
+    for (const Option& option : kOptions)
+      if (!option.takesValue) flags.push_back(option.name);
+    for (const std::string& flag : flags)
+      if (const std::optional<std::string> given = typed(flag, true))
+        throw BatchOptionError("Option " + Quoted((flag.size() == 1 ? "-" : "--") + flag) +
+                               " nimmt keinen Wert an: " + Quoted(*given));
     // The only other refusal is an option without its value: the parser names it in quotes.
     static const std::regex quoted("'([^']*)'");
     const std::string error = RawArgument(parser.errorText());

@@ -12,6 +12,9 @@ namespace {
 
 enum class Separator { kTab, kComma, kBlanks };
 
+// What editors on Windows put before the first line of a UTF-8 file.
+const char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
+
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string Trimmed(const std::string& text) {
@@ -63,13 +66,31 @@ std::vector<std::string> AnyFields(const std::string& line) {
   return SplitAtBlanks(spaced);
 }
 
-Separator SeparatorOf(const std::string& line) {
+// Whether the columns that will be read hold numbers: the chosen ones, or else time and flux (and
+// the error where there are three or more fields).
+bool ReadColumnsAreNumbers(const std::vector<std::string>& fields, const MeasurementReadOptions& options) {
+  const int count = static_cast<int>(fields.size());
+  if (count < 2) return false;
+  const int chosen[] = {options.timeColumn, options.fluxColumn, options.errorColumn};
+  const int defaults[] = {1, 2, count >= 3 ? 3 : 0};
+  for (const int column : options.timeColumn != 0 ? chosen : defaults)
+    if (column != 0 && (column > count || !IsNumber(fields[static_cast<std::size_t>(column) - 1])))
+      return false;
+  return true;
+}
+
+// The separator of the file, from its first point: a tab; else the commas, unless the line reads
+// at blanks and not at commas (blanks between numbers with decimal commas among them, which the
+// reader then names). A line that reads either way is split at its commas, so that a text column,
+// an empty field or a comma at the end of the line is told as what it is.
+Separator SeparatorOf(const std::string& line, const MeasurementReadOptions& options) {
   if (line.find('\t') != std::string::npos) return Separator::kTab;
-  if (line.find(',') != std::string::npos) {
-    const std::vector<std::string> fields = SplitAt(line, ',');
-    if (std::all_of(fields.begin(), fields.end(), IsNumber)) return Separator::kComma;
-  }
-  return Separator::kBlanks;
+  if (line.find(',') == std::string::npos) return Separator::kBlanks;
+  if (ReadColumnsAreNumbers(SplitAt(line, ','), options)) return Separator::kComma;
+  std::string dotted = line;
+  std::replace(dotted.begin(), dotted.end(), ',', '.');
+  if (ReadColumnsAreNumbers(SplitAtBlanks(dotted), options)) return Separator::kBlanks;
+  return Separator::kComma;
 }
 
 bool IsComment(const std::string& line) {
@@ -86,9 +107,11 @@ MeasurementPoints ReadColumnFile(const std::string& fileName, long double errorM
   MeasurementPoints read;
   bool headerAllowed = true;
   bool firstPoint = true;
+  int headerLine = 0, firstPointLine = 0;
   Separator separator = Separator::kBlanks;
   int timeColumn = options.timeColumn, fluxColumn = options.fluxColumn, errorColumn = options.errorColumn;
   auto eachLine = [&](std::string& line, int lineNumber) {
+    if (lineNumber == 1 && line.compare(0, 3, kUtf8ByteOrderMark) == 0) line.erase(0, 3);
     if (Trimmed(line).empty() || IsComment(line)) return;
     auto fail = [&](const std::string& problem) {
       throw MeasurementFileError(fileName, lineNumber, problem);
@@ -99,12 +122,14 @@ MeasurementPoints ReadColumnFile(const std::string& fileName, long double errorM
       if (std::none_of(names.begin(), names.end(), IsNumber)) {
         read.notes.push_back("Kopfzeile (Zeile " + IntegerText(lineNumber) +
                              ") übersprungen: " + QuotedForMessage(Trimmed(line)));
+        headerLine = lineNumber;
         return;
       }
     }
     if (firstPoint) {
       firstPoint = false;
-      separator = SeparatorOf(line);
+      firstPointLine = lineNumber;
+      separator = SeparatorOf(line, options);
       const int columns = static_cast<int>(Fields(line, separator).size());
       if (timeColumn == 0) {
         if (columns < 2) fail("nur eine Spalte; gebraucht werden Zeit und Fluss");
@@ -115,19 +140,25 @@ MeasurementPoints ReadColumnFile(const std::string& fileName, long double errorM
       read.hasErrors = errorColumn != 0;
     }
     const std::vector<std::string> fields = Fields(line, separator);
+    // A line of names where the first point should be: the header had its line already.
+    const std::string secondHeader =
+        lineNumber == firstPointLine && headerLine != 0 && std::none_of(fields.begin(), fields.end(), IsNumber)
+            ? "; nur eine Kopfzeile vor dem ersten Punkt wird übersprungen (Zeile " + IntegerText(headerLine) + ")"
+            : std::string();
     auto number = [&](int column, const char* what) {
+      const std::string name = "Spalte " + IntegerText(column) + " (" + what + ")";
       if (column > static_cast<int>(fields.size()))
-        fail("Spalte " + IntegerText(column) + " (" + what + ") fehlt: die Zeile hat nur " +
-             IntegerText(static_cast<long long>(fields.size())) + " Spalten");
+        fail(name + " fehlt: die Zeile hat nur " + IntegerText(static_cast<long long>(fields.size())) +
+             " Spalten");
       const std::string& text = fields[static_cast<std::size_t>(column) - 1];
       long double value = 0;
       if (ParseReal(text, value) == 0) return value;
+      if (text.empty()) fail(name + " ist leer" + secondHeader);
       std::string dotted = text;
       std::replace(dotted.begin(), dotted.end(), ',', '.');
       if (dotted != text && ParseReal(dotted, value) == 0)
-        fail("Spalte " + IntegerText(column) + " (" + what + ") hat ein Dezimalkomma: " +
-             QuotedForMessage(text) + "; nur der Dezimalpunkt ist erlaubt");
-      fail("Spalte " + IntegerText(column) + " (" + what + ") ist keine Zahl: " + QuotedForMessage(text));
+        fail(name + " hat ein Dezimalkomma: " + QuotedForMessage(text) + "; nur der Dezimalpunkt ist erlaubt");
+      fail(name + " ist keine Zahl: " + QuotedForMessage(text) + secondHeader);
       return value;
     };
     MeasurementPoints::Point point;
@@ -143,12 +174,17 @@ MeasurementPoints ReadColumnFile(const std::string& fileName, long double errorM
     }
     read.Add(options, point, fail);
   };
+  ForEachMeasurementFileLine(fileName, eachLine);
+  return read;
+}
+
+void ForEachMeasurementFileLine(const std::string& fileName,
+                                const std::function<void(std::string& line, int number)>& line) {
   try {
-    ForEachTextFileLine(fileName, eachLine);
+    ForEachTextFileLine(fileName, line);
   } catch (const MeasurementFileError&) {
-    throw;
+    throw;  // a line's own problem, already told as such
   } catch (const TextFileError& error) {
     throw MeasurementFileError(fileName, error.Line(), error.Problem());
   }
-  return read;
 }

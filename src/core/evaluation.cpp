@@ -6,6 +6,7 @@
 #include <future>
 
 #include "evaluation_core.h"
+#include "exposure.h"
 #include "number_text.h"
 
 namespace {
@@ -47,6 +48,7 @@ std::optional<CoreMessage> CheckExposure(long double exposure) {
 std::optional<CoreMessage> CheckSupersample(int count) {
   if (count < 1) return Say("check.supersample_below_one", {{"count", IntegerText(count)}});
   if (count % 2 == 0) return Say("check.supersample_even", {{"count", IntegerText(count)}});
+  if (count > kMaxSupersample) return Say("check.supersample_too_large", {{"count", IntegerText(count)}});
   return std::nullopt;
 }
 

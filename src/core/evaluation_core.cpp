@@ -162,6 +162,13 @@ void RefuseStartsWithoutInfluence(const EvaluationInputs& in, const DataSet& dat
   const std::string file = "Datei \"" + ShownName(in.measurementFileName) + "\": ";
   if (free == 0)
     throw StartValueError(file + "kein Parameter ist frei, es gibt nichts zu fitten");
+  // No degree of freedom left: the direct fit's covariance is singular and every fit of a campaign
+  // would only reproduce the points. Files without errors say so with the scatter's errors, which
+  // need the degrees of freedom first.
+  if (!data.source.errorsFromScatter && data.pointCount <= free)
+    throw MeasurementFileError(in.measurementFileName, 0,
+                               IntegerText(data.pointCount) + " Punkte sind nicht mehr als die " +
+                                   IntegerText(free) + " freien Parameter");
   if (reasons.empty()) return;
   std::string text = file + "ohne Einfluss auf das Modell beim Startwert: ";
   for (std::size_t r = 0; r < reasons.size(); ++r) text += (r > 0 ? "; " : "") + reasons[r];

@@ -51,7 +51,9 @@ std::vector<std::string> EchoLines(const EvaluationInputs& inputs);
 // step of the fitter's forward difference changes the model at no measurement time (Rp so small
 // that no point lies within it of a contact, Fp of a body hidden at every point, ...): its row of
 // the curvature matrix is then zero and the matrix singular. Also none at all free. Throws
-// StartValueError naming the parameters and what to do; nothing else happens.
+// StartValueError naming the parameters and what to do; nothing else happens. A file with an error
+// column whose points are no more than the free parameters throws MeasurementFileError (one
+// without is refused for that with the scatter's errors, in BeginEvaluation).
 class StartValueError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

@@ -2,9 +2,15 @@
 #include "fits_light_curve.h"
 
 #include <fitsio.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -39,6 +45,107 @@ std::string CfitsioText(int status) {
   return text;
 }
 
+// The most a gzipped file may expand to, and the most a tile-compressed table may hold: a light
+// curve of the point limit's 100,000 rows needs about 10 MB, so this leaves room for wide tables
+// and many extensions while a file that expands without end cannot take the memory.
+constexpr std::size_t kMaxExpandedBytes = std::size_t{128} << 20;
+const char* const kMaxExpandedText = "128 MiB";
+
+// Rows read at a time: the columns of the whole table are never held at once.
+constexpr long kRowsPerBlock = 4096;
+
+// A gzip file's content, expanded until it ends or exceeds kMaxExpandedBytes (then `tooLarge`).
+// Several gzip members one after the other are one content, as gunzip makes of them.
+struct Expanded {
+  std::string problem;  // empty: read
+  bool tooLarge = false;
+  std::size_t size = 0;
+  void* bytes = nullptr;  // malloc'ed: cfitsio's memory file takes it as it is
+  ~Expanded() { std::free(bytes); }
+};
+
+void ExpandGzip(int fd, Expanded& out) {
+  z_stream z{};
+  if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) {
+    out.problem = "zlib startet nicht";
+    return;
+  }
+  std::size_t capacity = 0;
+  std::vector<unsigned char> input(1 << 16);
+  bool ended = false;  // the last member is complete
+  for (;;) {
+    if (z.avail_in == 0) {
+      const ssize_t got = ::read(fd, input.data(), input.size());
+      if (got < 0) {
+        out.problem = "Lesefehler";
+        break;
+      }
+      if (got == 0) {
+        if (!ended) out.problem = "gzip-Daten brechen ab";
+        break;
+      }
+      z.next_in = input.data();
+      z.avail_in = static_cast<uInt>(got);
+    }
+    if (ended) {
+      // Another member may follow the one that ended; anything else after it (the zeros some
+      // tools pad with) is ignored, as gunzip does.
+      if (z.next_in[0] != 0x1f) break;
+      if (inflateReset(&z) != Z_OK) {
+        out.problem = "zlib kann nicht weiterlesen";
+        break;
+      }
+      ended = false;
+    }
+    if (out.size == capacity) {
+      if (capacity == kMaxExpandedBytes) {
+        out.tooLarge = true;
+        break;
+      }
+      const std::size_t grown = std::min(kMaxExpandedBytes, std::max<std::size_t>(capacity * 2, 1 << 20));
+      void* moved = std::realloc(out.bytes, grown);
+      if (moved == nullptr) {
+        out.problem = "kein Speicher zum Entpacken";
+        break;
+      }
+      out.bytes = moved;
+      capacity = grown;
+    }
+    z.next_out = static_cast<unsigned char*>(out.bytes) + out.size;
+    z.avail_out = static_cast<uInt>(std::min<std::size_t>(capacity - out.size, 1 << 30));
+    const uInt before = z.avail_out;
+    const int result = inflate(&z, Z_NO_FLUSH);
+    out.size += before - z.avail_out;
+    if (result == Z_STREAM_END) {
+      ended = true;
+    } else if (result != Z_OK && result != Z_BUF_ERROR) {
+      out.problem = std::string("gzip-Daten sind beschädigt") + (z.msg != nullptr ? std::string(": ") + z.msg : "");
+      break;
+    }
+  }
+  inflateEnd(&z);
+}
+
+// A number as short as it can be written and still be read back as the same double.
+std::string ShortestText(double x) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, x);
+  return std::string(buffer, result.ptr);
+}
+
+// A reference value for a message: as before with `decimals` decimals where that shows it exactly
+// enough to read back the same double, else in full so that the difference shows.
+std::string ReferenceText(double x, int decimals) {
+  if (decimals == 0) {
+    if (std::fabs(x) < 4294967296.0 && x == std::floor(x)) return IntegerText(static_cast<long long>(x));
+    return ShortestText(x);
+  }
+  const std::string fixed = FixedText(x, 1, decimals);
+  long double back = 0;
+  if (std::isfinite(x) && ParseReal(fixed, back) == 0 && static_cast<double>(back) == x) return fixed;
+  return ShortestText(x);
+}
+
 }  // namespace
 
 bool IsFitsFile(const std::string& fileName) {
@@ -61,16 +168,33 @@ MeasurementPoints ReadFitsLightCurve(const std::string& fileName, long double er
                                      const MeasurementReadOptions& options) {
   auto fail = [&](const std::string& problem) { throw MeasurementFileError(fileName, 0, problem); };
   // A FIFO or device must not block the reader: only regular files are opened.
+  int fd = -1;
   try {
-    ::close(OpenRegularFileForReading(fileName));
+    fd = OpenRegularFileForReading(fileName);
   } catch (const TextFileError& error) {
     fail(error.Problem());
   }
+  // What cfitsio would expand of a gzipped file without limit is expanded here, bounded.
+  Expanded expanded;
+  unsigned char magic[2] = {};
+  const bool gzipped = ::read(fd, magic, sizeof magic) == 2 && magic[0] == 0x1f && magic[1] == 0x8b;
+  struct stat info {};
+  const bool sized = ::fstat(fd, &info) == 0;
+  if (gzipped && ::lseek(fd, 0, SEEK_SET) == 0) ExpandGzip(fd, expanded);
+  ::close(fd);
+  if (gzipped && expanded.tooLarge)
+    fail(std::string("ist zu groß: entpackt sind es mehr als ") + kMaxExpandedText);
+  if (gzipped && !expanded.problem.empty()) fail("ist keine lesbare FITS-Datei (" + expanded.problem + ")");
+  // The bytes the file holds, against which the table's rows are checked.
+  const long long fileBytes = gzipped ? static_cast<long long>(expanded.size) : sized ? info.st_size : 0;
 
   FitsFile fits;
   int status = 0;
-  // The disk file as it is named: no cfitsio file name syntax ("[1]", "-", "mem://").
-  if (fits_open_diskfile(&fits.file, fileName.c_str(), READONLY, &status) != 0) {
+  // A gzipped file from its expanded bytes, any other as the disk file it is named: no cfitsio
+  // file name syntax ("[1]", "-", "mem://").
+  if (gzipped ? fits_open_memfile(&fits.file, "gzip", READONLY, &expanded.bytes, &expanded.size, 0, nullptr,
+                                  &status) != 0
+              : fits_open_diskfile(&fits.file, fileName.c_str(), READONLY, &status) != 0) {
     fits.file = nullptr;
     fail("ist keine lesbare FITS-Datei (" + CfitsioText(status) + ")");
   }
@@ -78,18 +202,81 @@ MeasurementPoints ReadFitsLightCurve(const std::string& fileName, long double er
   if (fits_movnam_hdu(fits.file, BINARY_TBL, extension, 0, &status) != 0)
     fail("hat keine Tabelle LIGHTCURVE (" + CfitsioText(status) + ")");
 
-  // The time reference: BJD - (BJDREFI + BJDREFF) in days.
-  long referenceWhole = 0;
-  double referenceFraction = 0;
-  char unit[FLEN_VALUE] = {};
-  if (fits_read_key(fits.file, TLONG, "BJDREFI", &referenceWhole, nullptr, &status) != 0)
-    fail("LIGHTCURVE: Schlüssel BJDREFI fehlt");
-  if (fits_read_key(fits.file, TDOUBLE, "BJDREFF", &referenceFraction, nullptr, &status) != 0) {
+  // The rows the header claims must be in the file before anything is allocated for them.
+  auto checkRows = [&](long long available) {
+    LONGLONG rows = 0, width = 0, headStart = 0, dataStart = 0, dataEnd = 0;
+    if (fits_get_num_rowsll(fits.file, &rows, &status) != 0 ||
+        fits_read_key(fits.file, TLONGLONG, "NAXIS1", &width, nullptr, &status) != 0 ||
+        fits_get_hduaddrll(fits.file, &headStart, &dataStart, &dataEnd, &status) != 0)
+      fail("LIGHTCURVE: " + CfitsioText(status));
+    const long long room = std::max<long long>(available - dataStart, 0);
+    if (rows < 0 || width < 0 || (rows > 0 && room / std::max<LONGLONG>(width, 1) < rows))
+      fail("LIGHTCURVE: " + IntegerText(rows) + " Zeilen (NAXIS2) zu je " + IntegerText(width) +
+           " Bytes (NAXIS1) haben in der Datei keinen Platz, nach dem Kopf der Tabelle folgen nur " +
+           IntegerText(room) + " Bytes");
+  };
+  checkRows(fileBytes);
+
+  // A tile-compressed table (fpack -table) is expanded into memory, bounded as a gzipped file.
+  FitsFile uncompressed;
+  int compressedTable = 0;
+  if (fits_read_key(fits.file, TLOGICAL, "ZTABLE", &compressedTable, nullptr, &status) != 0) {
     status = 0;
     fits_clear_errmsg();
-    referenceFraction = 0;
+    compressedTable = 0;
   }
-  if (fits_read_key(fits.file, TSTRING, "TIMEUNIT", unit, nullptr, &status) != 0) {
+  if (compressedTable != 0) {
+    LONGLONG rows = 0, width = 0;
+    if (fits_read_key(fits.file, TLONGLONG, "ZNAXIS2", &rows, nullptr, &status) != 0 ||
+        fits_read_key(fits.file, TLONGLONG, "ZNAXIS1", &width, nullptr, &status) != 0)
+      fail("LIGHTCURVE: gepackte Tabelle (ZTABLE) ohne lesbare Größe (" + CfitsioText(status) + ")");
+    if (rows < 0 || width < 0 ||
+        (rows > 0 && static_cast<unsigned long long>(width) > kMaxExpandedBytes / static_cast<unsigned long long>(rows)))
+      fail("LIGHTCURVE: gepackte Tabelle (ZTABLE) ist zu groß: entpackt wären es " + IntegerText(rows) +
+           " Zeilen zu je " + IntegerText(width) + " Bytes, mehr als " + kMaxExpandedText);
+    char memory[] = "mem://";
+    if (fits_create_file(&uncompressed.file, memory, &status) != 0 ||
+        fits_uncompress_table(fits.file, uncompressed.file, &status) != 0)
+      fail("LIGHTCURVE: gepackte Tabelle (ZTABLE) kann nicht entpackt werden (" + CfitsioText(status) + ")");
+  }
+  fitsfile* table = compressedTable != 0 ? uncompressed.file : fits.file;
+
+  // The time reference: BJD - (BJDREFI + BJDREFF) in days. BJDREFI may carry a fraction of its own.
+  auto readReference = [&](const char* key, bool required, double& value, bool whole) {
+    char text[FLEN_VALUE] = {};
+    if (fits_read_keyword(table, key, text, nullptr, &status) != 0) {
+      const bool missing = status == KEY_NO_EXIST;
+      if (!missing || required) {
+        if (missing) fail(std::string("LIGHTCURVE: Schlüssel ") + key + " fehlt");
+        fail(std::string("LIGHTCURVE: Schlüssel ") + key + " kann nicht gelesen werden (" + CfitsioText(status) + ")");
+      }
+      status = 0;
+      fits_clear_errmsg();
+      value = 0;
+      return;
+    }
+    // A text value is shown as the text, without its quotes and trailing blanks.
+    std::string shown = text;
+    char string[FLEN_VALUE] = {};
+    if (!shown.empty() && shown[0] == '\'' && fits_read_key(table, TSTRING, key, string, nullptr, &status) == 0)
+      shown = string;
+    status = 0;
+    fits_clear_errmsg();
+    if (fits_read_key(table, TDOUBLE, key, &value, nullptr, &status) != 0 || !std::isfinite(value)) {
+      status = 0;
+      fits_clear_errmsg();
+      fail(std::string("LIGHTCURVE: Schlüssel ") + key + " kann nicht gelesen werden: " + QuotedForMessage(shown) +
+           " ist keine Zahl");
+    }
+    if (whole && !(std::fabs(value) <= 2147483647.0))
+      fail(std::string("LIGHTCURVE: Schlüssel ") + key + " kann nicht gelesen werden: " + QuotedForMessage(shown) +
+           " liegt nicht zwischen -2147483647 und 2147483647");
+  };
+  double referenceWhole = 0, referenceFraction = 0;
+  readReference("BJDREFI", true, referenceWhole, true);
+  readReference("BJDREFF", false, referenceFraction, false);
+  char unit[FLEN_VALUE] = {};
+  if (fits_read_key(table, TSTRING, "TIMEUNIT", unit, nullptr, &status) != 0) {
     status = 0;
     fits_clear_errmsg();
     unit[0] = 'd';
@@ -97,27 +284,60 @@ MeasurementPoints ReadFitsLightCurve(const std::string& fileName, long double er
   }
   if (std::string(unit) != "d")
     fail("LIGHTCURVE: Zeiteinheit (TIMEUNIT) " + QuotedForMessage(unit) + ", erwartet wird \"d\"");
+  // The sum in long double, and whether it is exact: a fraction too small to change the sum (1e-300)
+  // does not make a file's reference TESS's.
+  const long double sum = static_cast<long double>(referenceWhole) + referenceFraction;
+  const bool exact = sum - referenceWhole == referenceFraction && sum - referenceFraction == referenceWhole;
   MeasurementPoints read;
-  if (referenceWhole == 2457000 && referenceFraction == 0) {
+  if (exact && sum == 2457000) {
     read.timeSystem = TimeSystem::kBtjd;
-  } else if (referenceWhole == 2454833 && referenceFraction == 0) {
+  } else if (exact && sum == 2454833) {
     read.timeSystem = TimeSystem::kBkjd;
   } else {
-    fail("LIGHTCURVE: Zeitbezug BJDREFI + BJDREFF = " + IntegerText(referenceWhole) + " + " +
-         FixedText(referenceFraction, 1, 6) + " ist weder der von TESS (2457000) noch der von "
+    fail("LIGHTCURVE: Zeitbezug BJDREFI + BJDREFF = " + ReferenceText(referenceWhole, 0) + " + " +
+         ReferenceText(referenceFraction, 6) + " ist weder der von TESS (2457000) noch der von "
          "Kepler (2454833)");
   }
 
   const std::string fluxName = options.sapFlux ? "SAP_FLUX" : "PDCSAP_FLUX";
+  // A column by its name: it must be there once, with one real number per row.
   auto column = [&](const std::string& name, bool required) {
     int number = 0;
     std::string copy = name;
-    if (fits_get_colnum(fits.file, CASEINSEN, copy.data(), &number, &status) != 0) {
-      status = 0;
-      fits_clear_errmsg();
+    std::vector<int> found;
+    int next = 0;
+    while (fits_get_colnum(table, CASEINSEN, copy.data(), &next, &status) == COL_NOT_UNIQUE || status == 0) {
+      found.push_back(next);
+      if (status == 0 || found.size() > 100) break;
+    }
+    status = 0;
+    fits_clear_errmsg();
+    if (found.empty()) {
       if (required) fail("LIGHTCURVE: Spalte " + name + " fehlt");
       return 0;
     }
+    if (found.size() > 1) {
+      std::string numbers;
+      for (std::size_t k = 0; k < found.size(); ++k)
+        numbers += (k == 0 ? "" : k + 1 == found.size() ? " und " : ", ") + IntegerText(found[k]);
+      fail("LIGHTCURVE: Spalte " + name + " kommt mehrfach vor (Spalten " + numbers + ")");
+    }
+    number = found[0];
+    int type = 0;
+    long repeat = 0, width = 0;
+    char form[FLEN_VALUE] = {};
+    const std::string formKey = "TFORM" + std::to_string(number);
+    if (fits_get_coltype(table, number, &type, &repeat, &width, &status) != 0 ||
+        fits_read_key(table, TSTRING, formKey.c_str(), form, nullptr, &status) != 0)
+      fail("LIGHTCURVE: Spalte " + name + " kann nicht gelesen werden (" + CfitsioText(status) + ")");
+    const std::string shownForm = " (" + formKey + " = " + QuotedForMessage(form) + ")";
+    if (type == TCOMPLEX || type == TDBLCOMPLEX)
+      fail("LIGHTCURVE: Spalte " + name + " hat komplexe Werte" + shownForm + ", erwartet werden reelle");
+    if (type < 0 || type == TSTRING || type == TLOGICAL || type == TBIT)
+      fail("LIGHTCURVE: Spalte " + name + " hat keine Zahlen" + shownForm + ", erwartet wird eine je Zeile");
+    if (repeat != 1)
+      fail("LIGHTCURVE: Spalte " + name + " hat " + IntegerText(repeat) + " Werte je Zeile" + shownForm +
+           ", erwartet wird einer");
     return number;
   };
   const int timeColumn = column("TIME", true);
@@ -126,41 +346,46 @@ MeasurementPoints ReadFitsLightCurve(const std::string& fileName, long double er
   const int qualityColumn = column("QUALITY", false);
 
   long rows = 0;
-  if (fits_get_num_rows(fits.file, &rows, &status) != 0) fail("LIGHTCURVE: " + CfitsioText(status));
-  std::vector<double> times(static_cast<std::size_t>(rows)), fluxes(times.size()), errors(times.size());
-  std::vector<long> quality(times.size(), 0);
+  if (fits_get_num_rows(table, &rows, &status) != 0) fail("LIGHTCURVE: " + CfitsioText(status));
+  const std::size_t block = static_cast<std::size_t>(std::min<long>(std::max<long>(rows, 0), kRowsPerBlock));
+  std::vector<double> times(block), fluxes(block), errors(block);
+  std::vector<long> quality(block, 0);
   double nan = std::nan("");
   int anyNull = 0;
+  long first = 1, count = 0;
   auto readColumn = [&](int number, int type, void* nullValue, void* into, const std::string& name) {
-    if (rows > 0 && fits_read_col(fits.file, type, number, 1, 1, rows, nullValue, into, &anyNull, &status) != 0)
+    if (fits_read_col(table, type, number, first, 1, count, nullValue, into, &anyNull, &status) != 0)
       fail("LIGHTCURVE: Spalte " + name + " kann nicht gelesen werden (" + CfitsioText(status) + ")");
   };
-  readColumn(timeColumn, TDOUBLE, &nan, times.data(), "TIME");
-  readColumn(fluxColumn, TDOUBLE, &nan, fluxes.data(), fluxName);
-  readColumn(errorColumn, TDOUBLE, &nan, errors.data(), fluxName + "_ERR");
-  long noQuality = 0;
-  if (qualityColumn != 0) readColumn(qualityColumn, TLONG, &noQuality, quality.data(), "QUALITY");
 
   int flagged = 0, undefined = 0;
-  for (std::size_t r = 0; r < times.size(); ++r) {
-    if (quality[r] != 0) {
-      ++flagged;
-      continue;
+  for (; first <= rows; first += count) {
+    count = std::min<long>(kRowsPerBlock, rows - first + 1);
+    readColumn(timeColumn, TDOUBLE, &nan, times.data(), "TIME");
+    readColumn(fluxColumn, TDOUBLE, &nan, fluxes.data(), fluxName);
+    readColumn(errorColumn, TDOUBLE, &nan, errors.data(), fluxName + "_ERR");
+    long noQuality = 0;
+    if (qualityColumn != 0) readColumn(qualityColumn, TLONG, &noQuality, quality.data(), "QUALITY");
+    for (long k = 0; k < count; ++k) {
+      const long long row = first + k;
+      if (quality[k] != 0) {
+        ++flagged;
+        continue;
+      }
+      if (!std::isfinite(times[k]) || !std::isfinite(fluxes[k]) || !std::isfinite(errors[k]) || !(errors[k] > 0)) {
+        ++undefined;
+        continue;
+      }
+      MeasurementPoints::Point point;
+      point.time = times[k];
+      point.flux = fluxes[k];
+      point.error = std::fabs(errors[k] * errorMagnificationFactor);
+      if (!std::isfinite(point.error) || point.error == 0)
+        fail("LIGHTCURVE, Zeile " + IntegerText(row) + ": Flussfehler ist nach der Vergrößerung null oder nicht endlich");
+      read.Add(options, point, [&](const std::string& problem) {
+        fail("LIGHTCURVE, Zeile " + IntegerText(row) + ": " + problem);
+      });
     }
-    if (!std::isfinite(times[r]) || !std::isfinite(fluxes[r]) || !std::isfinite(errors[r]) || !(errors[r] > 0)) {
-      ++undefined;
-      continue;
-    }
-    MeasurementPoints::Point point;
-    point.time = times[r];
-    point.flux = fluxes[r];
-    point.error = std::fabs(errors[r] * errorMagnificationFactor);
-    if (!std::isfinite(point.error) || point.error == 0)
-      fail("LIGHTCURVE, Zeile " + IntegerText(static_cast<long long>(r + 1)) +
-           ": Flussfehler ist nach der Vergrößerung null oder nicht endlich");
-    read.Add(options, point, [&](const std::string& problem) {
-      fail("LIGHTCURVE, Zeile " + IntegerText(static_cast<long long>(r + 1)) + ": " + problem);
-    });
   }
   read.notes.push_back("FITS-Lichtkurve, Tabelle LIGHTCURVE, Spalten TIME, " + fluxName + ", " +
                        fluxName + "_ERR: " + IntegerText(rows) + " Zeilen");

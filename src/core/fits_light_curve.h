@@ -14,8 +14,13 @@ bool IsFitsFile(const std::string& fileName);
 
 // The light curve's points: rows with a QUALITY other than 0, and rows with a time, flux or error
 // that is NaN (or an error that is not positive), are left out and counted in a note. Fluxes stay
-// in the file's unit (e-/s). Errors are multiplied by the factor. Throws MeasurementFileError for
-// a file that is not FITS, lacks the LIGHTCURVE table or one of its columns, or has a time
-// reference that is neither TESS's nor Kepler's.
+// in the file's unit (e-/s). Errors are multiplied by the factor. A gzipped file is expanded into
+// memory up to 128 MiB, a tile-compressed table (ZTABLE) through cfitsio up to the same size; the
+// rows are read in blocks, so memory follows the points kept. The time reference is the exact
+// sum BJDREFI + BJDREFF (BJDREFI may carry a fraction). Throws MeasurementFileError for a file
+// that is not FITS, expands beyond the bound, lacks the LIGHTCURVE table, claims more rows than it
+// holds, lacks one of its columns or has it twice or with other than one real number per row, has
+// a BJDREFI or BJDREFF that is no number, or a time reference that is neither exactly TESS's nor
+// Kepler's.
 MeasurementPoints ReadFitsLightCurve(const std::string& fileName, long double errorMagnificationFactor,
                                      const MeasurementReadOptions& options);

@@ -33,23 +33,11 @@ std::string WithoutTrailingBlanks(const std::string& text) {
   return end == std::string::npos ? text : text.substr(0, end + 1);
 }
 
-// The file's lines, in order; a file that cannot be read as text is a MeasurementFileError.
-void ForEachMeasurementLine(const std::string& fileName,
-                            const std::function<void(std::string& line, int number)>& line) {
-  try {
-    ForEachTextFileLine(fileName, line);
-  } catch (const MeasurementFileError&) {
-    throw;  // a line's own problem, already told as such
-  } catch (const TextFileError& error) {
-    throw MeasurementFileError(fileName, error.Line(), error.Problem());
-  }
-}
-
 // The program's own layout: "time;flux;error" on every line.
 MeasurementPoints ReadSemicolonFile(const std::string& fileName, long double errorMagnificationFactor,
                                     const MeasurementReadOptions& options) {
   MeasurementPoints read;
-  ForEachMeasurementLine(fileName, [&](std::string& rest, int lineNumber) {
+  ForEachMeasurementFileLine(fileName, [&](std::string& rest, int lineNumber) {
     if (rest.empty()) return;
     auto fail = [&](const std::string& problem) {
       throw MeasurementFileError(fileName, lineNumber, problem);
@@ -90,7 +78,7 @@ bool IsSemicolonFile(const std::string& fileName) {
   bool decided = false, semicolon = true;
   struct Stop {};
   try {
-    ForEachMeasurementLine(fileName, [&](std::string& line, int) {
+    ForEachMeasurementFileLine(fileName, [&](std::string& line, int) {
       if (line.empty()) return;
       decided = true;
       semicolon = line.find(';') != std::string::npos || !HasColumns(line);

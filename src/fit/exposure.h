@@ -19,4 +19,7 @@ long double IngressDuration(const ParameterVector& parameters);
 // odd K >= 3 for which E / (8 K^2 ingress) <= 1e-4, that is at most 1e-4 of the depth, and at most
 // kMaxDefaultSupersample; 3 when the ingress duration is not defined.
 constexpr int kMaxDefaultSupersample = 101;
+// The most sub-samples a count given by the user may ask for: each multiplies the model's work for
+// every point of every fit, and at 1001 ten fits of the sample take half a minute.
+constexpr int kMaxSupersample = 1001;
 int DefaultSupersample(long double exposure, long double ingressDuration);

@@ -809,4 +809,47 @@ TEST(BatchMode, ARefusedFileAmongSeveralStartsNoEvaluationButTheOthersRun) {
   EXPECT_TRUE(fs::exists("gutres.txt"));
 }
 
+// Five points with an error column and eight free parameters: no degree of freedom, whichever
+// error method is chosen; the sample beside them is evaluated.
+TEST(BatchMode, NoMorePointsThanFreeParametersAreRefusedForEveryMethod) {
+  TemporaryDirectory dir;
+  CopySample("gut.csv");
+  WriteBytes("fuenf.csv", "2.60;0.38;0.01\r\n2.69;0.36;0.01\r\n2.75;0.30;0.01\r\n2.81;0.36;0.01\r\n2.90;0.38;0.01\r\n");
+  for (const char* method : {"mc", "ar", "permutation"}) {
+    SCOPED_TRACE(method);
+    const std::set<std::string> before = FilesIn(".");
+    const ProgramRun alone = RunProgram({"--batch", "fuenf.csv", "--method", method, "--count", "5", "--json"});
+    EXPECT_EQ(alone.exitCode, 2);
+    EXPECT_NE(alone.err.find("Datei \"fuenf.csv\": 5 Punkte sind nicht mehr als die 8 freien Parameter"),
+              std::string::npos)
+        << alone.err;
+    EXPECT_EQ(alone.out, "");
+    EXPECT_EQ(FilesIn("."), before);
+    const ProgramRun both =
+        RunProgram({"--batch", "fuenf.csv", "gut.csv", "--method", method, "--count", "5", "--seed", "3", "--json"});
+    EXPECT_EQ(both.exitCode, 2);
+    EXPECT_EQ(Lines(both.out).size(), 1u);
+    EXPECT_FALSE(fs::exists("fuenfres.txt"));
+    EXPECT_TRUE(fs::exists("gutres.txt"));
+    fs::remove("gutres.txt");
+  }
+}
+
+// A measurement file whose name begins with "-" is given after "--", which ends the options.
+TEST(BatchMode, AFileNameBeginningWithADashFollowsTheDoubleDash) {
+  TemporaryDirectory dir;
+  CopySample("-x.csv");
+  const ProgramRun refused = RunProgram({"--batch", "-x.csv"});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.err.find("unbekannte Option \"-x.csv\"; "), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("(eclipsefit --batch -- -x.csv)"), std::string::npos) << refused.err;
+  EXPECT_FALSE(fs::exists("-xres.txt"));
+  const ProgramRun run = RunProgram({"--batch", "--count", "3", "--seed", "1", "--json", "--", "-x.csv"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(ParseJson(lines[0])["file"].toString().toStdString(), "-x.csv");
+  EXPECT_TRUE(fs::exists("-xres.txt"));
+}
+
 }  // namespace

@@ -171,6 +171,28 @@ TEST(ObservedFiles, TessLightCurveAsFits) {
   EXPECT_NE(run.err.find("2 Zeilen mit QUALITY ungleich 0 weggelassen"), std::string::npos) << run.err;
 }
 
+TEST(ObservedFiles, ABatchGoesOnAfterAFitsFileClaimingRowsItCannotHold) {
+  const TemporaryDirectory directory;
+  const long double dayStart = 1683.5L;
+  const SyntheticCurve c = MakeCurve(SampleEclipse(14.2L, 12000), dayStart, 600, 0.5L, 40);
+  ASSERT_TRUE(WriteSpocFits("gut.fits", c));
+  // A header of 10^12 rows in a file of 23 KB: refused before anything is allocated for them.
+  const std::string claimed = WithCardValue(ReadBytes("gut.fits"), "NAXIS2", "1000000000000");
+  ASSERT_FALSE(claimed.empty());
+  WriteBytes("riesig.fits", claimed);
+  const ProgramResult run = RunProgramUnder(
+      ECLIPSEFIT_EXECUTABLE, Arguments({"--batch", "riesig.fits", "gut.fits", "--t0", "1684.0915", "--v", "10",
+                                        "--p", "0.7", "--rp", "0.07", "--fp", "4700"}));
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_NE(run.err.find("eclipsefit: Datei \"riesig.fits\": LIGHTCURVE: 1000000000000 Zeilen (NAXIS2) zu je 28 "
+                         "Bytes (NAXIS1) haben in der Datei keinen Platz"),
+            std::string::npos)
+      << run.err;
+  const QJsonObject json = JsonOf(run);
+  EXPECT_EQ(json["inputs"].toObject()["points"].toInt(), 600);
+  ExpectTruthFound(json, {"btjd", dayStart, dayStart + 14.2L / 24, 0});
+}
+
 TEST(ObservedFiles, RefusedOptionsAndFilesNameTheProblem) {
   const TemporaryDirectory directory;
   WriteBytes("zwei.txt", "1.0 0,5\n");

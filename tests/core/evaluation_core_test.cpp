@@ -236,6 +236,66 @@ TEST(BeginEvaluation, RefusesAMeasurementFileThatWouldBeWrittenOver) {
   }
 }
 
+// A fit of n points with as many free parameters or more has no degree of freedom left: its
+// covariance matrix is singular or meaningless, and every fit of a campaign would report spreads
+// of nothing. Such an evaluation is refused before anything is written, with an error column as
+// without one (there the errors from the scatter need the degrees of freedom too), in the window
+// and in batch mode alike (both begin through here), for every error method (chosen later).
+TEST(BeginEvaluation, RefusesNoMorePointsThanFreeParameters) {
+  // The sample's kind of curve; the times reach the ingress and egress (for Rp) and both sides.
+  const ParameterVector truth = MakeParameterVector(2.75L, 11.24L, 0.72L, 0.0707L, 0, 0.3926L, 0.025L, 0);
+  const long double times[] = {2.66L, 2.69L, 2.72L, 2.78L, 2.81L, 2.84L, 2.63L, 2.87L, 2.60L};
+  const struct {
+    int points;
+    bool varySlope, varyQuadratic, errorColumn;
+    std::vector<int> held;
+    std::string problem;  // "": accepted
+  } cases[] = {
+      {5, true, true, true, {}, "5 Punkte sind nicht mehr als die 8 freien Parameter"},
+      {8, true, true, true, {}, "8 Punkte sind nicht mehr als die 8 freien Parameter"},
+      {9, true, true, true, {}, ""},
+      {7, true, false, true, {}, "7 Punkte sind nicht mehr als die 7 freien Parameter"},
+      {6, false, false, true, {}, "6 Punkte sind nicht mehr als die 6 freien Parameter"},
+      {7, false, false, true, {}, ""},
+      // Held parameters are not free.
+      {5, true, true, true, {kFs, kM, kA}, "5 Punkte sind nicht mehr als die 5 freien Parameter"},
+      {6, true, true, true, {kFs, kM, kA}, ""},
+      {5, true, true, false, {}, "keine Fehlerspalte, und die Fehler aus der Streuung: 5 Punkte sind nicht mehr als "
+                                  "die 8 freien Parameter"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.points) + " points, " + (c.errorColumn ? "errors" : "no errors") + ", " +
+                 std::to_string(c.held.size()) + " held");
+    TemporaryDirectory dir;
+    std::string csv;
+    for (int i = 0; i < c.points; ++i)
+      csv += std::to_string(static_cast<double>(times[i])) + " " +
+             std::to_string(static_cast<double>(ModelFlux(truth, times[i]))) + (c.errorColumn ? " 0.01\n" : "\n");
+    WriteBytes("punkte.csv", csv);
+    EvaluationInputs inputs = Inputs(truth, 10, c.varySlope, c.varyQuadratic);
+    inputs.measurementFileName = "punkte.csv";
+    inputs.resultFileName = "punkteres.txt";
+    inputs.errorMagnificationFactor = 1;
+    for (const int j : c.held) inputs.held[j] = true;
+    auto data = std::make_unique<DataSet>();
+    TextFileWriter resultFile;
+    if (c.problem.empty()) {
+      EXPECT_NO_THROW(BeginEvaluation(inputs, *data, "test.txt", resultFile));
+      EXPECT_EQ(data->pointCount, c.points);
+      continue;
+    }
+    try {
+      BeginEvaluation(inputs, *data, "test.txt", resultFile);
+      ADD_FAILURE() << "accepted";
+    } catch (const MeasurementFileError& error) {
+      EXPECT_EQ(error.what(), "Datei \"punkte.csv\": " + c.problem);
+    }
+    EXPECT_FALSE(std::filesystem::exists("punkteres.txt"));
+    EXPECT_FALSE(std::filesystem::exists("test.txt"));
+    EXPECT_EQ(data->pointCount, 0);
+  }
+}
+
 TEST(Percentile, InterpolatesLinearlyBetweenOrderStatistics) {
   const long double nan = std::numeric_limits<long double>::quiet_NaN();
   const struct {

@@ -16,6 +16,7 @@
 #include "error_methods.h"
 #include "evaluation.h"
 #include "evaluation_core.h"
+#include "exposure.h"
 #include "fit_campaign.h"
 #include "singular_first_step.h"
 #include "test_support.h"
@@ -123,6 +124,11 @@ TEST(EvaluationRequest, CheckNamesEachProblemById) {
        {Say("check.supersample_even", {{"count", "4"}})}},
       {"no sub-sample", [](EvaluationRequest& r) { r.model.exposure = 0.01L, r.model.supersample = 0; },
        {Say("check.supersample_below_one", {{"count", "0"}})}},
+      {"too many sub-samples",
+       [](EvaluationRequest& r) { r.model.exposure = 0.01L, r.model.supersample = kMaxSupersample + 2; },
+       {Say("check.supersample_too_large", {{"count", "1003"}})}},
+      {"the most sub-samples",
+       [](EvaluationRequest& r) { r.model.exposure = 0.01L, r.model.supersample = kMaxSupersample; }, {}},
       {"an exposure and one sub-sample", [](EvaluationRequest& r) { r.model.exposure = 0.01L; }, {}},
       // 1 - u1 - u2 < 0 at the limb (x = 1 - mu = 1).
       {"limb darker than black", [](EvaluationRequest& r) { r.model.u1 = 1.5L, r.model.u2 = 0.5L; },

@@ -3,10 +3,12 @@
 // time systems and their conversion to hours, the time window, long series, and TESS light curves
 // as FITS files (built here with cfitsio).
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -84,6 +86,18 @@ TEST(ColumnFiles, ReadTheLayoutsObserversWrite) {
       {"chosen columns with an error", "7 0.01 1.5 0.98\n", Columns(3, 4, 2), {{1.5L, 0.98L, 0.01L}}, false, {}},
       {"chosen columns without an error", "0.5 1.5 0.98 0.97\n", Columns(2, 3, 0), {{1.5L, 0.98L, 1}}, true, {}},
       {"exponents and signs", "1.25E1,-9.8e-1,+3E-2\n", {}, {{12.5L, -0.98L, 0.03L}}, false, {}},
+      // A text column does not keep the commas from separating the fields.
+      {"commas with text columns, chosen columns", "2024-01-01T00:00:00,1.5,0.98,0.01,ok\n2024-01-01T01:00:00,2.5,0.97,0.02,ok\n",
+       Columns(2, 3, 4), {{1.5L, 0.98L, 0.01L}, {2.5L, 0.97L, 0.02L}}, false, {}},
+      {"commas, a text column behind the chosen ones", "1.5,0.98,ok\n", Columns(1, 2, 0), {{1.5L, 0.98L, 1}}, true, {}},
+      {"a comma at the end of each line", "1.5,0.98,0.01,\n2.5,0.97,0.02,\n", {},
+       {{1.5L, 0.98L, 0.01L}, {2.5L, 0.97L, 0.02L}}, false, {}},
+      {"an empty field not chosen", "1.5,,0.98,0.01\n", Columns(1, 3, 4), {{1.5L, 0.98L, 0.01L}}, false, {}},
+      // Editors on Windows put the UTF-8 byte order mark before the first line.
+      {"byte order mark before commas", "\xEF\xBB\xBF" "1.5,0.98,0.01\r\n", {}, {{1.5L, 0.98L, 0.01L}}, false, {}},
+      {"byte order mark before a header", "\xEF\xBB\xBFJD,flux,err\r\n1.5,0.98,0.01\r\n", {},
+       {{1.5L, 0.98L, 0.01L}}, false, {"Kopfzeile (Zeile 1) übersprungen: \"JD,flux,err\""}},
+      {"byte order mark before blanks", "\xEF\xBB\xBF" "1.5 0.98 0.01\n", {}, {{1.5L, 0.98L, 0.01L}}, false, {}},
   };
   const TemporaryDirectory directory;
   for (const LayoutCase& c : cases) {
@@ -120,6 +134,25 @@ TEST(ColumnFiles, RefuseFaultsNamingLineAndColumn) {
       {"only one column after a header", "# c\nflux\n0.98\n", {}, 3,
        "nur eine Spalte; gebraucht werden Zeit und Fluss"},
       {"zero error", "1 2 0\n", {}, 1, "Flussfehler ist nach der Vergrößerung null"},
+      // Commas separate the fields whatever the fields hold: the bad field is named.
+      {"a text column chosen", "2024-01-01T00:00:00,1.0,0.01,ok,0.02\n", Columns(2, 4, 5), 1,
+       "Spalte 4 (Fluss) ist keine Zahl: \"ok\""},
+      {"a text time by default", "2024-01-01T00:00:00,1.0,0.01\n", {}, 1,
+       "Spalte 1 (Zeit) ist keine Zahl: \"2024-01-01T00:00:00\""},
+      {"nan between commas", "1.5,0.98,0.01\n2.5,nan,0.01\n", {}, 2, "Spalte 2 (Fluss) ist keine Zahl: \"nan\""},
+      {"nan in the first point", "1.5,nan,0.01\n", {}, 1, "Spalte 2 (Fluss) ist keine Zahl: \"nan\""},
+      {"an empty field", "1.5,,0.01\n", {}, 1, "Spalte 2 (Fluss) ist leer"},
+      {"an empty field in a later line", "1.5,0.98,0.01\n2.5,0.97,\n", {}, 2, "Spalte 3 (Flussfehler) ist leer"},
+      {"a comma at the end, its empty field chosen", "1.5,0.98,\n", Columns(1, 2, 3), 1,
+       "Spalte 3 (Flussfehler) ist leer"},
+      {"a second header line", "time,flux,err\nd,rel,rel\n1.5,0.98,0.01\n", {}, 2,
+       "Spalte 1 (Zeit) ist keine Zahl: \"d\"; nur eine Kopfzeile vor dem ersten Punkt wird übersprungen "
+       "(Zeile 1)"},
+      {"a second header line with blanks", "time flux err\nd rel rel\n1.5 0.98 0.01\n", {}, 2,
+       "Spalte 1 (Zeit) ist keine Zahl: \"d\"; nur eine Kopfzeile vor dem ersten Punkt wird übersprungen "
+       "(Zeile 1)"},
+      {"a byte order mark in a later line", "1.5,0.98,0.01\n\xEF\xBB\xBF" "2.5,0.97,0.02\n", {}, 2,
+       "Spalte 1 (Zeit) ist keine Zahl: \"ï»¿2.5\""},
       {"columns chosen for a ; file", "1;2;3\n", Columns(1, 2, 3), 0,
        "die Wahl der Spalten gilt nur für Dateien, deren Spalten durch Komma, Tabulator oder Leerzeichen "
        "getrennt sind, nicht durch \";\""},
@@ -237,6 +270,23 @@ TEST(ObservedFileReader, MinutesOfTheDayWithAModelColumn) {
     EXPECT_EQ(error.Line(), bottom + 2);  // after the comment line
     EXPECT_EQ(error.Problem(), "Flussfehler ist nach der Vergrößerung null");
   }
+}
+
+// The window's bounds belong to it: a point exactly at T1 or T2 is kept, the nearest ones outside
+// are left out. Times and bounds are binary fractions, so "exactly" holds by construction.
+TEST(TimeWindow, KeepsThePointsExactlyAtItsBounds) {
+  const TemporaryDirectory directory;
+  WriteBytes("fenster.txt", "1.25 0.90 0.01\n1.5 0.91 0.01\n2 0.92 0.01\n2.5 0.93 0.01\n2.75 0.94 0.01\n");
+  MeasurementReadOptions options;
+  options.window = true;
+  options.windowFrom = 1.5L;
+  options.windowTo = 2.5L;
+  const DataSet cut = Read("fenster.txt", options);
+  ExpectPoints(cut, {{1.5L, 0.91L, 0.01L}, {2, 0.92L, 0.01L}, {2.5L, 0.93L, 0.01L}});
+  EXPECT_EQ(cut.source.notes, std::vector<std::string>{"2 Punkte außerhalb des Zeitfensters weggelassen"});
+  // A window that is a single instant keeps the one point at it.
+  options.windowFrom = options.windowTo = 2;
+  ExpectPoints(Read("fenster.txt", options), {{2, 0.92L, 0.01L}});
 }
 
 // Reduced BJD with commas, an error column, and a time window cutting one event out.
@@ -382,6 +432,294 @@ TEST(FitsLightCurves, AreRecognisedByContentWhateverTheName) {
   WriteBytes("text.dat", "SIMPLE 1 2\n");
   EXPECT_FALSE(IsFitsFile("text.dat"));
   EXPECT_FALSE(IsFitsFile("fehlt.dat"));
+}
+
+
+// What the reader says about a file it refuses: its Problem(), the file named by the error.
+std::string RefusalOf(const std::string& name) {
+  try {
+    Read(name);
+  } catch (const MeasurementFileError& error) {
+    EXPECT_EQ(error.FileName(), name);
+    return error.Problem();
+  }
+  return "(gelesen)";
+}
+
+// The column `name` replaced by one of the form `form` holding `values` (row after row).
+void ReplaceColumn(fitsfile* f, int& status, const char* name, const char* form, const std::vector<double>& values) {
+  int number = 0;
+  std::string copy = name;
+  fits_get_colnum(f, CASEINSEN, copy.data(), &number, &status);
+  fits_delete_col(f, number, &status);
+  fits_insert_col(f, number, copy.data(), const_cast<char*>(form), &status);
+  std::vector<double> data = values;
+  fits_write_col(f, TDOUBLE, number, 1, 1, static_cast<LONGLONG>(data.size()), data.data(), &status);
+}
+
+std::vector<double> Repeated(const std::vector<double>& perRow, int elements) {
+  std::vector<double> out;
+  for (double v : perRow)
+    for (int k = 0; k < elements; ++k) out.push_back(v + k * 0.01);
+  return out;
+}
+
+TEST(FitsLightCurves, RefusesCraftedKeysAndColumnsNamingThem) {
+  const TemporaryDirectory directory;
+  const SyntheticCurve c = TessCurve();
+  std::vector<double> times, fluxes;
+  for (std::size_t i = 0; i < c.hours.size(); ++i) {
+    times.push_back(static_cast<double>(c.dayStart + c.hours[i] / 24));
+    fluxes.push_back(static_cast<double>(c.fluxes[i]));
+  }
+  using Edit = std::function<void(fitsfile*, int&)>;
+  auto key = [](const char* name, int type, auto value) {
+    return Edit([=](fitsfile* f, int& status) mutable { fits_update_key(f, type, name, &value, nullptr, &status); });
+  };
+  auto text = [](const char* name, const char* value) {
+    return Edit([=](fitsfile* f, int& status) {
+      std::string copy = value;
+      fits_update_key(f, TSTRING, name, copy.data(), nullptr, &status);
+    });
+  };
+  auto replace = [](const char* name, const char* form, std::vector<double> values) {
+    return Edit([=](fitsfile* f, int& status) { ReplaceColumn(f, status, name, form, values); });
+  };
+  const std::string neither = " ist weder der von TESS (2457000) noch der von Kepler (2454833)";
+  struct Case {
+    const char* file;
+    Edit edit;
+    std::string problem;
+  } cases[] = {
+      // Several values per row, complex values, text: read element by element they would be wrong.
+      {"zeit_2d.fits", replace("TIME", "2D", Repeated(times, 2)),
+       "LIGHTCURVE: Spalte TIME hat 2 Werte je Zeile (TFORM1 = \"2D\"), erwartet wird einer"},
+      {"fluss_3e.fits", replace("PDCSAP_FLUX", "3E", Repeated(fluxes, 3)),
+       "LIGHTCURVE: Spalte PDCSAP_FLUX hat 3 Werte je Zeile (TFORM2 = \"3E\"), erwartet wird einer"},
+      {"fehler_2e.fits", replace("PDCSAP_FLUX_ERR", "2E", std::vector<double>(1200, 40)),
+       "LIGHTCURVE: Spalte PDCSAP_FLUX_ERR hat 2 Werte je Zeile (TFORM3 = \"2E\"), erwartet wird einer"},
+      {"qualitaet_2j.fits", replace("QUALITY", "2J", std::vector<double>(1200, 0)),
+       "LIGHTCURVE: Spalte QUALITY hat 2 Werte je Zeile (TFORM6 = \"2J\"), erwartet wird einer"},
+      {"zeit_komplex.fits", replace("TIME", "M", Repeated(times, 2)),
+       "LIGHTCURVE: Spalte TIME hat komplexe Werte (TFORM1 = \"M\"), erwartet werden reelle"},
+      {"fluss_komplex.fits", replace("PDCSAP_FLUX", "C", Repeated(fluxes, 2)),
+       "LIGHTCURVE: Spalte PDCSAP_FLUX hat komplexe Werte (TFORM2 = \"C\"), erwartet werden reelle"},
+      {"qualitaet_text.fits",
+       Edit([](fitsfile* f, int& status) {
+         char name[] = "QUALITY", form[] = "8A";
+         fits_delete_col(f, 6, &status);
+         fits_insert_col(f, 6, name, form, &status);
+       }),
+       "LIGHTCURVE: Spalte QUALITY hat keine Zahlen (TFORM6 = \"8A\"), erwartet wird eine je Zeile"},
+      // A column twice, in any case of its name.
+      {"zeit_zweimal.fits",
+       Edit([](fitsfile* f, int& status) {
+         char name[] = "time", form[] = "D";
+         fits_insert_col(f, 7, name, form, &status);
+       }),
+       "LIGHTCURVE: Spalte TIME kommt mehrfach vor (Spalten 1 und 7)"},
+      // The time reference: a fraction in BJDREFI counts, values that are no numbers are unreadable,
+      // a fraction too small to change the sum still shows.
+      {"bjdrefi_bruch.fits", key("BJDREFI", TDOUBLE, 2457000.7),
+       "LIGHTCURVE: Zeitbezug BJDREFI + BJDREFF = 2457000.7 + 0.000000" + neither},
+      {"bjdrefi_text.fits", text("BJDREFI", "abc"),
+       "LIGHTCURVE: Schlüssel BJDREFI kann nicht gelesen werden: \"abc\" ist keine Zahl"},
+      {"bjdrefi_riesig.fits", key("BJDREFI", TDOUBLE, 1e30),
+       "LIGHTCURVE: Schlüssel BJDREFI kann nicht gelesen werden: \"1.0E+30\" liegt nicht zwischen -2147483647 "
+       "und 2147483647"},
+      {"bjdreff_text.fits", text("BJDREFF", "abc"),
+       "LIGHTCURVE: Schlüssel BJDREFF kann nicht gelesen werden: \"abc\" ist keine Zahl"},
+      {"bjdreff_winzig.fits", key("BJDREFF", TDOUBLE, 1e-300),
+       "LIGHTCURVE: Zeitbezug BJDREFI + BJDREFF = 2457000 + 1e-300" + neither},
+      {"bjdreff_halb.fits", key("BJDREFF", TDOUBLE, 0.5),
+       "LIGHTCURVE: Zeitbezug BJDREFI + BJDREFF = 2457000 + 0.500000" + neither},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.file);
+    ASSERT_TRUE(WriteSpocFits(k.file, c));
+    ASSERT_TRUE(EditLightCurve(k.file, k.edit));
+    EXPECT_EQ(RefusalOf(k.file), k.problem);
+  }
+}
+
+TEST(FitsLightCurves, RefusesRowsTheFileCannotHoldBeforeReadingThem) {
+  const TemporaryDirectory directory;
+  ASSERT_TRUE(WriteSpocFits("echt.fits", TessCurve()));
+  const std::string bytes = ReadBytes("echt.fits");
+  // Two header blocks, then 600 rows of 8 + 4 * 4 + 4 = 28 bytes filled up to whole blocks.
+  ASSERT_EQ(bytes.size(), 2880u * 2 + 17280u);
+  struct Case {
+    const char* file;
+    const char* rows;
+  } cases[] = {{"billion.fits", "1000000000000"}, {"eine_zu_viel.fits", "618"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.file);
+    const std::string patched = WithCardValue(bytes, "NAXIS2", k.rows);
+    ASSERT_FALSE(patched.empty());
+    WriteBytes(k.file, patched);
+    EXPECT_EQ(RefusalOf(k.file), std::string("LIGHTCURVE: ") + k.rows +
+                                     " Zeilen (NAXIS2) zu je 28 Bytes (NAXIS1) haben in der Datei keinen Platz, "
+                                     "nach dem Kopf der Tabelle folgen nur 17280 Bytes");
+  }
+  // As many rows as the blocks hold are read: the filling of the last block holds zeros.
+  WriteBytes("voll.fits", WithCardValue(bytes, "NAXIS2", "617"));
+  EXPECT_EQ(Read("voll.fits").pointCount, 600);
+}
+
+// A gzipped table whose header claims `rows` rows of 28 bytes: the 600 rows written, then zeros.
+void WriteExpandingGzip(const std::string& name, long long rows) {
+  std::remove("klein.fits");
+  ASSERT_TRUE(WriteSpocFits("klein.fits", TessCurve()));
+  std::string bytes = WithCardValue(ReadBytes("klein.fits"), "NAXIS2", std::to_string(rows));
+  ASSERT_FALSE(bytes.empty());
+  bytes.resize(2880 * 2 + 600 * 28);
+  gzFile out = gzopen(name.c_str(), "wb1");
+  ASSERT_NE(out, nullptr);
+  ASSERT_EQ(gzwrite(out, bytes.data(), static_cast<unsigned>(bytes.size())), static_cast<int>(bytes.size()));
+  const std::string zeros(1 << 20, '\0');
+  long long left = rows * 28 - 600 * 28;
+  left += (2880 - (2880 * 2 + rows * 28) % 2880) % 2880;
+  while (left > 0) {
+    const unsigned n = static_cast<unsigned>(std::min<long long>(left, static_cast<long long>(zeros.size())));
+    ASSERT_EQ(gzwrite(out, zeros.data(), n), static_cast<int>(n));
+    left -= n;
+  }
+  ASSERT_EQ(gzclose(out), Z_OK);
+}
+
+TEST(FitsLightCurves, RefusesAGzipThatExpandsBeyondTheBound) {
+  const TemporaryDirectory directory;
+  // 5 million rows: 140 MB expanded, beyond the 128 MiB bound; a few hundred KB on disk.
+  WriteExpandingGzip("riesig.fits.gz", 5000000);
+  EXPECT_LT(ReadBytes("riesig.fits.gz").size(), 2000000u);
+  EXPECT_EQ(RefusalOf("riesig.fits.gz"), "ist zu groß: entpackt sind es mehr als 128 MiB");
+  // 100,000 rows of zeros (2.8 MB expanded) are read: the written rows, the zero rows left out.
+  // Zeros after the gzip member, as some tools pad, are ignored as gunzip does.
+  WriteExpandingGzip("gross.fits.gz", 100000);
+  WriteBytes("gross.fits.gz", ReadBytes("gross.fits.gz") + std::string(512, '\0'));
+  const DataSet data = Read("gross.fits.gz");
+  EXPECT_EQ(data.pointCount, 600);
+  EXPECT_EQ(data.source.notes.at(0),
+            "FITS-Lichtkurve, Tabelle LIGHTCURVE, Spalten TIME, PDCSAP_FLUX, PDCSAP_FLUX_ERR: 100000 Zeilen");
+}
+
+TEST(FitsLightCurves, ReadsATileCompressedTableAsThePlainOne) {
+  const TemporaryDirectory directory;
+  FitsCurveOptions options;
+  options.flagged = {0, 7};
+  options.nanRows = {300};
+  const SyntheticCurve c = TessCurve();
+  ASSERT_TRUE(WriteSpocFits("plain.fits", c, options));
+  // fpack -table: the primary header as it is, the table compressed in tiles.
+  fitsfile *in = nullptr, *out = nullptr;
+  int status = 0;
+  fits_open_diskfile(&in, "plain.fits", READONLY, &status);
+  fits_create_diskfile(&out, "packed.fits", &status);
+  fits_copy_hdu(in, out, 0, &status);
+  char extension[] = "LIGHTCURVE";
+  fits_movnam_hdu(in, BINARY_TBL, extension, 0, &status);
+  fits_compress_table(in, out, &status);
+  fits_close_file(out, &status);
+  fits_close_file(in, &status);
+  ASSERT_EQ(status, 0);
+  {
+    fitsfile* f = nullptr;
+    int compressed = 0;
+    fits_open_diskfile(&f, "packed.fits", READONLY, &status);
+    fits_movnam_hdu(f, BINARY_TBL, extension, 0, &status);
+    fits_read_key(f, TLOGICAL, "ZTABLE", &compressed, nullptr, &status);
+    fits_close_file(f, &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(compressed, 1) << "the fixture is a compressed table";
+  }
+  const DataSet plain = Read("plain.fits"), packed = Read("packed.fits");
+  ASSERT_EQ(plain.pointCount, 597);
+  ASSERT_EQ(packed.pointCount, plain.pointCount);
+  for (int i = 1; i <= plain.pointCount; ++i) {
+    ASSERT_EQ(packed.times[i], plain.times[i]) << i;
+    ASSERT_EQ(packed.fluxes[i], plain.fluxes[i]) << i;
+    ASSERT_EQ(packed.fluxErrors[i], plain.fluxErrors[i]) << i;
+  }
+  EXPECT_EQ(packed.source.timeSystem, TimeSystem::kBtjd);
+  EXPECT_EQ(packed.source.notes, plain.source.notes);
+
+  // What cannot be expanded, or would expand too far, is refused as a compressed table.
+  const std::string packedBytes = ReadBytes("packed.fits");
+  WriteBytes("ohne_groesse.fits", packedBytes);
+  ASSERT_TRUE(EditLightCurve("ohne_groesse.fits", [](fitsfile* f, int& status) { fits_delete_key(f, "ZNAXIS2", &status); }));
+  WriteBytes("ohne_form.fits", packedBytes);
+  ASSERT_TRUE(EditLightCurve("ohne_form.fits", [](fitsfile* f, int& status) { fits_delete_key(f, "ZFORM1", &status); }));
+  WriteBytes("zu_gross.fits", packedBytes);
+  ASSERT_TRUE(EditLightCurve("zu_gross.fits", [](fitsfile* f, int& status) {
+    LONGLONG rows = 5000000;
+    fits_update_key(f, TLONGLONG, "ZNAXIS2", &rows, nullptr, &status);
+  }));
+  EXPECT_EQ(RefusalOf("ohne_groesse.fits").rfind("LIGHTCURVE: gepackte Tabelle (ZTABLE) ohne lesbare Größe (", 0), 0u)
+      << RefusalOf("ohne_groesse.fits");
+  EXPECT_EQ(RefusalOf("ohne_form.fits").rfind("LIGHTCURVE: gepackte Tabelle (ZTABLE) kann nicht entpackt werden (", 0),
+            0u)
+      << RefusalOf("ohne_form.fits");
+  EXPECT_EQ(RefusalOf("zu_gross.fits"),
+            "LIGHTCURVE: gepackte Tabelle (ZTABLE) ist zu groß: entpackt wären es 5000000 Zeilen zu je 28 Bytes, "
+            "mehr als 128 MiB");
+}
+
+TEST(FitsLightCurves, TheReferenceIsTheExactSumOfBjdrefiAndBjdreff) {
+  const TemporaryDirectory directory;
+  const SyntheticCurve c = TessCurve();
+  struct Case {
+    const char* file;
+    double whole, fraction;
+    TimeSystem system;
+  } cases[] = {
+      {"tess_geteilt.fits", 2456999, 1, TimeSystem::kBtjd},
+      {"tess_halbe.fits", 2456999.5, 0.5, TimeSystem::kBtjd},
+      {"kepler_geteilt.fits", 2454832, 1, TimeSystem::kBkjd},
+      {"kepler_viertel.fits", 2454832.75, 0.25, TimeSystem::kBkjd},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.file);
+    ASSERT_TRUE(WriteSpocFits(k.file, c));
+    ASSERT_TRUE(EditLightCurve(k.file, [&](fitsfile* f, int& status) {
+      double whole = k.whole, fraction = k.fraction;
+      fits_update_key(f, TDOUBLE, "BJDREFI", &whole, nullptr, &status);
+      fits_update_key(f, TDOUBLE, "BJDREFF", &fraction, nullptr, &status);
+    }));
+    const DataSet data = Read(k.file);
+    EXPECT_EQ(data.source.timeSystem, k.system);
+    ASSERT_EQ(data.pointCount, 600);
+    EXPECT_EQ(data.source.dayStart, 1683.5L);
+    EXPECT_LT(std::fabs(data.times[1] - c.hours[0]), kMillisecondInHours);
+  }
+}
+
+TEST(FitsLightCurves, ReadsLongTablesBlockAfterBlock) {
+  const TemporaryDirectory directory;
+  // 9000 rows: more than two of the reader's blocks of rows; flags on either side of a block's end.
+  const SyntheticCurve c = MakeCurve(SampleEclipse(14.2L, 12000), 1683.5L, 9000, 4, 40);
+  FitsCurveOptions options;
+  options.flagged = {4095, 4096, 8999};
+  options.nanRows = {8191, 8192};
+  ASSERT_TRUE(WriteSpocFits("lang.fits", c, options));
+  const DataSet data = Read("lang.fits");
+  ASSERT_EQ(data.pointCount, 9000 - 5);
+  int k = 0;
+  for (int r = 0; r < 9000; ++r) {
+    if (r == 4095 || r == 4096 || r == 8999 || r == 8191 || r == 8192) continue;
+    ++k;
+    ASSERT_LT(std::fabs(data.times[k] - c.hours[r]), kMillisecondInHours) << r;
+  }
+  // A row's number in a later block is the row's own: the first 5000 rows are flagged, row 5001
+  // is the first whose error the factor makes infinite.
+  FitsCurveOptions late;
+  for (int r = 0; r < 5000; ++r) late.flagged.push_back(r);
+  ASSERT_TRUE(WriteSpocFits("spaet.fits", c, late));
+  try {
+    Read("spaet.fits", {}, 1e4931L);
+    ADD_FAILURE() << "no error";
+  } catch (const MeasurementFileError& error) {
+    EXPECT_EQ(error.Problem(), "LIGHTCURVE, Zeile 5001: Flussfehler ist nach der Vergrößerung null oder nicht endlich");
+  }
 }
 
 }  // namespace

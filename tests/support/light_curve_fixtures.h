@@ -114,3 +114,33 @@ inline bool WriteSpocFits(const std::string& fileName, const SyntheticCurve& c,
   fits_close_file(f, &status);
   return status == 0;
 }
+
+// Edits the LIGHTCURVE table of a written file through cfitsio: `edit(file, status)` changes keys
+// or columns as a crafted or unusual file has them.
+template <typename Edit>
+inline bool EditLightCurve(const std::string& fileName, Edit edit) {
+  fitsfile* f = nullptr;
+  int status = 0;
+  if (fits_open_diskfile(&f, fileName.c_str(), READWRITE, &status) != 0) return false;
+  char extension[] = "LIGHTCURVE";
+  if (fits_movnam_hdu(f, BINARY_TBL, extension, 0, &status) == 0) edit(f, status);
+  fits_close_file(f, &status);
+  return status == 0;
+}
+
+// The bytes of a FITS file with the value of the first header card `key` replaced, right-aligned
+// in columns 11 to 30: for headers that no cfitsio call writes, such as a row count the file
+// cannot hold. Empty when there is no such card.
+inline std::string WithCardValue(std::string bytes, const std::string& key, const std::string& value) {
+  std::string start = key;
+  start.resize(8, ' ');
+  start += "= ";
+  for (std::size_t at = 0; at + 80 <= bytes.size(); at += 80) {
+    if (bytes.compare(at, start.size(), start) != 0) continue;
+    std::string field = value.size() < 20 ? std::string(20 - value.size(), ' ') + value : value;
+    field.resize(70, ' ');
+    bytes.replace(at + 10, 70, field);
+    return bytes;
+  }
+  return {};
+}
