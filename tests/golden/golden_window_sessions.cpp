@@ -182,4 +182,45 @@ TEST_F(GoldenWindow, EscNextEvaluation) {
   SavePictureNumber(2);
 }
 
+// Answers the window asks for again: a count of 0, then 300; a factor of 0, then -1,5 (taken by
+// its magnitude, echoed as typed).
+TEST_F(GoldenWindow, RefusedAnswers) {
+  for (const char* answer : {"0", "300", "0", "-1,5"})
+    answerer_->Script(ShownDialog::kInput, DialogAnswerer::TypeAndEnter(answer));
+  RunEvaluation();
+  SavePictureNumber(1);
+}
+
+// A refused measurement file (a flux beginning with a blank): its message box, the open dialog
+// again, then the sample.
+TEST_F(GoldenWindow, RefusedFileThenSample) {
+  const std::string bad = Input("leerzeichen.csv");
+  answerer_->Script(ShownDialog::kOpen, DialogAnswerer::ChooseFile(QString::fromStdString(bad)));
+  answerer_->Script(ShownDialog::kOpen,
+                    DialogAnswerer::ChooseFile(QString::fromStdString(File("messdaten_2014-04-21.csv"))));
+  RunEvaluation();
+  SavePictureNumber(1);
+}
+
+// Hours and flux with a header line, no errors: errors from the scatter of the direct fit.
+TEST_F(GoldenWindow, TwoColumnsScatter) {
+  const std::string file = Input("zwei_spalten.txt");
+  answerer_->Script(ShownDialog::kOpen, DialogAnswerer::ChooseFile(QString::fromStdString(file)));
+  answerer_->Script(ShownDialog::kInput, DialogAnswerer::TypeAndEnter("30"));
+  RunEvaluation();
+  SavePictureNumber(1);
+}
+
+// A campaign that fails at fit 10 (one point's error so large that its chi² overflows; the
+// twister's seed 23 is one for which that happens): the failure in the result file, the chi² log
+// and on the screen.
+TEST_F(GoldenWindow, FailedCampaign) {
+  random_.Seed(23);
+  const std::string file = Input("riesig.csv");
+  answerer_->Script(ShownDialog::kOpen, DialogAnswerer::ChooseFile(QString::fromStdString(file)));
+  answerer_->Script(ShownDialog::kInput, DialogAnswerer::TypeAndEnter("20"));
+  ASSERT_TRUE(TickUntil([] { return Console().inputComplete && RunControl().computationDone; }));
+  SavePictureNumber(1);
+}
+
 }  // namespace

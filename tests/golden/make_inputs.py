@@ -98,3 +98,6 @@ write("minuten.dat", "% minute flux model\n" +
               for t, f in rows))
 write("sekunden.txt", "".join("%.3f %.6f\n" % (t * 3600, f) for t, f in rows))
 write("tage.txt", "".join("%.9f %.6f 0.01\n" % (t / 24, f) for t, f in rows))
+
+# Hours and flux with a header, no errors: the window's two-column layout (errors from the scatter).
+write("zwei_spalten.txt", "time_h flux\n" + "".join("%.6f %.6f\n" % r for r in rows))
