@@ -17,7 +17,8 @@ run left that was not among its inputs or whose bytes it changed. GIF, PNG, PDF 
 and any file over 64 KiB, are stored as files/<name>.sha256 ("sha256 <hex> <size> bytes").
 Everything else is stored whole.
 
-Normalised, and nothing else: the case's temporary folder (an absolute path) is replaced by
+The program runs with LANG=C.UTF-8, no LC_* variable, TZ=UTC and Qt's offscreen platform,
+whatever the caller's environment. Normalised, and nothing else: the case's temporary folder (an absolute path) is replaced by
 @WORK@ and the folder of the program by @PROGRAM_DIR@, in standard output, standard error and
 stored text files. Batch cases give the program relative names, so that no absolute path
 reaches the pictures; window sessions run in a fixed folder (see golden_window_sessions.cpp) for
@@ -117,6 +118,13 @@ def hashed(name, data):
     return name.lower().endswith(HASHED_SUFFIXES) or len(data) > HASHED_ABOVE or b"\0" in data
 
 
+def environment(**extra):
+    """The program's environment: the caller's, with the locale and time zone fixed."""
+    env = {k: v for k, v in os.environ.items() if not k.startswith("LC_")}
+    env.update(LANG="C.UTF-8", TZ="UTC", QT_QPA_PLATFORM="offscreen", **extra)
+    return env
+
+
 def run_case(case, args, scratch):
     """The case's outputs: {stored name: bytes}."""
     program_dir = os.path.dirname(os.path.abspath(args.program))
@@ -124,15 +132,16 @@ def run_case(case, args, scratch):
         # The session folder is fixed (the window shows its absolute path); the session program
         # makes and removes it and leaves its outputs in `work`.
         work = tempfile.mkdtemp(prefix=case.name + "-", dir=scratch)
-        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", ECLIPSEFIT_GOLDEN_OUT=work)
+        env = environment(ECLIPSEFIT_GOLDEN_OUT=work)
         run = subprocess.run([args.window, "--gtest_filter=GoldenWindow." + case.arguments[1]],
                              stdin=subprocess.DEVNULL, capture_output=True, env=env, timeout=TIMEOUT)
-        with open(os.path.join(work, "session_folder"), "rb") as f:
-            session = f.read().decode()
-        os.remove(os.path.join(work, "session_folder"))
-        if run.returncode != 0:
+        marker = os.path.join(work, "session_folder")
+        if run.returncode != 0 or not os.path.exists(marker):
             raise RuntimeError("window session %s failed:\n%s" % (case.arguments[1],
                                                                   run.stdout.decode(errors="replace")))
+        with open(marker, "rb") as f:
+            session = f.read().decode()
+        os.remove(marker)
         outputs = {}
         for name, data in snapshot(work).items():
             outputs["files/" + name] = normalised(data, session, program_dir)
@@ -141,7 +150,7 @@ def run_case(case, args, scratch):
     work = tempfile.mkdtemp(prefix=case.name + "-", dir=scratch)
     prepare_inputs(case, work, args.fits_fixture)
     before = snapshot(work)
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    env = environment()
     run = subprocess.run([args.program] + case.arguments, cwd=work, stdin=subprocess.DEVNULL,
                          capture_output=True, env=env, timeout=TIMEOUT)
     outputs = {
@@ -215,9 +224,15 @@ def main():
     failures = []
     with tempfile.TemporaryDirectory(prefix="eclipsefit-golden-") as scratch:
         def one(case):
-            first = stored(run_case(case, args, scratch))
+            try:
+                first = stored(run_case(case, args, scratch))
+            except (OSError, RuntimeError, subprocess.SubprocessError) as error:
+                return case, None, ["case %s: the run failed: %s\n" % (case.name, error)]
             for _ in range(runs - 1):
-                again = stored(run_case(case, args, scratch))
+                try:
+                    again = stored(run_case(case, args, scratch))
+                except (OSError, RuntimeError, subprocess.SubprocessError) as error:
+                    return case, None, ["case %s: the second run failed: %s\n" % (case.name, error)]
                 if again != first:
                     return case, first, differences(case.name + " (second run)", first, again)
             return case, first, []
@@ -226,6 +241,9 @@ def main():
             results = list(pool.map(one, cases))
     for case, outputs, unstable in results:
         folder = os.path.join(args.expected, case.name)
+        if outputs is None:
+            failures.extend(unstable)
+            continue
         if unstable:
             failures.append("case %s is not deterministic:\n%s" % (case.name, "".join(unstable)))
             continue

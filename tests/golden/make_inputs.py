@@ -89,3 +89,15 @@ with open(os.path.join(HERE, "riesig.csv"), "wb") as f:
 # A result file from before, which the evaluation appends to.
 with open(os.path.join(HERE, "vorher_res.txt"), "wb") as f:
     f.write("Ergebnisse von früher\r\n\r\n".encode("cp1252"))
+
+# The same eclipse (t0 2.75 h) in minutes with a model column, in seconds and in days, with
+# blanks between the columns and no errors.
+rows = curve(300, 2.5, 0.5, 2.75, 0, 0.3926, 0.01, 16)
+write("minuten.dat", "% minute flux model\n" +
+      "".join("%.5f\t%.6f\t%.6f\n" % (t * 60, f, seen(t, 2.75, 11.24, 0.72, 0.0707) * 0.3926)
+              for t, f in rows))
+write("sekunden.txt", "".join("%.3f %.6f\n" % (t * 3600, f) for t, f in rows))
+write("tage.txt", "".join("%.9f %.6f 0.01\n" % (t / 24, f) for t, f in rows))
+
+# Hours and flux with a header, no errors: the window's two-column layout (errors from the scatter).
+write("zwei_spalten.txt", "time_h flux\n" + "".join("%.6f %.6f\n" % r for r in rows))
