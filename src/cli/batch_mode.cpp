@@ -14,9 +14,11 @@
 #include "figure_files.h"
 #include "kern_graf.h"
 #include "measurement_reader.h"
+#include "message_catalogue.h"
 #include "process_guard.h"
 #include "evaluation.h"
 #include "evaluation_screen.h"
+#include "report_layout.h"
 #include "results_report.h"
 #include "text_file.h"
 
@@ -77,9 +79,13 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
     };
   }
   const EvaluationResult result = Evaluate(RequestOf(begun, data, o.method, seed, o.threads), hooks);
-  // The options' checks are the request's: a refusal here is a fault of this program.
-  if (result.outcome == EvaluationOutcome::kRefused)
-    throw std::logic_error("request refused: " + result.refusals.front().id);
+  // The options' checks are the request's, so a refusal here is not expected; should one come, it
+  // is said like any trouble with a file.
+  if (result.outcome == EvaluationOutcome::kRefused) {
+    std::string text;
+    for (const CoreMessage& refusal : result.refusals) text += (text.empty() ? "" : " ") + Text(refusal);
+    throw std::runtime_error(text);
+  }
   FileEvaluation done;
   for (const EvaluationLine& line : result.lines) {
     done.messages.push_back(line.text);
@@ -142,7 +148,7 @@ int RunEvaluations(const BatchOptions& o) {
       std::fprintf(stderr, "eclipsefit: %s\n", error.what());
       status = kExitTrouble;
     } catch (const StartValueError& error) {
-      std::fprintf(stderr, "eclipsefit: %s\n", error.what());
+      std::fprintf(stderr, "eclipsefit: %s\n", Text(error.Message()).c_str());
       status = kExitTrouble;
     }
   }

@@ -14,6 +14,7 @@
 #include "evaluation_core.h"
 #include "exposure.h"
 #include "kern_graf.h"
+#include "message_catalogue.h"
 #include "number_text.h"
 #include "parameter_names.h"
 #include "text_file.h"
@@ -221,7 +222,7 @@ void TakeExposure(const Option& option, const std::string* value, BatchOptions& 
   if (!value) return;
   EvaluationInputs& in = o.inputs;
   const long double exposure = Real(option.name, *value);
-  if (CheckExposure(exposure)) Refuse(option.name, Quoted(*value) + " ist nicht größer als 0 oder nicht endlich");
+  if (CheckExposure(exposure)) Refuse(option.name, Text(Say("option.exposure_not_positive", {{"value", Quoted(*value)}})));
   in.exposureText = *value;
   in.model.exposure = exposure;
 }
@@ -235,9 +236,10 @@ void TakeSupersample(const Option& option, const std::string* value, BatchOption
   if (value) {
     const std::int32_t count = PositiveInteger(option.name, *value);
     if (const std::optional<CoreMessage> problem = CheckSupersample(count)) {
-      Refuse(option.name, Quoted(*value) + (problem->id == "check.supersample_too_large"
-                                                ? " ist größer als " + IntegerText(kMaxSupersample)
-                                                : " ist gerade"));
+      if (problem->id == "check.supersample_too_large")
+        Refuse(option.name, Text(Say("option.supersample_too_large",
+                                     {{"value", Quoted(*value)}, {"most", IntegerText(kMaxSupersample)}})));
+      Refuse(option.name, Text(Say("option.supersample_even", {{"value", Quoted(*value)}})));
     }
     in.model.supersample = count;
     in.supersampleGiven = true;
@@ -257,9 +259,9 @@ void TakeLimbDarkening(const Option& option, const std::string* value, BatchOpti
   const long double u1 = Real(option.name, value->substr(0, comma));
   const long double u2 = Real(option.name, value->substr(comma + 1));
   if (const std::optional<CoreMessage> problem = CheckLimbDarkening(u1, u2)) {
-    Refuse(option.name, Quoted(*value) + (problem->id == "check.limb_darkening_not_finite"
-                                              ? " ist nicht endlich"
-                                              : " ergibt auf einem Teil der Scheibe eine negative Helligkeit"));
+    if (problem->id == "check.limb_darkening_not_finite")
+      Refuse(option.name, Text(Say("option.limb_darkening_not_finite", {{"value", Quoted(*value)}})));
+    Refuse(option.name, Text(Say("option.limb_darkening_negative", {{"value", Quoted(*value)}})));
   }
   o.inputs.limbDarkeningText = *value;
   o.inputs.model.u1 = u1;

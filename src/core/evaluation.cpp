@@ -48,7 +48,8 @@ std::optional<CoreMessage> CheckExposure(long double exposure) {
 std::optional<CoreMessage> CheckSupersample(int count) {
   if (count < 1) return Say("check.supersample_below_one", {{"count", IntegerText(count)}});
   if (count % 2 == 0) return Say("check.supersample_even", {{"count", IntegerText(count)}});
-  if (count > kMaxSupersample) return Say("check.supersample_too_large", {{"count", IntegerText(count)}});
+  if (count > kMaxSupersample)
+    return Say("check.supersample_too_large", {{"count", IntegerText(count)}, {"most", IntegerText(kMaxSupersample)}});
   return std::nullopt;
 }
 

@@ -28,7 +28,7 @@
 // Refusals of the model options' values, with the message ids they give (arguments in brackets):
 // an exposure that is not > 0 or not finite (check.exposure_not_positive); an even sub-sample
 // count (check.supersample_even [count]), one below 1 (check.supersample_below_one [count]) or
-// above kMaxSupersample (check.supersample_too_large [count]); limb
+// above kMaxSupersample (check.supersample_too_large [count, most]); limb
 // darkening that is not finite (check.limb_darkening_not_finite) or whose profile
 // I(mu) = 1 - u1 (1 - mu) - u2 (1 - mu)^2 turns negative anywhere on the body
 // (check.limb_darkening_negative; its minimum over 1 - mu in [0, 1] lies at an end or the vertex).

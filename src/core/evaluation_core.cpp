@@ -130,9 +130,8 @@ std::vector<std::string> EchoLines(const EvaluationInputs& in) {
 }
 
 void RefuseStartsWithoutInfluence(const EvaluationInputs& in, const DataSet& data) {
-  const auto& kNames = kParameterNames;
   if (data.pointCount <= 0) return;  // refused for that by the reader's caller
-  std::vector<std::string> reasons;
+  std::vector<CoreMessage> reasons;
   std::string names;
   int free = 0;
   const ParameterVector& start = in.startValues;
@@ -142,26 +141,20 @@ void RefuseStartsWithoutInfluence(const EvaluationInputs& in, const DataSet& dat
   for (int j = 1; j <= kParameterCount; ++j) {
     if (!ParameterFree(in, j)) continue;
     ++free;
-    std::string reason;
     if ((j == kP || j == kV) && start[j] == 0) {
-      reason = std::string(kNames[j]) + " = 0 (das Modell hängt nur von " + kNames[j] +
-               "² ab und ändert sich dort nicht)";
+      reasons.push_back(Say("start.reason.squared", {{"name", kParameterNames[j]}}));
     } else {
       ModelDerivativeColumn(start, data.times.data() + 1, points.data(), data.pointCount, j,
                             column.data());
       bool influence = false;
       for (int i = 0; i < data.pointCount; ++i) influence = influence || column[i] != 0;
-      if (!influence)
-        reason = std::string(kNames[j]) + " = " + in.startValueTexts[j] +
-                 " (das Modell ändert sich damit an keinem Messpunkt)";
+      if (influence) continue;
+      reasons.push_back(Say("start.reason.no_point", {{"name", kParameterNames[j]}, {"value", in.startValueTexts[j]}}));
     }
-    if (reason.empty()) continue;
-    reasons.push_back(reason);
     names += (names.empty() ? "" : ",") + LowerParameterName(j);
   }
-  const std::string file = "Datei \"" + ShownName(in.measurementFileName) + "\": ";
-  if (free == 0)
-    throw StartValueError(file + "kein Parameter ist frei, es gibt nichts zu fitten");
+  const std::string file = ShownName(in.measurementFileName);
+  if (free == 0) throw StartValueError(Say("start.nothing_free", {{"file", file}}));
   // No degree of freedom left: the direct fit's covariance is singular and every fit of a campaign
   // would only reproduce the points. Files without errors say so with the scatter's errors, which
   // need the degrees of freedom first.
@@ -170,11 +163,10 @@ void RefuseStartsWithoutInfluence(const EvaluationInputs& in, const DataSet& dat
                                IntegerText(data.pointCount) + " Punkte sind nicht mehr als die " +
                                    IntegerText(free) + " freien Parameter");
   if (reasons.empty()) return;
-  std::string text = file + "ohne Einfluss auf das Modell beim Startwert: ";
-  for (std::size_t r = 0; r < reasons.size(); ++r) text += (r > 0 ? "; " : "") + reasons[r];
-  throw StartValueError(text + ". Kein Fit könnte " + (reasons.size() > 1 ? "sie" : "ihn") +
-                        " bewegen: einen anderen Startwert wählen oder festhalten (--fix " + names +
-                        ", im Fenster ein \"!\" hinter dem Startwert).");
+  CoreMessage refusal = Say(reasons.size() > 1 ? "start.without_influence.many" : "start.without_influence.one",
+                            {{"file", file}, {"names", names}});
+  refusal.items = std::move(reasons);
+  throw StartValueError(std::move(refusal));
 }
 
 EvaluationInputs InputsInHours(const EvaluationInputs& in, const MeasurementSource& source) {

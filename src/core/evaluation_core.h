@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core_message.h"
 #include "inputs_and_data.h"
 #include "error_methods.h"
 #include "fit_campaign.h"
@@ -51,12 +52,18 @@ std::vector<std::string> EchoLines(const EvaluationInputs& inputs);
 // step of the fitter's forward difference changes the model at no measurement time (Rp so small
 // that no point lies within it of a contact, Fp of a body hidden at every point, ...): its row of
 // the curvature matrix is then zero and the matrix singular. Also none at all free. Throws
-// StartValueError naming the parameters and what to do; nothing else happens. A file with an error
+// StartValueError naming the parameters and what to do (its message: start.nothing_free [file], or
+// start.without_influence.one/.many [file, names] with one item start.reason.squared [name] or
+// start.reason.no_point [name, value] per parameter); nothing else happens. A file with an error
 // column whose points are no more than the free parameters throws MeasurementFileError (one
 // without is refused for that with the scatter's errors, in BeginEvaluation).
 class StartValueError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit StartValueError(CoreMessage message) : std::runtime_error(message.id), message_(std::move(message)) {}
+  const CoreMessage& Message() const { return message_; }
+
+ private:
+  CoreMessage message_;
 };
 void RefuseStartsWithoutInfluence(const EvaluationInputs& inputs, const DataSet& data);
 

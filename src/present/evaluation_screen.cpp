@@ -3,6 +3,7 @@
 
 #include "kern_graf.h"
 #include "result_plot.h"
+#include "report_layout.h"
 #include "results_report.h"
 
 const char* const kContinueLine =

@@ -15,6 +15,7 @@
 #include "fenster_graf.h"
 #include "kern_graf.h"
 #include "measurement_reader.h"
+#include "message_catalogue.h"
 #include "title_screen.h"
 
 namespace {
@@ -153,7 +154,7 @@ void ReadEvaluationInput() {
       ShowErrorBox(error.what());
     } catch (const StartValueError& error) {
       // A free parameter that no fit could move: nothing has been written.
-      ShowErrorBox(error.what());
+      ShowErrorBox(Text(error.Message()));
     }
   }
   MarkInputComplete();

@@ -16,6 +16,7 @@
 #include "evaluation_core.h"
 #include "fit_campaign.h"
 #include "noise_test_support.h"
+#include "report_layout.h"
 #include "results_report.h"
 #include "test_support.h"
 

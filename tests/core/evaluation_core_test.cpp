@@ -13,6 +13,7 @@
 
 #include "evaluation_core.h"
 #include "measurement_reader.h"
+#include "report_layout.h"
 #include "results_report.h"
 #include "test_support.h"
 

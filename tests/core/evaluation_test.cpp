@@ -126,7 +126,7 @@ TEST(EvaluationRequest, CheckNamesEachProblemById) {
        {Say("check.supersample_below_one", {{"count", "0"}})}},
       {"too many sub-samples",
        [](EvaluationRequest& r) { r.model.exposure = 0.01L, r.model.supersample = kMaxSupersample + 2; },
-       {Say("check.supersample_too_large", {{"count", "1003"}})}},
+       {Say("check.supersample_too_large", {{"count", "1003"}, {"most", "1001"}})}},
       {"the most sub-samples",
        [](EvaluationRequest& r) { r.model.exposure = 0.01L, r.model.supersample = kMaxSupersample; }, {}},
       {"an exposure and one sub-sample", [](EvaluationRequest& r) { r.model.exposure = 0.01L; }, {}},

@@ -23,6 +23,7 @@
 #include "fit_campaign.h"
 #include "reference_campaign.h"
 #include "singular_first_step.h"
+#include "report_layout.h"
 #include "results_report.h"
 #include "test_support.h"
 #include "text_file.h"

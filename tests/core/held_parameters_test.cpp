@@ -10,6 +10,7 @@
 
 #include "evaluation_core.h"
 #include "fit_campaign.h"
+#include "message_catalogue.h"
 #include "test_support.h"
 
 namespace {
@@ -162,7 +163,7 @@ TEST(StartsWithoutInfluence, AreRefusedNamingTheParameterAndNothingIsWritten) {
         BeginEvaluation(inputs, *data, "test.txt", resultFile);
         ADD_FAILURE() << "accepted";
       } catch (const StartValueError& error) {
-        const std::string message = error.what();
+        const std::string message = Text(error.Message());
         EXPECT_EQ(message.find("Datei \"kurve.csv\": ohne Einfluss auf das Modell beim Startwert: "), 0u)
             << message;
         EXPECT_NE(message.find(c.named), std::string::npos) << message;

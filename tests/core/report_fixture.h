@@ -8,6 +8,7 @@
 
 #include "fit_campaign.h"
 #include "inputs_and_data.h"
+#include "report_layout.h"
 #include "results_report.h"
 
 namespace report_fixture {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "report_fixture.h"
+#include "report_layout.h"
 #include "results_report.h"
 #include "test_support.h"
 

@@ -27,17 +27,20 @@ ALLOWED = {
     "fit": set(),
     "gif": {"fit"},
     "core": {"fit", "gif"},
+    "texts": {"fit", "gif", "core"},
     "graphics": {"fit", "gif"},
     "console": {"fit", "gif", "graphics"},
-    "present": {"fit", "gif", "core", "graphics", "console"},
-    "window": {"fit", "gif", "core", "graphics", "console", "present"},
-    "cli": {"fit", "gif", "core", "graphics", "console", "present"},
-    "app": {"fit", "gif", "core", "graphics", "console", "present", "window", "cli"},
+    "present": {"fit", "gif", "core", "texts", "graphics", "console"},
+    "window": {"fit", "gif", "core", "texts", "graphics", "console", "present"},
+    "cli": {"fit", "gif", "core", "texts", "graphics", "console", "present"},
+    "app": {"fit", "gif", "core", "texts", "graphics", "console", "present", "window", "cli"},
 }
 # Folders whose files include no Qt header; the core's also no header of the screen's folders,
 # which the folder rule above already refuses (named here once more, with the reason).
-STANDARD_ONLY = {"fit", "gif", "core"}
+STANDARD_ONLY = {"fit", "gif", "core", "texts"}
 SCREEN_FOLDERS = {"graphics", "console", "present"}
+# The core says everything as message ids; the words are the catalogue's, above it.
+WORD_FOLDERS = {"texts"}
 MAX_LINES = 600
 
 QUOTED = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
@@ -119,7 +122,10 @@ def check(src):
                 module_graph[module(path)].add(module(target))
             if folder(target) != folder(path):
                 folder_edges.add((folder(path), folder(target)))
-                if folder(path) == "core" and folder(target) in SCREEN_FOLDERS:
+                if folder(path) == "core" and folder(target) in WORD_FOLDERS:
+                    problems.append(f"{rel}: includes {target.relative_to(src)}, but the core gives message ids; "
+                                    f"the catalogue above it gives the words")
+                elif folder(path) == "core" and folder(target) in SCREEN_FOLDERS:
                     problems.append(f"{rel}: includes {target.relative_to(src)}, a header of the screen, but "
                                     f"the core draws nothing (the presentation above it does)")
                 elif folder(target) not in ALLOWED.get(folder(path), set()):
@@ -160,6 +166,9 @@ SELF_TEST_CASES = {
                                "a header of the screen"),
     "presentation header in core": ({"core/a.cpp": '#include "result_plot.h"\n',
                                      "present/result_plot.h": ""}, "a header of the screen"),
+    "catalogue in core": ({"core/a.cpp": '#include "message_catalogue.h"\n',
+                           "texts/message_catalogue.h": ""}, "the catalogue above it"),
+    "Qt in texts": ({"texts/a.cpp": "#include <QString>\n"}, "standard library only"),
     "core includes the presentation's folder": ({"core/a.cpp": '#include "b.h"\n', "window/b.h": ""},
                                                 "may not include"),
     "unknown folder": ({"extra/a.cpp": ""}, "no place in the layering"),

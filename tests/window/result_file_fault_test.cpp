@@ -16,6 +16,7 @@
 #include "evaluation_setup.h"
 #include "fault_injection.h"
 #include "fit_campaign.h"
+#include "report_layout.h"
 #include "results_report.h"
 #include "test_support.h"
 

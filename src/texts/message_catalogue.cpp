@@ -1,0 +1,108 @@
+// The message catalogue: the German sentences of the core's message ids.
+#include "message_catalogue.h"
+
+#include <algorithm>
+#include <set>
+#include <stdexcept>
+
+namespace {
+
+// One whole sentence per id; {name} stands for an argument, {items} for the message's items.
+const std::vector<CatalogueEntry> kEntries = {
+    // The request's checks (Evaluate refuses a request that fails them).
+    {"check.no_points", "Die Auswertung hat keine Messpunkte."},
+    {"check.unequal_lengths", "Zeiten, Flüsse und Flussfehler der Messpunkte sind nicht gleich viele."},
+    {"check.count_out_of_range", "Die Anzahl der Variationen {count} liegt nicht zwischen 1 und 1000."},
+    {"check.exposure_not_positive", "Die Belichtungszeit ist nicht größer als 0 oder nicht endlich."},
+    {"check.supersample_even", "Die Anzahl der Zeitpunkte je Belichtung {count} ist gerade."},
+    {"check.supersample_below_one", "Die Anzahl der Zeitpunkte je Belichtung {count} ist kleiner als 1."},
+    {"check.supersample_too_large", "Die Anzahl der Zeitpunkte je Belichtung {count} ist größer als {most}."},
+    {"check.limb_darkening_not_finite", "Die Randverdunkelung ist nicht endlich."},
+    {"check.limb_darkening_negative",
+     "Die Randverdunkelung ergibt auf einem Teil der Scheibe eine negative Helligkeit."},
+    // The same checks of a command-line option's value, after the option's name.
+    {"option.exposure_not_positive", "{value} ist nicht größer als 0 oder nicht endlich"},
+    {"option.supersample_even", "{value} ist gerade"},
+    {"option.supersample_too_large", "{value} ist größer als {most}"},
+    {"option.limb_darkening_not_finite", "{value} ist nicht endlich"},
+    {"option.limb_darkening_negative", "{value} ergibt auf einem Teil der Scheibe eine negative Helligkeit"},
+    // Start values no fit could move.
+    {"start.nothing_free", "Datei \"{file}\": kein Parameter ist frei, es gibt nichts zu fitten"},
+    {"start.without_influence.one",
+     "Datei \"{file}\": ohne Einfluss auf das Modell beim Startwert: {items}. Kein Fit könnte ihn bewegen: "
+     "einen anderen Startwert wählen oder festhalten (--fix {names}, im Fenster ein \"!\" hinter dem "
+     "Startwert)."},
+    {"start.without_influence.many",
+     "Datei \"{file}\": ohne Einfluss auf das Modell beim Startwert: {items}. Kein Fit könnte sie bewegen: "
+     "einen anderen Startwert wählen oder festhalten (--fix {names}, im Fenster ein \"!\" hinter dem "
+     "Startwert)."},
+    {"start.reason.squared", "{name} = 0 (das Modell hängt nur von {name}² ab und ändert sich dort nicht)"},
+    {"start.reason.no_point", "{name} = {value} (das Modell ändert sich damit an keinem Messpunkt)"},
+    // The report's hint that the campaign's spreads understate the uncertainty.
+    {"report.weak.one.errors",
+     "Hinweis: die Streuung von {names} unterschätzt die Unsicherheit (Fehler des direkten Fits über 3 × "
+     "Streuung)."},
+    {"report.weak.many.errors",
+     "Hinweis: die Streuungen von {names} unterschätzen die Unsicherheit (Fehler des direkten Fits über 3 × "
+     "Streuung)."},
+    {"report.weak.many.correlation",
+     "Hinweis: die Streuungen von {names} unterschätzen die Unsicherheit; {first} und {second} korrelieren "
+     "zu {correlation}: {hold} festhalten."},
+    // Lists: "a und b", "a, b und c".
+    {"list.comma", "{rest}, {next}"},
+    {"list.and", "{rest} und {last}"},
+};
+
+const CatalogueEntry& EntryOf(const std::string& id) {
+  for (const CatalogueEntry& entry : kEntries)
+    if (id == entry.id) return entry;
+  throw std::logic_error("no catalogue entry for the message " + id);
+}
+
+// The placeholder names of a text, without {items}.
+std::set<std::string> Placeholders(const std::string& text) {
+  std::set<std::string> names;
+  for (std::size_t open = text.find('{'); open != std::string::npos; open = text.find('{', open + 1)) {
+    const std::size_t close = text.find('}', open);
+    if (close == std::string::npos) break;
+    const std::string name = text.substr(open + 1, close - open - 1);
+    if (name != "items") names.insert(name);
+  }
+  return names;
+}
+
+std::string Replaced(std::string text, const std::string& placeholder, const std::string& value) {
+  const std::string marker = "{" + placeholder + "}";
+  for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + value.size()))
+    text.replace(at, marker.size(), value);
+  return text;
+}
+
+}  // namespace
+
+const std::vector<CatalogueEntry>& CatalogueEntries() { return kEntries; }
+
+std::string Text(const CoreMessage& message) {
+  const std::string entry = EntryOf(message.id).text;
+  std::set<std::string> given;
+  for (const auto& [name, value] : message.arguments) given.insert(name);
+  const bool listsItems = entry.find("{items}") != std::string::npos;
+  if (given != Placeholders(entry) || listsItems != !message.items.empty())
+    throw std::logic_error("the message " + message.id + " has other arguments than its catalogue entry");
+  std::string text = entry;
+  if (listsItems) {
+    std::string items;
+    for (std::size_t i = 0; i < message.items.size(); ++i) items += (i > 0 ? "; " : "") + Text(message.items[i]);
+    text = Replaced(text, "items", items);
+  }
+  for (const auto& [name, value] : message.arguments) text = Replaced(text, name, value);
+  return text;
+}
+
+std::string ListText(const std::vector<std::string>& items) {
+  if (items.empty()) return "";
+  std::string rest = items.front();
+  for (std::size_t i = 1; i + 1 < items.size(); ++i) rest = Text(Say("list.comma", {{"rest", rest}, {"next", items[i]}}));
+  if (items.size() == 1) return rest;
+  return Text(Say("list.and", {{"rest", rest}, {"last", items.back()}}));
+}

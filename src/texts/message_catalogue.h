@@ -1,0 +1,25 @@
+// The catalogue of the program's messages: one whole German sentence per message id, with named
+// placeholders ({name}) for the arguments the core gives; singular and plural are entries of their
+// own. Everything the core says as a CoreMessage is written through Text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core_message.h"
+
+struct CatalogueEntry {
+  const char* id;
+  const char* text;
+};
+
+// Every entry, in the catalogue's order (the test compares them with the calls in src/).
+const std::vector<CatalogueEntry>& CatalogueEntries();
+
+// The message's entry with each placeholder replaced by its argument; {items} by the texts of the
+// message's items, joined by "; ". An id without an entry, or arguments other than the entry's
+// placeholders, are faults of the program: std::logic_error naming the id.
+std::string Text(const CoreMessage& message);
+
+// "a", "a und b", "a, b und c".
+std::string ListText(const std::vector<std::string>& items);
