@@ -88,8 +88,8 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
   }
   FileEvaluation done;
   for (const EvaluationLine& line : result.lines) {
-    done.messages.push_back(line.text);
-    if (line.destination == MessageDestination::kConsoleAndResultFile) resultFile.WriteLine(line.text);
+    done.messages.push_back(Text(line.message));
+    if (line.destination == MessageDestination::kConsoleAndResultFile) resultFile.WriteLine(done.messages.back());
   }
   if (result.chi2Logged) ReplaceFileContents(kChi2LogFileName, Chi2LogContents(result.campaign->chi2));
   results = *result.campaign;

@@ -115,8 +115,8 @@ EvaluationResult Evaluate(const EvaluationRequest& request, const EvaluationHook
   RandomSource& random = hooks.random != nullptr ? *hooks.random : seeded;
 
   EvaluationOutput output;
-  output.lines = [&result](const std::string& line, MessageDestination destination) {
-    result.lines.push_back({line, destination});
+  output.messages = [&result](const CoreMessage& message, MessageDestination destination) {
+    result.lines.push_back({message, destination});
   };
   bool stop = false;
   CampaignOptions options;

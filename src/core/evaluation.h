@@ -72,7 +72,7 @@ enum class EvaluationOutcome {
 // One message line of an evaluation: where the program writes it (the console, and with
 // kConsoleAndResultFile the result file too, in the same order).
 struct EvaluationLine {
-  std::string text;
+  CoreMessage message;
   MessageDestination destination = MessageDestination::kConsoleOnly;
 };
 
@@ -81,8 +81,8 @@ struct EvaluationResult {
   bool Usable() const { return outcome == EvaluationOutcome::kCompleted; }
 
   std::vector<CoreMessage> refusals;  // kRefused: the request's Check
-  // The campaign's message lines (a failed fit's reason and "fehlgeschlagen!", a refused
-  // method's reason), in the order the program writes them.
+  // The campaign's messages (a failed fit's reason and campaign.failed, a refused method's
+  // reason), in the order the program writes them.
   std::vector<EvaluationLine> lines;
   // The fits the method set out to run: the request's count, for permutation at most N - 1.
   std::int32_t fitCount = 0;

@@ -232,10 +232,10 @@ bool RunMethodCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSour
   if (method.method == ErrorMethod::kMonteCarlo)
     return RunFitCampaign(inputs, data, random, output, chi2LogFileName, results, options);
 
-  auto refuse = [&](NoiseSummary::Refusal refusal, const std::string& reason) {
+  auto refuse = [&](NoiseSummary::Refusal refusal, const CoreMessage& reason) {
     noise.refusal = refusal;
-    for (const std::string& line : {reason, std::string("fehlgeschlagen!")})
-      output.Line(line, MessageDestination::kConsoleAndResultFile);
+    output.Tell(reason, MessageDestination::kConsoleAndResultFile);
+    output.Tell(Say("campaign.failed"), MessageDestination::kConsoleAndResultFile);
     for (int j = 1; j <= data.pointCount; ++j) data.firstFitModel[j] = data.fluxes[j];
     results.fitCount = inputs.variationCount > 0 ? inputs.variationCount : 0;
     results.completedFits = 0;
@@ -246,14 +246,14 @@ bool RunMethodCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSour
   };
   const std::string name = ErrorMethodName(method.method);
   if (!direct.Ok())
-    return refuse(NoiseSummary::Refusal::kNoDirectFit, "Der Fit der Messwerte ist fehlgeschlagen: ohne seine Residuen kein Fehlerverfahren " + name);
+    return refuse(NoiseSummary::Refusal::kNoDirectFit, Say("method.no_direct_fit", {{"method", name}}));
   const ResidualSeries series = ResidualsInTimeOrder(data, direct.parameters);
   CampaignOptions methodOptions = options;
   if (method.method == ErrorMethod::kAutoregressive) {
     noise.ar = FitArModelToResiduals(series.residuals,
                                      DesignInTimeOrder(inputs, data, direct.parameters, series));
     if (!noise.ar.valid)
-      return refuse(NoiseSummary::Refusal::kNoNoiseModel, "Die Residuen ergeben kein Rauschmodell: kein Fehlerverfahren " + name);
+      return refuse(NoiseSummary::Refusal::kNoNoiseModel, Say("method.no_noise_model", {{"method", name}}));
     methodOptions.copies = ArCopies(series, noise.ar.model);
   }
   // Every copy is fitted from the best fit; permutation fits one copy per shift.
@@ -263,7 +263,7 @@ bool RunMethodCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSour
     const std::vector<int> shifts = PermutationShifts(data.pointCount, inputs.variationCount);
     noise.shiftCount = static_cast<int>(shifts.size());
     if (shifts.empty())
-      return refuse(NoiseSummary::Refusal::kTooFewPoints, "Zu wenige Messpunkte für das Fehlerverfahren " + name);
+      return refuse(NoiseSummary::Refusal::kTooFewPoints, Say("method.too_few_points", {{"method", name}}));
     fitInputs.variationCount = noise.shiftCount;
     methodOptions.copies = PermutationCopies(series, shifts);
   }

@@ -92,8 +92,9 @@ struct DirectFitResult;
 // of `data` and the direct fit's chi² and errors scaled by ErrorScaleFactor; then RunFitCampaign, for
 // ar and permutation on the method's copies from the direct fit's parameters (permutation: one
 // fit per shift, results.fitCount of them). Without a usable direct fit or noise model, or with too
-// few points for a shift, those two run no fit: noise.refusal says why, the reason and
-// "fehlgeschlagen!" go to the console and the result file, and the chi² log keeps only its heading.
+// few points for a shift, those two run no fit: noise.refusal says why, the reason
+// (method.no_direct_fit, method.no_noise_model, method.too_few_points [method]) and campaign.failed
+// go to the console and the result file, and the chi² log keeps only its heading.
 bool RunMethodCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource& random,
                        const EvaluationOutput& output, const std::string& chi2LogFileName,
                        CampaignResults& results, const CampaignOptions& options,

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 #include <cmath>
+#include <optional>
 #include <limits>
 
 #include "number_text.h"
@@ -128,9 +129,14 @@ void EclipseDurations(const ParameterVector& fitted, long double& tE, long doubl
 namespace {
 
 struct Message {
-  std::string line;
+  CoreMessage message;
   MessageDestination destination;
 };
+
+// The fitter's own lines (its diagnostics, written in src/fit) pass through as they are.
+Message FitterLine(const std::string& line, MessageDestination destination) {
+  return {Say("fit.line", {{"text", line}}), destination};
+}
 
 // One way a fit can end, with everything the campaign takes from it.
 struct FitEnding {
@@ -173,12 +179,12 @@ FitWork Snapshot(const FitWork& work) {
   return copy;
 }
 
-void Fail(FitEnding& ending, const std::string& reason) {
+// A failed fit: its reason (none when the fitter said it), then campaign.failed.
+void Fail(FitEnding& ending, std::optional<CoreMessage> reason) {
   ending.failed = true;
   ending.ok = false;
-  if (!reason.empty())
-    ending.messages.push_back({reason, MessageDestination::kConsoleAndResultFile});
-  ending.messages.push_back({"fehlgeschlagen!", MessageDestination::kConsoleAndResultFile});
+  if (reason) ending.messages.push_back({std::move(*reason), MessageDestination::kConsoleAndResultFile});
+  ending.messages.push_back({Say("campaign.failed"), MessageDestination::kConsoleAndResultFile});
 }
 
 // A fit that stops with every free parameter at its start value took no step at all: its "result"
@@ -191,9 +197,9 @@ bool NeverMoved(const EvaluationInputs& inputs, const FitWork& work) {
   return true;
 }
 
-std::string NeverMovedReason(std::int32_t k) {
-  return "Fit " + IntegerText(k) + ": kein Schritt senkte chi², die Parameter blieben auf ihren Startwerten";
-}
+CoreMessage NeverMovedReason(std::int32_t k) { return Say("campaign.fit_never_moved", {{"fit", IntegerText(k)}}); }
+
+CoreMessage NotFiniteReason(std::int32_t k) { return Say("campaign.fit_not_finite", {{"fit", IntegerText(k)}}); }
 
 // Fit k on the varied fluxes record.varied, from a fresh state (parameters at the start values,
 // LISTA 1..8). `work` is the caller's, reused from fit to fit for its work space.
@@ -202,7 +208,7 @@ void RunFit(const EvaluationInputs& inputs, const DataSet& data, std::int32_t k,
   ResetFitState(inputs, work);
   std::vector<Message>* sink = &record.onward.messages;
   work.fitter.messages = [&sink](const std::string& line, MessageDestination destination) {
-    sink->push_back({line, destination});
+    sink->push_back(FitterLine(line, destination));
   };
   const long double* values = record.varied.data();
   auto call = [&](long double& chi2, long double& lambda, bool& ok) {
@@ -227,7 +233,7 @@ void RunFit(const EvaluationInputs& inputs, const DataSet& data, std::int32_t k,
   if (!ok || !std::isfinite(chi2)) {
     // Not finite while taken from the previous fit cannot happen: that fit would have failed.
     record.firstCallEnds = true;
-    Fail(onward, ok ? "Fit " + IntegerText(k) + ": chi² ist keine endliche Zahl" : "");
+    Fail(onward, ok ? std::optional<CoreMessage>(NotFiniteReason(k)) : std::nullopt);
     finish(onward, chi2, false);
     return;
   }
@@ -245,7 +251,7 @@ void RunFit(const EvaluationInputs& inputs, const DataSet& data, std::int32_t k,
     stopped.messages = onward.messages;
     FitWork copy = Snapshot(work);
     copy.fitter.messages = [&stopped](const std::string& line, MessageDestination destination) {
-      stopped.messages.push_back({line, destination});
+      stopped.messages.push_back(FitterLine(line, destination));
     };
     long double zero = 0;
     bool finalOk = true;
@@ -257,7 +263,7 @@ void RunFit(const EvaluationInputs& inputs, const DataSet& data, std::int32_t k,
     copy.fitter.messages = nullptr;
     stopped.work = Snapshot(copy);
     // A matrix that stays singular at the end leaves no covariance: the fit has failed.
-    if (!finalOk) Fail(stopped, "");
+    if (!finalOk) Fail(stopped, std::nullopt);
   }
 
   // Going on, exactly as the loop of a fit does from its second call.
@@ -266,20 +272,19 @@ void RunFit(const EvaluationInputs& inputs, const DataSet& data, std::int32_t k,
       const long double previous = chi2;
       call(chi2, lambda, ok);
       if (!ok) {
-        Fail(onward, "");
+        Fail(onward, std::nullopt);
         finish(onward, chi2, false);
         return;
       }
       if (!std::isfinite(chi2)) {
-        Fail(onward, "Fit " + IntegerText(k) + ": chi² ist keine endliche Zahl");
+        Fail(onward, NotFiniteReason(k));
         finish(onward, chi2, false);
         return;
       }
       if (std::fabs(previous - chi2) < 0.1L && previous > chi2) break;
     }
     if (calls == kMaxFitIterations) {
-      Fail(onward, "Fit " + IntegerText(k) + ": keine Konvergenz nach " +
-                       IntegerText(kMaxFitIterations) + " Schritten");
+      Fail(onward, Say("campaign.fit_no_convergence", {{"fit", IntegerText(k)}, {"steps", IntegerText(kMaxFitIterations)}}));
       finish(onward, chi2, false);
       return;
     }
@@ -291,12 +296,12 @@ void RunFit(const EvaluationInputs& inputs, const DataSet& data, std::int32_t k,
   }
   lambda = 0;
   call(chi2, lambda, ok);
-  if (!ok) Fail(onward, "");
+  if (!ok) Fail(onward, std::nullopt);
   finish(onward, chi2, ok);
 }
 
 void Emit(const EvaluationOutput& output, const std::vector<Message>& messages) {
-  for (const Message& m : messages) output.Line(m.line, m.destination);
+  for (const Message& m : messages) output.Tell(m.message, m.destination);
 }
 
 // Hands out the fits in order with their varied fluxes, and collects their records.

@@ -141,8 +141,10 @@ int CampaignThreadCount(int requested);
 // data.firstFitModel[1..pointCount] (the fluxes as read while no fit has completed). A fit fails
 // when MRQMIN reports a failure (also in the covariance call: a matrix that stays singular), when
 // chi² is not finite, when it has not stopped after kMaxFitIterations calls, or when it stops with
-// every free parameter still at its start value (no step was ever taken); then "fehlgeschlagen!" goes to the console and the result file and no
-// further fit runs. Afterwards chi2LogFileName (unless empty) is replaced
+// every free parameter still at its start value (no step was ever taken); then its reason
+// (campaign.fit_not_finite, campaign.fit_no_convergence, campaign.fit_never_moved [fit]; the
+// fitter's own lines as fit.line [text]) and campaign.failed go to the console and the result file
+// and no further fit runs. Afterwards chi2LogFileName (unless empty) is replaced
 // whole by the log's heading and the final chi² (Chi2LogContents), so that evaluations sharing the log (runs in one
 // folder) never mix their lines: the log is always one evaluation's, the last to finish. Returns
 // (and stores in results.ok) the ok flag of the last MRQMIN call, which for a completed last fit is

@@ -48,6 +48,17 @@ const std::vector<CatalogueEntry> kEntries = {
     {"report.weak.many.correlation",
      "Hinweis: die Streuungen von {names} unterschätzen die Unsicherheit; {first} und {second} korrelieren "
      "zu {correlation}: {hold} festhalten."},
+    // The campaign's messages: a failed fit's reason, then campaign.failed. The fitter's own
+    // diagnostics (src/fit, below the core) pass through as fit.line.
+    {"campaign.failed", "fehlgeschlagen!"},
+    {"campaign.fit_not_finite", "Fit {fit}: chi² ist keine endliche Zahl"},
+    {"campaign.fit_no_convergence", "Fit {fit}: keine Konvergenz nach {steps} Schritten"},
+    {"campaign.fit_never_moved", "Fit {fit}: kein Schritt senkte chi², die Parameter blieben auf ihren Startwerten"},
+    {"fit.line", "{text}"},
+    // Error methods that run no fit.
+    {"method.no_direct_fit", "Der Fit der Messwerte ist fehlgeschlagen: ohne seine Residuen kein Fehlerverfahren {method}"},
+    {"method.no_noise_model", "Die Residuen ergeben kein Rauschmodell: kein Fehlerverfahren {method}"},
+    {"method.too_few_points", "Zu wenige Messpunkte für das Fehlerverfahren {method}"},
     // Lists: "a und b", "a, b und c".
     {"list.comma", "{rest}, {next}"},
     {"list.and", "{rest} und {last}"},

@@ -12,6 +12,7 @@
 #include "evaluation_core.h"
 #include "evaluation_setup.h"
 #include "fenster_graf.h"
+#include "message_catalogue.h"
 #include "kern_graf.h"
 #include "evaluation_screen.h"
 
@@ -204,8 +205,9 @@ void ComputeStep() {
   }
   const EvaluationResult& result = finished->result;
   for (const EvaluationLine& line : result.lines) {
-    WriteLine(line.text);
-    if (line.destination == MessageDestination::kConsoleAndResultFile) s.resultFile.WriteLine(line.text);
+    const std::string text = Text(line.message);
+    WriteLine(text);
+    if (line.destination == MessageDestination::kConsoleAndResultFile) s.resultFile.WriteLine(text);
   }
   try {
     if (result.chi2Logged) ReplaceFileContents(s.chi2LogFileName, Chi2LogContents(result.campaign->chi2));

@@ -18,6 +18,7 @@
 #include "evaluation_core.h"
 #include "exposure.h"
 #include "fit_campaign.h"
+#include "message_catalogue.h"
 #include "singular_first_step.h"
 #include "test_support.h"
 
@@ -259,8 +260,9 @@ TEST(Evaluate, EachOutcomeFromACaseThatEndsThatWay) {
     EXPECT_EQ(result.outcome, EvaluationOutcome::kCampaignFailed);
     EXPECT_FALSE(result.Usable());
     ASSERT_EQ(result.lines.size(), 2u);
-    EXPECT_EQ(result.lines[0].text, "pause 2 in GAUSSJ - singular matrix");
-    EXPECT_EQ(result.lines[1].text, "fehlgeschlagen!");
+    EXPECT_EQ(result.lines[0].message, Say("fit.line", {{"text", "pause 2 in GAUSSJ - singular matrix"}}));
+    EXPECT_EQ(result.lines[1].message, Say("campaign.failed"));
+    EXPECT_EQ(Text(result.lines[1].message), "fehlgeschlagen!");
     EXPECT_EQ(result.lines[1].destination, MessageDestination::kConsoleAndResultFile);
     EXPECT_TRUE(result.chi2Logged);
     EXPECT_EQ(Chi2LogContents(result.campaign->chi2), "chi^2\r\n     9.950\r\n");
@@ -278,7 +280,8 @@ TEST(Evaluate, EachOutcomeFromACaseThatEndsThatWay) {
     EXPECT_FALSE(result.chi2Logged);  // the chi² log keeps only its heading
     EXPECT_EQ(result.fitCount, 10);
     ASSERT_EQ(result.lines.size(), 2u);
-    EXPECT_EQ(result.lines[0].text,
+    EXPECT_EQ(result.lines[0].message, Say("method.no_direct_fit", {{"method", "ar"}}));
+    EXPECT_EQ(Text(result.lines[0].message),
               "Der Fit der Messwerte ist fehlgeschlagen: ohne seine Residuen kein Fehlerverfahren ar");
     EXPECT_EQ(result.lines[0].destination, MessageDestination::kConsoleAndResultFile);
     EXPECT_EQ(result.campaign->completedFits, 0);
