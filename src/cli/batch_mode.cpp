@@ -115,7 +115,9 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
                                              out.corner));
 
   if (o.json) {
-    done.standardOutput = EvaluationJson(inputs, seed, data, results, done.messages, direct) + "\n";
+    const std::optional<CoreMessage> reason = DirectFitReason(direct.outcome);
+    done.standardOutput =
+        EvaluationJson(inputs, seed, data, results, done.messages, direct, reason ? Text(*reason) : "") + "\n";
   } else {
     for (const std::string& line : done.messages) done.standardOutput += line + "\n";
     for (const std::string& line : ReportScreenLines(inputs, data, results, &direct))

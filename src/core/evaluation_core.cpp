@@ -365,6 +365,21 @@ DirectFitResult FitMeasurements(const EvaluationInputs& inputs, const DataSet& d
   return result;
 }
 
+std::optional<CoreMessage> DirectFitReason(DirectFitOutcome outcome) {
+  switch (outcome) {
+    case DirectFitOutcome::kSingular: return Say("direct_fit.singular");
+    case DirectFitOutcome::kNotFinite: return Say("direct_fit.not_finite");
+    case DirectFitOutcome::kNoConvergence:
+      return Say("direct_fit.no_convergence", {{"steps", IntegerText(kDirectFitMaxCalls)}});
+    case DirectFitOutcome::kNoStep: return Say("direct_fit.no_step");
+    case DirectFitOutcome::kSingularAtMinimum: return Say("direct_fit.singular_at_minimum");
+    case DirectFitOutcome::kNoCovariance: return Say("direct_fit.no_covariance");
+    case DirectFitOutcome::kNotRun:
+    case DirectFitOutcome::kConverged: break;
+  }
+  return std::nullopt;
+}
+
 long double Percentile(const std::vector<long double>& sorted, long double q) {
   if (sorted.empty()) return kUndefined;
   const long double h = (sorted.size() - 1) * q;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -113,6 +114,11 @@ void DiagnoseNoise(const EvaluationInputs& inputs, const DataSet& data, const Di
 constexpr int kDirectFitMaxCalls = 2000;
 
 DirectFitResult FitMeasurements(const EvaluationInputs& inputs, const DataSet& data);
+
+// Why a direct fit that did not converge gives no errors: direct_fit.singular, .not_finite,
+// .no_convergence [steps], .no_step, .singular_at_minimum, .no_covariance; nothing for kConverged
+// and kNotRun.
+std::optional<CoreMessage> DirectFitReason(DirectFitOutcome outcome);
 
 // The q-quantile (0 <= q <= 1) of values sorted ascending, by linear interpolation between the
 // order statistics: position h = (n - 1) q, value x[floor h] + (h - floor h) (x[floor h + 1] -

@@ -411,10 +411,6 @@ void Work(FitQueue& queue) {
 
 }  // namespace
 
-std::string ProgressLine(std::int32_t fitsDone, std::int32_t fitCount) {
-  return "Fit " + IntegerText(fitsDone) + " von " + IntegerText(fitCount);
-}
-
 int CampaignThreadCount(int requested) {
   if (requested > 0) return requested;
   if (const char* text = std::getenv("ECLIPSEFIT_THREADS")) {

@@ -130,9 +130,6 @@ struct CampaignOptions {
   std::function<bool()> stop;
 };
 
-// The progress line for k of n fits, "Fit k von n", as the window and the command line show it.
-std::string ProgressLine(std::int32_t fitsDone, std::int32_t fitCount);
-
 // The number of fitting threads for a requested count: the request when positive, else a positive
 // ECLIPSEFIT_THREADS, else the number of cores (at least 1).
 int CampaignThreadCount(int requested);
