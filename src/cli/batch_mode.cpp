@@ -78,21 +78,36 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
   DirectFitResult direct;
   ComputeEvaluation(inputs, data, random, output, kChi2LogFileName, results, campaignOptions, o.method,
                     &direct);
-  if (!out.picture.empty()) SavePicture(out.picture);
-  if (!out.fits.empty()) ReplaceFileContents(out.fits, FitsCsv(results, data.source));
-  if (!out.figure.empty()) {
-    LightCurveFigureInputs figure;
-    figure.fileName = inputs.measurementFileName;
-    figure.model = inputs.model;
-    figure.optimised = results.parameterMeans;
-    figure.withStart = o.figureStart;
-    figure.start = inputs.startParameters;
-    figure.t0Spread = results.parameterSpreads[kT0];
-    SaveFigure(out.figure, LightCurveFigureBytes(ComposeLightCurveFigure(data, figure), out.figure));
-  }
+  // The result file holds the results now: an output after it that fails is reported beside
+  // them, and the others are still written.
+  auto write = [&done](const std::string& fileName, const std::function<void()>& save) {
+    try {
+      save();
+    } catch (const std::bad_alloc&) {
+      done.outputProblems.push_back("Datei " + Quoted(fileName) +
+                                    ": nicht genug Speicher, um sie zu schreiben");
+    } catch (const std::exception& error) {
+      done.outputProblems.push_back(error.what());
+    }
+  };
+  if (!out.picture.empty()) write(out.picture, [&] { SavePicture(out.picture); });
+  if (!out.fits.empty()) write(out.fits, [&] { ReplaceFileContents(out.fits, FitsCsv(results, data.source)); });
+  if (!out.figure.empty())
+    write(out.figure, [&] {
+      LightCurveFigureInputs figure;
+      figure.fileName = inputs.measurementFileName;
+      figure.model = inputs.model;
+      figure.optimised = results.parameterMeans;
+      figure.withStart = o.figureStart;
+      figure.start = inputs.startParameters;
+      figure.t0Spread = results.parameterSpreads[kT0];
+      SaveFigure(out.figure, LightCurveFigureBytes(ComposeLightCurveFigure(data, figure), out.figure));
+    });
   if (!out.corner.empty())
-    SaveFigure(out.corner, CornerFigureBytes(ComposeCornerFigure(inputs, results, inputs.measurementFileName),
-                                             out.corner));
+    write(out.corner, [&] {
+      SaveFigure(out.corner, CornerFigureBytes(ComposeCornerFigure(inputs, results, inputs.measurementFileName),
+                                               out.corner));
+    });
 
   if (o.json) {
     done.standardOutput = EvaluationJson(inputs, seed, data, results, done.messages, direct) + "\n";
@@ -154,6 +169,10 @@ int RunEvaluations(const BatchOptions& o) {
       const std::string outputProblem = WriteStandardOutput(done.standardOutput);
       if (!outputProblem.empty()) {
         std::fprintf(stderr, "eclipsefit: %s\n", outputProblem.c_str());
+        status = kExitTrouble;
+      }
+      for (const std::string& problem : done.outputProblems) {
+        std::fprintf(stderr, "eclipsefit: %s\n", problem.c_str());
         status = kExitTrouble;
       }
       first = false;

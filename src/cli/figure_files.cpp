@@ -132,11 +132,13 @@ void PaintCorner(QPainter& p, const CornerFigure& c) {
     for (std::size_t b = 0; b < h.barTop.size(); ++b)
       p.drawRect(QRectF(QPointF(h.barLeft[b], h.barTop[b]), QPointF(h.barRight[b], f.bottom)));
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(kModel, 2));
-    p.drawLine(QPointF(h.medianX, f.top), QPointF(h.medianX, f.bottom));
-    p.setPen(QPen(kModel, 1, Qt::DashLine));
-    p.drawLine(QPointF(h.p16X, f.top), QPointF(h.p16X, f.bottom));
-    p.drawLine(QPointF(h.p84X, f.top), QPointF(h.p84X, f.bottom));
+    if (h.marked) {
+      p.setPen(QPen(kModel, 2));
+      p.drawLine(QPointF(h.medianX, f.top), QPointF(h.medianX, f.bottom));
+      p.setPen(QPen(kModel, 1, Qt::DashLine));
+      p.drawLine(QPointF(h.p16X, f.top), QPointF(h.p16X, f.bottom));
+      p.drawLine(QPointF(h.p84X, f.top), QPointF(h.p84X, f.bottom));
+    }
     p.setPen(QPen(kInk, 1));
     p.drawRect(Rect(f));
     p.setFont(FigureFont(11));
