@@ -14,6 +14,7 @@
 #include <set>
 
 #include "evaluation_core.h"
+#include "figure_files.h"
 #include "kern_graf.h"
 #include "process_guard.h"
 #include "system_error_text.h"
@@ -123,6 +124,7 @@ void SavePicture(const std::string& fileName) {
     SaveGifPicture(fileName, 0, 0, MaxX(), MaxY());
     return;
   }
+  EnsureMemoryForDrawing(MaxX() + 1, MaxY() + 1);
   // Encoded in memory and written under the name's own bytes, which need not be UTF-8.
   const QImage screen = SurfaceImage().copy(0, 0, MaxX() + 1, MaxY() + 1);
   QByteArray png;
