@@ -268,7 +268,7 @@ int RunCommandLine(int argc, char* argv[]) {
     if (type != QtCriticalMsg && type != QtFatalMsg) return;
     if (type == QtFatalMsg) ExitWhenNoFileCanBeOpened();
     std::fprintf(stderr, "eclipsefit: %s\n", message.toLocal8Bit().constData());
-    if (type == QtFatalMsg) std::_Exit(kExitTrouble);  // before any output is written
+    if (type == QtFatalMsg) std::_Exit(kExitTrouble);  // trouble of the environment, not a crash
   });
   try {
     int qtArgc = 1;
