@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <future>
+#include <system_error>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -238,10 +239,14 @@ bool ComputeEvaluation(EvaluationInputs& inputs, DataSet& data, RandomSource& ra
   if (method.method == ErrorMethod::kMonteCarlo && !method.scaleErrors) {
     // The direct fit reads only the times, measured fluxes and errors, which the campaign leaves
     // alone: it runs beside the campaign on a thread of its own.
-    std::future<DirectFitResult> fitting =
-        std::async(std::launch::async, [&inputs, &data] { return FitMeasurements(inputs, data); });
+    // When no thread can be started for it, it runs after the campaign.
+    std::future<DirectFitResult> fitting;
+    try {
+      fitting = std::async(std::launch::async, [&inputs, &data] { return FitMeasurements(inputs, data); });
+    } catch (const std::system_error&) {
+    }
     ok = RunFitCampaign(inputs, data, random, output, chi2LogFileName, results, options);
-    fit = fitting.get();
+    fit = fitting.valid() ? fitting.get() : FitMeasurements(inputs, data);
     results.noise = NoiseSummary{};
     DiagnoseResiduals(inputs, data, fit.parameters, fit.ok, results.noise);
   } else {
