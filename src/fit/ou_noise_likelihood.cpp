@@ -9,6 +9,7 @@
 
 namespace {
 
+constexpr long double kLn2 = 0xb.17217f7d1cf79acp-4L;
 constexpr long double kLn2Pi = 1.83787706640934548356065947281123528L;  // bc -l: l(8*a(1))
 
 bool FiniteAtLeastZero(long double x) { return std::isfinite(x) && x >= 0; }
@@ -23,18 +24,23 @@ OuNoiseFactorisation::OuNoiseFactorisation(const std::vector<long double>& times
       !FiniteAtLeastZero(noise.amplitude) || !std::isfinite(noise.timeScale) || !(noise.timeScale > 0))
     return;
   const long double variance = noise.amplitude * noise.amplitude;
+  const long double rate = 1 / noise.timeScale;
   decay_.assign(n, 0);
   gain_.assign(n, 0);
   innovationVariance_.assign(n, 0);
   long double filtered = variance;  // the state's variance after the previous point (none: A^2)
-  long double logDeterminant = 0;
+  // ln det = ln of the product of the S_i: the product is kept as a significand and a power of two
+  // (taken out exactly whenever it leaves [2^-1000, 2^1000]), so a single logarithm serves all N
+  // points and its error grows only as N units of 2^-64 in relative terms.
+  long double product = 1;
+  long long binaryExponent = 0;
   for (std::size_t i = 0; i < n; ++i) {
     if (!std::isfinite(times[i]) || !FiniteAtLeastZero(errors[i])) return;
     long double predicted = variance;
     if (i > 0) {
       const long double dt = times[i] - times[i - 1];
       if (!(dt >= 0)) return;
-      const long double phi = Exponential(-dt / noise.timeScale);
+      const long double phi = Exponential(-dt * rate);
       decay_[i] = phi;
       // phi^2 P + A^2 (1 - phi^2), written so that no 1 - phi^2 cancels for small steps.
       predicted = variance - phi * phi * (variance - filtered);
@@ -46,9 +52,14 @@ OuNoiseFactorisation::OuNoiseFactorisation(const std::vector<long double>& times
     gain_[i] = k;
     innovationVariance_[i] = s;
     filtered = k * white;  // P - K P = P w / S, never negative
-    logDeterminant += NaturalLog(s);
+    product *= s;
+    if (!(product >= 0x1p-1000L && product <= 0x1p1000L)) {
+      int e = 0;
+      product = std::frexp(product, &e);
+      binaryExponent += e;
+    }
   }
-  logDeterminant_ = logDeterminant;
+  logDeterminant_ = NaturalLog(product) + static_cast<long double>(binaryExponent) * kLn2;
   succeeded_ = true;
 }
 
