@@ -10,8 +10,9 @@
 # one be running anyway. The test starts private daemons of its own, on its own config and socket.
 set -euo pipefail
 
-# python3 generates the tests' light curves and compares their outputs.
-packages=(slurmctld slurmd slurm-client munge python3)
+# python3 generates the tests' light curves and compares their outputs; python3-emcee is the reference
+# the ensemble sampler is compared with.
+packages=(slurmctld slurmd slurm-client munge python3 python3-emcee)
 services=(slurmctld slurmd munge)
 
 missing=()

@@ -197,19 +197,32 @@ SamplerRun Sample(const LogPosterior& logPosterior, const Move& move, SamplerSta
     }
   }
 
-  const std::size_t half = walkerCount / 2;
+  // label[k]: the half of walker k; the fixed split puts the first K/2 walkers in half 0.
+  std::vector<int> label(walkerCount);
+  for (std::size_t k = 0; k < walkerCount; ++k) label[k] = k < walkerCount / 2 ? 0 : 1;
   Walkers active, complement, proposals;
+  std::vector<std::size_t> members;
   std::vector<long double> logFactors, uniforms, proposalLogs;
   for (long long step = 0; step < options.steps; ++step) {
     const SamplerState before = state;
     const long long proposalsBefore = run.chain.proposals, acceptedBefore = run.chain.acceptedProposals;
+    if (options.randomSplit) {
+      for (std::size_t k = 0; k < walkerCount; ++k) label[k] = static_cast<int>(k % 2);
+      for (std::size_t i = walkerCount - 1; i > 0; --i) std::swap(label[i], label[Index(state.random, i + 1)]);
+    }
     for (int h = 0; h < 2; ++h) {
-      const std::size_t first = h == 0 ? 0 : half, end = h == 0 ? half : walkerCount;
-      const std::size_t count = end - first;
-      active.assign(state.walkers.begin() + first, state.walkers.begin() + end);
+      members.clear();
+      active.clear();
       complement.clear();
-      for (std::size_t k = 0; k < walkerCount; ++k)
-        if (k < first || k >= end) complement.push_back(state.walkers[k]);
+      for (std::size_t k = 0; k < walkerCount; ++k) {
+        if (label[k] == h) {
+          members.push_back(k);
+          active.push_back(state.walkers[k]);
+        } else {
+          complement.push_back(state.walkers[k]);
+        }
+      }
+      const std::size_t count = members.size();
       proposals.assign(count, {});
       logFactors.assign(count, 0);
       move.Propose(active, complement, state.random, proposals, logFactors);
@@ -226,7 +239,7 @@ SamplerRun Sample(const LogPosterior& logPosterior, const Move& move, SamplerSta
           run.chain.acceptedProposals = acceptedBefore;
           return run;
         }
-        const std::size_t walker = first + k;
+        const std::size_t walker = members[k];
         const long double logRatio = logFactors[k] + proposalLogs[k] - state.logProbabilities[walker];
         ++run.chain.proposals;
         if (NaturalLog(uniforms[k]) < logRatio) {

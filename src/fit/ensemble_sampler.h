@@ -2,10 +2,15 @@
 // dimensions, updated in two halves; each walker of one half gets a proposal from a Move that uses
 // the other half, and is accepted with probability min(1, factor * p(proposal) / p(walker)).
 //
+// The halves: by default (as emcee's randomize_split) each step deals the walkers anew, a random
+// permutation of the labels k mod 2 (Fisher-Yates, from the last position down) putting walker k in
+// half label[k]; each half lists its walkers in index order. The fixed split (walkers 0..K/2-1,
+// then the rest) is the other choice; it mixes more slowly (tau about 10 % longer on a 6-d Gaussian, as with emcee).
+//
 // Reproducibility: the random state is a 64-bit Mersenne Twister carried in the SamplerState value.
-// Every draw of a half-step (the move's draws for all its walkers, then one acceptance uniform per
-// walker, in walker order) is made on the calling thread before the half's log posteriors are
-// evaluated; only those evaluations run in parallel, each writing its own slot. So the chain is the
+// Every draw of a step (the split at its start; per half the move's draws for all its walkers, then
+// one acceptance uniform per walker, in walker order) is made on the calling thread before the
+// half's log posteriors are evaluated; only those evaluations run in parallel, each writing its own slot. So the chain is the
 // same bytes for every thread count, and a run continued from a returned state equals one long run.
 //
 // Random values: uniforms are k 2^-64 in [0, 1) from one 64-bit draw each (exact in long double);
@@ -77,6 +82,7 @@ struct SamplerOptions {
   long long steps = 1000;  // full steps to make in this run
   int threads = 1;         // threads evaluating the log posterior (the results do not depend on it)
   int keepEvery = 1;       // store every keepEvery-th step in the chain (thinning)
+  bool randomSplit = true; // deal the walkers into the two halves anew at every step
 };
 
 struct SamplerHooks {

@@ -144,10 +144,12 @@ struct GaussianRun {
   ChainSummary summary;
 };
 
-GaussianRun RunOnGaussian(const Move& move, long long steps = 8000, long long discard = 1000) {
+GaussianRun RunOnGaussian(const Move& move, bool randomSplit = true, long long steps = 8000,
+                          long long discard = 1000) {
   const LogPosterior posterior = GaussianPosterior();
   SamplerOptions options;
   options.steps = steps;
+  options.randomSplit = randomSplit;
   GaussianRun g{Sample(posterior, move, StartState(StartBall(32, 99), 20270103), options), {}};
   g.summary = SummariseChain(g.run.chain, discard);
   return g;
@@ -156,21 +158,24 @@ GaussianRun RunOnGaussian(const Move& move, long long steps = 8000, long long di
 }  // namespace
 
 TEST(EnsembleSampler, ReproducesACorrelatedGaussianOfKnownCovariance) {
-  const GaussianRun g = RunOnGaussian(StretchMove());
-  ASSERT_EQ(g.run.termination, SamplerTermination::kCompleted);
-  EXPECT_TRUE(g.summary.longEnough);
-  EXPECT_GT(g.summary.acceptanceFraction, 0.1L);
-  EXPECT_LT(g.summary.acceptanceFraction, 0.9L);
-  const Gaussian target;
-  const std::vector<std::string> found = Disagreements(g.run.chain, g.summary, target.mean, target.Covariance());
-  for (const auto& line : found) ADD_FAILURE() << line;
-  long double largestTau = 0, smallestEss = kInfinity;
-  for (const auto& p : g.summary.parameters) {
-    largestTau = std::max(largestTau, p.tau);
-    smallestEss = std::min(smallestEss, p.effectiveSamples);
+  for (const bool randomSplit : {true, false}) {
+    SCOPED_TRACE(randomSplit ? "halves dealt anew at every step" : "fixed halves");
+    const GaussianRun g = RunOnGaussian(StretchMove(), randomSplit);
+    ASSERT_EQ(g.run.termination, SamplerTermination::kCompleted);
+    EXPECT_TRUE(g.summary.longEnough);
+    EXPECT_GT(g.summary.acceptanceFraction, 0.1L);
+    EXPECT_LT(g.summary.acceptanceFraction, 0.9L);
+    const Gaussian target;
+    const std::vector<std::string> found = Disagreements(g.run.chain, g.summary, target.mean, target.Covariance());
+    for (const auto& line : found) ADD_FAILURE() << line;
+    long double largestTau = 0, smallestEss = kInfinity;
+    for (const auto& p : g.summary.parameters) {
+      largestTau = std::max(largestTau, p.tau);
+      smallestEss = std::min(smallestEss, p.effectiveSamples);
+    }
+    std::printf("Gaussian 6-d, 32 walkers x 8000 steps, %s: acceptance %.3Lf, largest tau %.1Lf, smallest n_eff %.0Lf\n",
+                randomSplit ? "random halves" : "fixed halves", g.summary.acceptanceFraction, largestTau, smallestEss);
   }
-  std::printf("Gaussian 6-d, 32 walkers x 8000 steps: acceptance %.3Lf, largest tau %.1Lf, smallest n_eff %.0Lf\n",
-              g.summary.acceptanceFraction, largestTau, smallestEss);
 }
 
 // The checks above have power: the same chain against a target 10 % wider or shifted by 0.3 sigma,
