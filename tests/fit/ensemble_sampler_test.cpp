@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -139,6 +140,16 @@ std::vector<std::string> Disagreements(const Chain& chain, const ChainSummary& s
   return found;
 }
 
+// The 80 bits of every value (the 6 bytes of padding in a long double's 16 are not compared).
+::testing::AssertionResult SameBits(const std::vector<long double>& a, const std::vector<long double>& b) {
+  if (a.size() != b.size()) return ::testing::AssertionFailure() << a.size() << " values, not " << b.size();
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::memcmp(&a[i], &b[i], 10) != 0)
+      return ::testing::AssertionFailure() << "value " << i << " differs: " << static_cast<double>(a[i]) << " and "
+                                           << static_cast<double>(b[i]);
+  return ::testing::AssertionSuccess();
+}
+
 struct GaussianRun {
   SamplerRun run;
   ChainSummary summary;
@@ -208,8 +219,8 @@ TEST(EnsembleSampler, EveryThreadCountGivesTheSameBytes) {
     ASSERT_EQ(runs.back().termination, SamplerTermination::kCompleted);
   }
   for (std::size_t r = 1; r < runs.size(); ++r) {
-    EXPECT_EQ(runs[r].chain.positions, runs[0].chain.positions) << "run " << r;
-    EXPECT_EQ(runs[r].chain.logProbabilities, runs[0].chain.logProbabilities) << "run " << r;
+    EXPECT_TRUE(SameBits(runs[r].chain.positions, runs[0].chain.positions)) << "run " << r;
+    EXPECT_TRUE(SameBits(runs[r].chain.logProbabilities, runs[0].chain.logProbabilities)) << "run " << r;
     EXPECT_EQ(runs[r].state.walkers, runs[0].state.walkers);
     EXPECT_EQ(runs[r].state.accepted, runs[0].state.accepted);
     EXPECT_TRUE(runs[r].state.random == runs[0].state.random);
