@@ -1,7 +1,8 @@
 // Timing of the sampler's pieces: the own exponential against the C library's expl, the Kalman
 // likelihood of white plus Ornstein-Uhlenbeck noise on 1000 points (preparation per noise
 // parameters, evaluation per residual vector), and full sampler steps on a cheap 6-d target with
-// 1 and 4 threads (where the threads cost more than they save) and on the 1000-point likelihood.
+// 1 and 4 threads (where the threads cost more than they save) and on the 1000-point likelihood;
+// the chain summary's autocorrelation time.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "chain_summary.h"
 #include "ensemble_sampler.h"
 #include "exponential.h"
 #include "log_posterior.h"
@@ -121,6 +123,25 @@ BENCHMARK(BM_SamplerCheapTarget)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 void BM_SamplerOuLikelihood(benchmark::State& state) { RunSteps(state, std::make_shared<OuTarget>(), 3); }
 BENCHMARK(BM_SamplerOuLikelihood)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The chain summary of one parameter: 32 walkers x 20,000 stored steps of AR(1) noise with tau = 66
+// (phi = 0.97), whose automatic window is about 330 lags: O(walkers n window) direct sums.
+void BM_SummariseChain(benchmark::State& state) {
+  std::mt19937_64 engine(2);
+  std::normal_distribution<long double> normal(0, 1);
+  Chain chain;
+  chain.walkers = 32;
+  chain.dimension = 1;
+  std::vector<long double> x(32, 0);
+  for (int s = 0; s < 20000; ++s)
+    for (int w = 0; w < 32; ++w) {
+      x[w] = 0.97L * x[w] + normal(engine);
+      chain.positions.push_back(x[w]);
+      chain.logProbabilities.push_back(0);
+    }
+  for (auto _ : state) benchmark::DoNotOptimize(SummariseChain(chain, 0).parameters[0].tau);
+}
+BENCHMARK(BM_SummariseChain)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

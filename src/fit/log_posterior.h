@@ -6,7 +6,8 @@
 // - -infinity means "outside the support": the sampler rejects such a point and moves on.
 // - NaN (or +infinity) is a bug in a piece; the sampler ends its run with a termination value of its
 //   own. A prior with sigma <= 0 or low >= high is such a bug: check the bounds before building it.
-// - Pieces are immutable after construction and may be evaluated on several threads at once.
+// - Pieces are immutable after construction, may be evaluated on several threads at once, and do not
+//   throw (the sampler's worker threads would end the program).
 // The echo lines use the notation of the command line (NAME=MEAN±SIGMA, NAME=LOW..HIGH, in UTF-8,
 // numbers with up to 10 significant digits and "." as the decimal separator): language-neutral.
 #pragma once
