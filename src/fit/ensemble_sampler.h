@@ -10,8 +10,9 @@
 // Reproducibility: the random state is a 64-bit Mersenne Twister carried in the SamplerState value.
 // Every draw of a step (the split at its start; per half the move's draws for all its walkers, then
 // one acceptance uniform per walker, in walker order) is made on the calling thread before the
-// half's log posteriors are evaluated; only those evaluations run in parallel, each writing its own slot. So the chain is the
-// same bytes for every thread count, and a run continued from a returned state equals one long run.
+// half's log posteriors are evaluated; only those evaluations run in parallel, each writing its own
+// slot. So the chain is the same bytes for every thread count, and a run continued from a returned
+// state equals one long run.
 //
 // Random values: uniforms are k 2^-64 in [0, 1) from one 64-bit draw each (exact in long double);
 // an index in [0, n) is the top of the 128-bit product draw * n. Acceptance compares ln u with the
