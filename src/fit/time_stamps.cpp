@@ -1,6 +1,7 @@
 // Clock times, ISO date-times and durations with units, from their digits.
 #include "time_stamps.h"
 
+#include <cmath>
 #include <cstdint>
 
 #include "number_text.h"
@@ -85,6 +86,42 @@ long long DaysFromCivil(long long year, int month, int day) {
   const long long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
   const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
   return era * 146097 + dayOfEra - 719468;
+}
+
+void CivilFromDays(long long day, long long& year, int& month, int& dayOfMonth) {
+  day += 719468;
+  const long long era = (day >= 0 ? day : day - 146096) / 146097;
+  const long long dayOfEra = day - era * 146097;
+  const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const long long shiftedMonth = (5 * dayOfYear + 2) / 153;
+  dayOfMonth = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+  month = static_cast<int>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
+  year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+std::string DateText(long long day) {
+  long long year = 0;
+  int month = 0, dayOfMonth = 0;
+  CivilFromDays(day, year, month, dayOfMonth);
+  auto two = [](int n) { return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10); };
+  std::string y = IntegerText(year < 0 ? -year : year);
+  if (y.size() < 4) y.insert(0, 4 - y.size(), '0');
+  return (year < 0 ? "-" : "") + y + "-" + two(month) + "-" + two(dayOfMonth);
+}
+
+TimeStamp UtFromJulianDate(long double jd) {
+  TimeStamp stamp;
+  stamp.hasDate = true;
+  const long double fromEpoch = jd - 2440587.5L;
+  const long double day = std::floor(fromEpoch);
+  stamp.day = static_cast<long long>(day);
+  stamp.secondsOfDay = (fromEpoch - day) * 86400;
+  if (!(stamp.secondsOfDay < 86400)) {  // a fraction just below 1 can round up to a whole day
+    stamp.secondsOfDay = 0;
+    ++stamp.day;
+  }
+  return stamp;
 }
 
 long double JulianDateAtMidnight(long long day) { return 2440587.5L + static_cast<long double>(day); }

@@ -26,6 +26,17 @@ std::string ParseTimeStamp(const std::string& text, TimeStamp& out);
 long long DaysFromCivil(long long year, int month, int day);
 long double JulianDateAtMidnight(long long day);
 
+// The calendar date of a day number (the inverse of DaysFromCivil, integers only).
+void CivilFromDays(long long day, long long& year, int& month, int& dayOfMonth);
+// "YYYY-MM-DD" of a day number.
+std::string DateText(long long day);
+
+// The UT day and seconds of day of a Julian date: day = floor(jd - 2440587.5), seconds =
+// (jd - 2440587.5 - day) 86400. The subtractions are exact for the Julian dates of the last and
+// next few thousand years; the product rounds once. A BTJD t is the Julian date t + 2457000, an
+// MJD t the Julian date t + 2400000.5.
+TimeStamp UtFromJulianDate(long double jd);
+
 // Seconds of a stamp counted from 0 h of `referenceDay` (for a stamp without a date, its seconds of
 // day): (day - referenceDay) 86400 + secondsOfDay, one rounding.
 long double SecondsFrom(const TimeStamp& stamp, long long referenceDay);

@@ -64,6 +64,48 @@ TEST(ParseTimeStamp, IsoDateTimesGiveTheDayAndTheSecondsOfDay) {
   EXPECT_EQ(JulianDateAtMidnight(DaysFromCivil(2000, 1, 1)), 2451544.5L);
 }
 
+TEST(CivilFromDays, InvertsDaysFromCivilOverFourHundredYearsAndMore) {
+  // Every day from 1600-01-01 to 2400-12-31, against counting forward day by day.
+  const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  long long day = DaysFromCivil(1600, 1, 1);
+  EXPECT_EQ(day, CountedDays(1600, 1, 1));
+  for (int year = 1600; year <= 2400; ++year) {
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    for (int month = 1; month <= 12; ++month)
+      for (int d = 1; d <= lengths[month - 1] + (month == 2 && leap ? 1 : 0); ++d, ++day) {
+        long long y = 0;
+        int m = 0, dd = 0;
+        CivilFromDays(day, y, m, dd);
+        ASSERT_TRUE(y == year && m == month && dd == d) << year << "-" << month << "-" << d;
+        ASSERT_EQ(DaysFromCivil(year, month, d), day);
+      }
+  }
+  EXPECT_EQ(DateText(DaysFromCivil(2024, 1, 1)), "2024-01-01");
+  EXPECT_EQ(DateText(DaysFromCivil(987, 11, 9)), "0987-11-09");
+}
+
+TEST(UtFromJulianDate, DayAndSecondsOfDay) {
+  const struct {
+    long double jd;
+    const char* date;
+    long double seconds;
+  } cases[] = {{2460310.5L, "2024-01-01", 0},
+               {2460311.0L, "2024-01-01", 43200},
+               // 810.25 d before 2024-01-01 0 h: 730 d to 2022-01-01, 81 more to 2021-10-12, then 18 h.
+               {2459500.25L, "2021-10-12", 64800},
+               {2457000 + 2510.75L, "2021-10-23", 21600},  // BTJD 2510.75: 10.5 d later
+               {2440587.5L - 0.25L, "1969-12-31", 64800}};
+  for (const auto& c : cases) {
+    const TimeStamp stamp = UtFromJulianDate(c.jd);
+    EXPECT_EQ(DateText(stamp.day), c.date);
+    EXPECT_EQ(stamp.secondsOfDay, c.seconds) << c.date;
+  }
+  // 03:25:10.04 on 2024-01-01: the seconds of day within the Julian date's own resolution (2^-42 d).
+  const TimeStamp stamp = UtFromJulianDate(2460310.5L + 12310.04L / 86400);
+  EXPECT_EQ(stamp.day, DaysFromCivil(2024, 1, 1));
+  EXPECT_NEAR(static_cast<double>(stamp.secondsOfDay), 12310.04, 86400 * 0x1p-42);
+}
+
 TEST(ParseTimeStamp, RunsOverMidnightStayMonotone) {
   const char* texts[] = {"2024-01-01T23:59:59.96", "2024-01-01T23:59:59.9999", "2024-01-02T00:00:00.03",
                          "2024-01-02T00:00:01"};
