@@ -357,8 +357,11 @@ FoundEvent RefineEvent(const std::vector<long double>& times, const std::vector<
     }
   };
   const long double c0 = event.centre - s.origin, w0 = event.width;
-  for (int j = 0; j <= 11; ++j)
-    for (int i = -20; i <= 20; ++i) consider(c0 + w0 * i / 40, w0 * (0.55L + 0.1L * j));
+  // Half-depth widths from a quarter of the box to 1.65 boxes, a factor 1.1 apart: a box widened by
+  // a curved trend is narrowed here, where the shape's baseline window shrinks with it.
+  long double w = w0 * 1.65L;
+  for (int j = 0; j < 20; ++j, w /= 1.1L)
+    for (int i = -30; i <= 30; ++i) consider(c0 + w0 * i / 40, w);
   if (!best.valid) return event;
   const long double c1 = bestCentre, w1 = bestWidth;
   for (int j = -2; j <= 2; ++j)

@@ -45,8 +45,8 @@ FoundEvent FindEvent(const std::vector<long double>& times, const std::vector<lo
 
 // The event of a box search refined with the kind's start shape (see StartParameters): its loss
 // profile, scaled in time and depth, is fitted with a straight baseline to the points within twice
-// its extent, over centres within half the box width and half-depth widths from 0.55 to 1.65 box
-// widths, then on a finer grid; the best amplitude over its standard error wins. The result's width
+// its extent, over centres within 0.75 box widths and half-depth widths from a quarter of the box
+// width to 1.65 of it, then on a finer grid; the best amplitude over its standard error wins. The result's width
 // is the shape's half-depth width, its depth the shape's central loss. A matched shape estimates
 // the centre much better than the box edges; an event that cannot be refined is returned as given.
 FoundEvent RefineEvent(const std::vector<long double>& times, const std::vector<long double>& fluxes,

@@ -106,7 +106,6 @@ long double HalfDepthWidthOfFlux(const std::function<long double(long double)>& 
 
 TEST(EventDurations, FwhmIsTheWidthAtHalfTheCentralLossOfTheModelFlux) {
   for (const Geometry& g : kGeometries) {
-    if (g.rp == 1 && g.p == 0) continue;  // handled below: the loss is flat only at one instant
     SCOPED_TRACE(testing::Message() << "p " << double(g.p) << " Rp " << double(g.rp));
     const ParameterVector q = MakeParameterVector(g.t0, g.v, g.p, g.rp, 0.25L, 1, 0, 0);
     const EventDurations d = Durations(q);
