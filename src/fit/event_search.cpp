@@ -177,7 +177,14 @@ bool PrepareSeries(const std::vector<long double>& times, const std::vector<long
   }
   std::vector<long double> differences;
   for (std::size_t i = 1; i < n; ++i) differences.push_back(std::fabs(s.f[i] - s.f[i - 1]));
-  const long double robust = Median(differences) * 1.482602218505602L / std::sqrt(2.0L);
+  long double robust = Median(differences) * 1.482602218505602L / std::sqrt(2.0L);
+  // Data without noise (a model curve) get a noise of 1e-15 of their typical flux: a dip in them is
+  // significant, a flat series (depth 0 up to rounding) is not.
+  std::vector<long double> magnitudes;
+  for (const long double f : s.f) magnitudes.push_back(std::fabs(f));
+  const long double typical = Median(magnitudes);
+  const long double floor = (typical > 0 ? typical : 1) * 1e-15L;
+  if (!(robust >= floor)) robust = floor;
   if (weighted) {
     std::vector<long double> e;
     for (const std::size_t i : order) e.push_back(errors[i]);
@@ -185,7 +192,7 @@ bool PrepareSeries(const std::vector<long double>& times, const std::vector<long
     s.varianceScale = 1;
   } else {
     result.noise = robust;
-    s.varianceScale = robust > 0 ? robust * robust : 1;
+    s.varianceScale = robust * robust;
   }
   result.spacing = MedianSpacing(s.x);
   s.spacing = result.spacing;
@@ -201,7 +208,7 @@ FoundEvent FindEvent(const std::vector<long double>& times, const std::vector<lo
   if (!PrepareSeries(times, fluxes, errors, options, s, result)) return result;
   const std::size_t n = s.x.size();
   const long double span = s.x[n - 1];
-  const long double minWidth = options.minInside * result.spacing;
+  const long double minWidth = std::max(1, options.minInside) * result.spacing;  // > 0: the loop ends
   const long double maxWidth = span / 3;
   Box best;
   long double bestCentre = 0, bestWidth = 0;
@@ -379,6 +386,10 @@ FoundEvent RefineEvent(const std::vector<long double>& times, const std::vector<
 }
 
 ParameterVector StartParameters(const FoundEvent& event, EventKind kind) {
+  if (!event.found || !(event.width > 0)) {
+    const long double nan = std::numeric_limits<long double>::quiet_NaN();
+    return MakeParameterVector(nan, nan, nan, nan, nan, nan, nan, nan);
+  }
   const StartShape shape = ShapeOf(kind, event.depth, event.level);
   const long double p = shape.p, rp = shape.rp;
   const long double lost = OverlapArea(p, rp) / (kPi * rp * rp);

@@ -63,7 +63,7 @@ FoundEvent RefineEvent(const std::vector<long double>& times, const std::vector<
 //   occultation: a point-like star behind, Rp = 0.001, p = 0.5: the box is the chord D..R; its
 //                ingress is mostly shorter than the spacing (see CheckIngress).
 // p is never 0 and Rp never 0, where the model's derivative in them vanishes. For a transit and a
-// rise the depth's size is used.
+// rise the depth's size is used. An event not found gives NaN everywhere.
 ParameterVector StartParameters(const FoundEvent& event, EventKind kind);
 
 // Whether the contacts' ingress of a parameter vector is shorter than the spacing of the times,

@@ -215,6 +215,14 @@ TEST(FindEvent, TooFewPointsOrNoDipFindNothing) {
     flat.push_back(1);
   }
   EXPECT_FALSE(FindEvent(t, flat, {}, EventSearchOptions{}).found);
+  // A box of no points asked for still ends (boxes of one point at least).
+  EventSearchOptions none;
+  none.minInside = 0;
+  std::vector<long double> dip = flat;
+  dip[100] = dip[101] = dip[102] = 0.5L;
+  const FoundEvent e = FindEvent(t, dip, {}, none);
+  ASSERT_TRUE(e.found);
+  EXPECT_NEAR(static_cast<double>(e.centre), 101, 1.0);
 }
 
 TEST(StartParameters, ReproduceTheBoxWidthAndDepthInTheKindsShape) {
@@ -239,6 +247,7 @@ TEST(StartParameters, ReproduceTheBoxWidthAndDepthInTheKindsShape) {
     EXPECT_NEAR(static_cast<double>(Durations(q).fwhm), 0.1, 1e-12);
   }
   EXPECT_EQ(StartParameters(e, EventKind::kTransit)[kFs], 0);
+  EXPECT_TRUE(std::isnan(StartParameters(FoundEvent{}, EventKind::kEclipse)[kV]));
   EXPECT_NEAR(static_cast<double>(1 / StartParameters(e, EventKind::kTransit)[kRp]), 0.2, 1e-15);  // sqrt(0.04)
 }
 
