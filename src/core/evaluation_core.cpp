@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <future>
+#include <system_error>
 #include <limits>
 #include <memory>
 #include <stdexcept>
