@@ -10,12 +10,14 @@ pictures, figures), for batch command lines and for window sessions.
 record runs every case twice and refuses to store outputs that differ between the two runs.
 check prints, for each differing case, its name and a unified diff of each differing text
 output (binary outputs are compared by their SHA-256). Options: --only REGEX (cases by name),
---twice (check runs each case twice too), --jobs N.
+--twice (check runs each case twice too), --jobs N, --keep DIR (check stores the outputs of
+each differing case there, as record would).
 
 What is stored (expected/<case>/): exit_status, stdout, stderr, files/<name> for each file the
-run left that was not among its inputs or whose bytes it changed. GIF, PNG, PDF and FITS files,
-and any file over 64 KiB, are stored as files/<name>.sha256 ("sha256 <hex> <size> bytes").
-Everything else is stored whole.
+run left that was not among its inputs or whose bytes it changed. GIF, PNG, PDF and FITS files
+(and any file holding a NUL byte) are stored as files/<name>.sha256 ("sha256 <hex> <size>
+bytes"). Every other output is stored whole, gzip-compressed as <name>.gz when it is over
+64 KiB (SVG figures); it is compared uncompressed, so that a difference shows as a diff.
 
 The program runs with LANG=C.UTF-8, no LC_* variable, TZ=UTC and Qt's offscreen platform,
 whatever the caller's environment. Normalised, and nothing else: the case's temporary folder (an absolute path) is replaced by
@@ -28,6 +30,7 @@ the program itself, and the FITS fixture is written without a date key.
 import argparse
 import concurrent.futures
 import difflib
+import gzip
 import hashlib
 import os
 import re
@@ -43,7 +46,9 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 INPUTS = os.path.join(HERE, "inputs")
 DATA = os.path.join(ROOT, "data")
 HASHED_SUFFIXES = (".gif", ".png", ".pdf", ".fits", ".gz")
-HASHED_ABOVE = 64 * 1024
+COMPRESSED_ABOVE = 64 * 1024
+DIFF_LINES = 200  # shown per differing output
+LINE_CHARACTERS = 300  # shown per diff line
 TIMEOUT = 120
 
 
@@ -115,7 +120,7 @@ def normalised(data, work, program_dir):
 
 
 def hashed(name, data):
-    return name.lower().endswith(HASHED_SUFFIXES) or len(data) > HASHED_ABOVE or b"\0" in data
+    return name.lower().endswith(HASHED_SUFFIXES) or b"\0" in data
 
 
 def environment(**extra):
@@ -169,23 +174,44 @@ def run_case(case, args, scratch):
 
 
 def stored(outputs):
-    """The outputs as stored: binary files by their hash."""
+    """The outputs as stored: binary files by their hash, large text files under a name ending
+    in .gz (compressed on disk only, compared and shown uncompressed)."""
     result = {}
     for name, data in outputs.items():
         if name.startswith("files/") and hashed(name, data):
             result[name + ".sha256"] = b"sha256 %s %d bytes\n" % (
                 hashlib.sha256(data).hexdigest().encode(), len(data))
+        elif len(data) > COMPRESSED_ABOVE:
+            result[name + ".gz"] = data
         else:
             result[name] = data
     return result
 
 
+def write_stored(folder, outputs):
+    shutil.rmtree(folder, ignore_errors=True)
+    for key, data in outputs.items():
+        path = os.path.join(folder, key)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(gzip.compress(data, mtime=0) if key.endswith(".gz") else data)
+
+
 def read_expected(folder):
-    return snapshot(folder) if os.path.isdir(folder) else None
+    if not os.path.isdir(folder):
+        return None
+    return {k: gzip.decompress(v) if k.endswith(".gz") else v for k, v in snapshot(folder).items()}
 
 
 def text_lines(data):
     return [l.replace("\r", "\\r") + "\n" for l in data.decode("utf-8", "backslashreplace").split("\n")]
+
+
+def shortened(line):
+    """A diff line cut to LINE_CHARACTERS (an SVG path is one line of many kilobytes)."""
+    if len(line) <= LINE_CHARACTERS + 1:
+        return line
+    return line[:LINE_CHARACTERS] + "... (%d more characters)\n" % (len(line) - 1 - LINE_CHARACTERS)
 
 
 def differences(name, expected, actual):
@@ -198,9 +224,12 @@ def differences(name, expected, actual):
             continue
         if key not in expected:
             report.append("case %s: %s written, not expected\n" % (name, key))
-        diff = difflib.unified_diff(text_lines(expected.get(key, b"")), text_lines(actual[key]),
-                                    "expected/%s/%s" % (name, key), "actual/%s/%s" % (name, key))
-        report.append("case %s: %s differs\n%s" % (name, key, "".join(diff)))
+        diff = list(difflib.unified_diff(text_lines(expected.get(key, b"")), text_lines(actual[key]),
+                                         "expected/%s/%s" % (name, key), "actual/%s/%s" % (name, key)))
+        shown = [shortened(line) for line in diff[:DIFF_LINES]]
+        if len(diff) > DIFF_LINES:
+            shown.append("... %d more diff lines\n" % (len(diff) - DIFF_LINES))
+        report.append("case %s: %s differs\n%s" % (name, key, "".join(shown)))
     return report
 
 
@@ -215,6 +244,7 @@ def main():
     parser.add_argument("--only", default="")
     parser.add_argument("--twice", action="store_true")
     parser.add_argument("--jobs", type=int, default=4)
+    parser.add_argument("--keep", default="", help="check: store each differing case's outputs here")
     args = parser.parse_args()
     for name in ("program", "fits_fixture", "window"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
@@ -248,18 +278,16 @@ def main():
             failures.append("case %s is not deterministic:\n%s" % (case.name, "".join(unstable)))
             continue
         if args.mode == "record":
-            shutil.rmtree(folder, ignore_errors=True)
-            for key, data in outputs.items():
-                path = os.path.join(folder, key)
-                os.makedirs(os.path.dirname(path), exist_ok=True)
-                with open(path, "wb") as f:
-                    f.write(data)
+            write_stored(folder, outputs)
             continue
         expected = read_expected(folder)
         if expected is None:
             failures.append("case %s: nothing recorded in %s\n" % (case.name, folder))
             continue
-        failures.extend(differences(case.name, expected, outputs))
+        found = differences(case.name, expected, outputs)
+        if found and args.keep:
+            write_stored(os.path.join(args.keep, case.name), outputs)
+        failures.extend(found)
     if not args.only and os.path.isdir(args.expected):
         known = {c.name for c in cases}
         for stale in sorted(set(os.listdir(args.expected)) - known):
