@@ -156,7 +156,8 @@ def run_case(case, args, scratch):
     prepare_inputs(case, work, args.fits_fixture)
     before = snapshot(work)
     env = environment()
-    run = subprocess.run([args.program] + case.arguments, cwd=work, stdin=subprocess.DEVNULL,
+    arguments = [a.replace("@WORK@", work) for a in case.arguments]
+    run = subprocess.run([args.program] + arguments, cwd=work, stdin=subprocess.DEVNULL,
                          capture_output=True, env=env, timeout=TIMEOUT)
     outputs = {
         "exit_status": b"%d\n" % run.returncode,
@@ -252,7 +253,8 @@ def main():
     runs = 2 if args.mode == "record" or args.twice else 1
     started = time.monotonic()
     failures = []
-    with tempfile.TemporaryDirectory(prefix="eclipsefit-golden-") as scratch:
+    # Below /tmp whatever TMPDIR says: the folders' names (normalised) keep their length.
+    with tempfile.TemporaryDirectory(prefix="eclipsefit-golden-", dir="/tmp") as scratch:
         def one(case):
             try:
                 first = stored(run_case(case, args, scratch))
