@@ -6,6 +6,7 @@ pictures, figures), for batch command lines and for window sessions.
 
   golden.py record --program BIN --fits-fixture BIN --window BIN   (re-records expected/)
   golden.py check  --program BIN --fits-fixture BIN --window BIN   (fails on any difference)
+  golden.py self-check ...   (check must catch one byte changed in a copy of some recordings)
 
 record runs every case twice and refuses to store outputs that differ between the two runs.
 check prints, for each differing case, its name and a unified diff of each differing text
@@ -234,9 +235,56 @@ def differences(name, expected, actual):
     return report
 
 
+def self_check(args):
+    """The comparison itself: over a copy of the recorded outputs of a few cases, check passes;
+    with one byte changed in a text output, a hash, an exit status or a window session's result
+    file, or with an output taken away, it fails naming the case and the output."""
+    names = ["sample_default", "sample_all_outputs", "bad_count", "window_sample_enter"]
+    mutations = [
+        ("sample_default", "files/messdaten_2014-04-21res.txt", lambda d: d.replace(b"Fp = 0.3926", b"Fp = 0.3927")),
+        ("sample_all_outputs", "files/bild.gif.sha256", lambda d: d[:7] + (b"0" if d[7:8] != b"0" else b"1") + d[8:]),
+        ("bad_count", "exit_status", lambda d: b"1\n"),
+        ("window_sample_enter", "files/test.txt", lambda d: d[:-3] + bytes([d[-3] ^ 1]) + d[-2:]),
+        ("sample_default", "stdout", None),
+    ]
+    problems = []
+    with tempfile.TemporaryDirectory(prefix="eclipsefit-golden-self-", dir="/tmp") as scratch:
+        def check(expected):
+            command = [sys.executable, os.path.abspath(__file__), "check", "--program", args.program,
+                       "--fits-fixture", args.fits_fixture, "--window", args.window,
+                       "--expected", expected, "--only", "^(%s)$" % "|".join(names)]
+            return subprocess.run(command, capture_output=True, text=True, errors="replace")
+
+        copy = os.path.join(scratch, "expected")
+        for n in names:
+            shutil.copytree(os.path.join(args.expected, n), os.path.join(copy, n))
+        clean = check(copy)
+        if clean.returncode != 0:
+            problems.append("the unchanged copy does not pass:\n" + clean.stdout)
+        for case, key, change in mutations:
+            path = os.path.join(copy, case, key)
+            with open(path, "rb") as f:
+                original = f.read()
+            if change is None:
+                os.remove(path)
+            else:
+                with open(path, "wb") as f:
+                    f.write(change(original))
+            run = check(copy)
+            with open(path, "wb") as f:
+                f.write(original)
+            wanted = "case %s: %s" % (case, key)
+            if run.returncode != 1 or wanted not in run.stdout:
+                problems.append("%s changed: status %d, output:\n%s" % (wanted, run.returncode, run.stdout))
+    for p in problems:
+        sys.stdout.write(p + "\n")
+    print("self-check: %d changes, %d not caught" % (len(mutations), len(problems)))
+    return 1 if problems else 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("mode", choices=["record", "check"])
+    parser.add_argument("mode", choices=["record", "check", "self-check"])
     parser.add_argument("--program", required=True)
     parser.add_argument("--fits-fixture", required=True)
     parser.add_argument("--window", required=True)
@@ -249,6 +297,8 @@ def main():
     args = parser.parse_args()
     for name in ("program", "fits_fixture", "window"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
+    if args.mode == "self-check":
+        return self_check(args)
     cases = [c for c in read_cases(args.cases) if re.search(args.only, c.name)]
     runs = 2 if args.mode == "record" or args.twice else 1
     started = time.monotonic()
