@@ -21,12 +21,14 @@ bytes"). Every other output is stored whole, gzip-compressed as <name>.gz when i
 64 KiB (SVG figures); it is compared uncompressed, so that a difference shows as a diff.
 
 The program runs with LANG=C.UTF-8, no LC_* variable, TZ=UTC and Qt's offscreen platform,
-whatever the caller's environment. Normalised, and nothing else: the case's temporary folder (an absolute path) is replaced by
-@WORK@ and the folder of the program by @PROGRAM_DIR@, in standard output, standard error and
-stored text files. Batch cases give the program relative names, so that no absolute path
-reaches the pictures; window sessions run in a fixed folder (see golden_window_sessions.cpp) for
-the same reason. No output contains a date or time: the PDF writer's creation date is fixed by
-the program itself, and the FITS fixture is written without a date key.
+whatever the caller's environment, each case in a folder of its own below /tmp. Normalised, and
+nothing else: the case's folder (an absolute path) is replaced by @WORK@ and the folder of the
+program by @PROGRAM_DIR@, in standard output, standard error and every file before it is
+stored or hashed. Batch cases give the program relative names, except those that test absolute
+ones (@WORK@ in the table's arguments), which write no picture; window sessions run in a fixed
+folder (see golden_window_sessions.cpp), since the window shows the files' absolute names. No
+output holds a date or time: the PDF writer's creation date is fixed by the program itself, and
+the FITS fixture is written without a date key.
 """
 import argparse
 import concurrent.futures
