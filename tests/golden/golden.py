@@ -159,9 +159,16 @@ def run_case(case, args, scratch):
     prepare_inputs(case, work, args.fits_fixture)
     before = snapshot(work)
     env = environment()
-    arguments = [a.replace("@WORK@", work) for a in case.arguments]
-    run = subprocess.run([args.program] + arguments, cwd=work, stdin=subprocess.DEVNULL,
-                         capture_output=True, env=env, timeout=TIMEOUT)
+    arguments = [a.replace("@WORK@", work) for a in case.arguments if a != "@full-stdout"]
+    if "@full-stdout" in case.arguments:
+        # Standard output on a full disk: every write to it fails with ENOSPC.
+        with open("/dev/full", "wb") as full:
+            run = subprocess.run([args.program] + arguments, cwd=work, stdin=subprocess.DEVNULL,
+                                 stdout=full, stderr=subprocess.PIPE, env=env, timeout=TIMEOUT)
+        run.stdout = b""
+    else:
+        run = subprocess.run([args.program] + arguments, cwd=work, stdin=subprocess.DEVNULL,
+                             capture_output=True, env=env, timeout=TIMEOUT)
     outputs = {
         "exit_status": b"%d\n" % run.returncode,
         "stdout": normalised(run.stdout, work, program_dir),
