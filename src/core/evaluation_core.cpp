@@ -271,12 +271,6 @@ bool RunMethodCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSour
   return RunFitCampaign(fitInputs, data, random, output, chi2LogFileName, results, methodOptions);
 }
 
-void DiagnoseNoise(const EvaluationInputs& inputs, const DataSet& data, const DirectFitResult& direct,
-                   CampaignResults& results) {
-  results.noise = NoiseSummary{};
-  DiagnoseResiduals(inputs, data, direct.parameters, direct.Ok(), results.noise);
-}
-
 DirectFitResult FitMeasurements(const EvaluationInputs& inputs, const DataSet& data) {
   DirectFitResult result;
   FitWork work;
