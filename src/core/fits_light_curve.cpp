@@ -382,8 +382,10 @@ MeasurementPoints ReadFitsLightCurve(const std::string& fileName, long double er
       point.error = std::fabs(errors[k] * errorMagnificationFactor);
       if (!std::isfinite(point.error) || point.error == 0)
         fail("LIGHTCURVE, Zeile " + IntegerText(row) + ": Flussfehler ist nach der Vergrößerung null oder nicht endlich");
-      read.Add(options, point, [&](const std::string& problem) {
-        fail("LIGHTCURVE, Zeile " + IntegerText(row) + ": " + problem);
+      read.Add(options, point, [&](const CoreMessage& problem) {
+        CoreMessage message = Say("fits.row_problem", {{"row", IntegerText(row)}});
+        message.items = {problem};
+        throw MeasurementFileError(fileName, 0, std::move(message));
       });
     }
   }

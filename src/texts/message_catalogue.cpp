@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "number_text.h"
+#include "text_file.h"
 
 namespace {
 
@@ -70,6 +71,47 @@ const std::vector<CatalogueEntry> kEntries = {
     {"direct_fit.no_step", "kein Schritt senkte chi², die Parameter blieben auf ihren Startwerten"},
     {"direct_fit.singular_at_minimum", "singuläre Matrix am Minimum"},
     {"direct_fit.no_covariance", "keine gültige Kovarianzmatrix"},
+    // A measurement file that cannot be used: the file, the line when the problem is about one.
+    {"file.problem", "Datei \"{file}\": {items}"},
+    {"file.line_problem", "Datei \"{file}\", Zeile {line}: {items}"},
+    {"file.no_points", "enthält keine Messpunkte"},
+    {"file.is_chi2_log", "ist zugleich das chi²-Protokoll, das jede Auswertung neu anlegt"},
+    {"file.is_result_file", "ist zugleich die Ergebnisdatei"},
+    {"file.points_not_more_than_free", "{points} Punkte sind nicht mehr als die {free} freien Parameter"},
+    {"scatter.too_few_points",
+     "keine Fehlerspalte, und die Fehler aus der Streuung: {points} Punkte sind nicht mehr als die {free} freien "
+     "Parameter"},
+    {"scatter.no_direct_fit", "keine Fehlerspalte, und die Fehler aus der Streuung: der direkte Fit der Messpunkte gelingt nicht"},
+    {"scatter.zero_or_not_finite", "keine Fehlerspalte, und die Fehler aus der Streuung: die Streuung ist null oder nicht endlich"},
+    // The readers' problems with a line or the file.
+    {"reader.too_many_points", "mehr als {most} Messpunkte"},
+    {"reader.flux_starts_with_blank", "Fluss beginnt mit einem Leerzeichen"},
+    {"reader.line_starts_with_blank", "Zeile ohne \";\" beginnt mit einem Leerzeichen"},
+    {"reader.time_not_a_number", "Zeit ist keine Zahl: {text}"},
+    {"reader.flux_not_a_number", "Fluss ist keine Zahl: {text}"},
+    {"reader.error_not_a_number", "Flussfehler ist keine Zahl: {text}"},
+    {"reader.error_not_finite", "Flussfehler ist nach der Vergrößerung nicht endlich"},
+    {"reader.error_zero", "Flussfehler ist nach der Vergrößerung null"},
+    {"reader.columns_for_semicolon_file",
+     "die Wahl der Spalten gilt nur für Dateien, deren Spalten durch Komma, Tabulator oder Leerzeichen getrennt "
+     "sind, nicht durch \";\""},
+    {"reader.time_not_finite_in_hours", "Zeit des {point}. Punktes ist in Stunden nicht endlich"},
+    {"column.only_one", "nur eine Spalte; gebraucht werden Zeit und Fluss"},
+    {"column.second_header", "{items}; nur eine Kopfzeile vor dem ersten Punkt wird übersprungen (Zeile {header})"},
+    {"column.time_missing", "Spalte {column} (Zeit) fehlt: die Zeile hat nur {count} Spalten"},
+    {"column.flux_missing", "Spalte {column} (Fluss) fehlt: die Zeile hat nur {count} Spalten"},
+    {"column.error_missing", "Spalte {column} (Flussfehler) fehlt: die Zeile hat nur {count} Spalten"},
+    {"column.time_empty", "Spalte {column} (Zeit) ist leer"},
+    {"column.flux_empty", "Spalte {column} (Fluss) ist leer"},
+    {"column.error_empty", "Spalte {column} (Flussfehler) ist leer"},
+    {"column.time_decimal_comma", "Spalte {column} (Zeit) hat ein Dezimalkomma: {text}; nur der Dezimalpunkt ist erlaubt"},
+    {"column.flux_decimal_comma", "Spalte {column} (Fluss) hat ein Dezimalkomma: {text}; nur der Dezimalpunkt ist erlaubt"},
+    {"column.error_decimal_comma",
+     "Spalte {column} (Flussfehler) hat ein Dezimalkomma: {text}; nur der Dezimalpunkt ist erlaubt"},
+    {"column.time_not_a_number", "Spalte {column} (Zeit) ist keine Zahl: {text}"},
+    {"column.flux_not_a_number", "Spalte {column} (Fluss) ist keine Zahl: {text}"},
+    {"column.error_not_a_number", "Spalte {column} (Flussfehler) ist keine Zahl: {text}"},
+    {"fits.row_problem", "LIGHTCURVE, Zeile {row}: {items}"},
     // Lists: "a und b", "a, b und c".
     {"list.comma", "{rest}, {next}"},
     {"list.and", "{rest} und {last}"},
@@ -119,6 +161,19 @@ std::string Text(const CoreMessage& message) {
   }
   for (const auto& [name, value] : message.arguments) text = Replaced(text, name, value);
   return text;
+}
+
+std::string ProblemText(const MeasurementFileError& error) {
+  return error.Message().id.empty() ? error.Problem() : Text(error.Message());
+}
+
+std::string ErrorText(const MeasurementFileError& error) {
+  if (error.Message().id.empty()) return error.what();  // the text file layer's words, whole
+  CoreMessage message = error.Line() > 0 ? Say("file.line_problem", {{"file", ShownName(error.FileName())},
+                                                                   {"line", IntegerText(error.Line())}})
+                                         : Say("file.problem", {{"file", ShownName(error.FileName())}});
+  message.items = {error.Message()};
+  return Text(message);
 }
 
 std::string ProgressLine(std::int32_t fitsDone, std::int32_t fitCount) {

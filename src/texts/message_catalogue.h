@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core_message.h"
+#include "measurement_points.h"
 
 struct CatalogueEntry {
   const char* id;
@@ -24,6 +25,11 @@ std::string Text(const CoreMessage& message);
 
 // "a", "a und b", "a, b und c".
 std::string ListText(const std::vector<std::string>& items);
+
+// A measurement file's error as the program writes it: "Datei \"NAME\"[, Zeile N]: PROBLEM"; and
+// the problem alone. A problem the text file layer or the FITS reader wrote comes as it is.
+std::string ErrorText(const MeasurementFileError& error);
+std::string ProblemText(const MeasurementFileError& error);
 
 // The progress line for k of n fits, "Fit k von n", as the window and the command line show it.
 std::string ProgressLine(std::int32_t fitsDone, std::int32_t fitCount);
