@@ -152,6 +152,13 @@ const std::vector<CatalogueEntry> kEntries = {
     {"gzip.damaged", "gzip-Daten sind beschädigt"},
     {"gzip.damaged_detail", "gzip-Daten sind beschädigt: {detail}"},
     {"term.number", "{value}"},
+    // What a reader left out or skipped.
+    {"note.header_skipped", "Kopfzeile (Zeile {line}) übersprungen: {text}"},
+    {"note.outside_window", "{count} Punkte außerhalb des Zeitfensters weggelassen"},
+    {"note.fits_table", "FITS-Lichtkurve, Tabelle LIGHTCURVE, Spalten TIME, {flux}, {flux}_ERR: {rows} Zeilen"},
+    {"note.fits_quality_dropped", "{count} Zeilen mit QUALITY ungleich 0 weggelassen"},
+    {"note.fits_undefined_dropped", "{count} Zeilen mit NaN (oder Fehler nicht positiv) weggelassen"},
+    {"note.fits_no_quality", "keine Spalte QUALITY: keine Zeile nach Qualität weggelassen"},
     // Lists: "a und b", "a, b und c".
     {"list.comma", "{rest}, {next}"},
     {"list.and", "{rest} und {last}"},

@@ -9,6 +9,7 @@
 #include "number_text.h"
 #include "parameter_names.h"
 #include "text_file.h"
+#include "input_echo.h"
 #include "time_system.h"
 
 namespace {
