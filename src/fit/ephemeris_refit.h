@@ -7,7 +7,8 @@
 // cycles about their weighted mean nbar. There the fitted line's value T(nbar) and P are
 // uncorrelated; T0 = T(nbar) - P nbar and its variance 1/S + nbar^2/Sxx, its covariance with P
 // -nbar/Sxx (S the sum of weights, Sxx the weighted sum of (n - nbar)^2). The textbook formulas
-// in the raw sums lose the sub-second O-C of BJD times even in long double.
+// in the raw sums (S Sxx - Sx^2 and the like) cancel away the digits: for BJD times at epochs in
+// the thousands they put the O-C seconds off in double and milliseconds off in long double.
 #pragma once
 
 #include <cstddef>
