@@ -4,13 +4,15 @@
 // injected mid-times differ from the linear ephemeris by offsets of tens of seconds drawn from a
 // fixed-seed generator, each with its own sigma. The epochs must be exactly the 15, all usable;
 // the refit must hold the true T0 and P within 3 of their errors, and its O-C must be those of
-// the textbook fit of the offsets alone (small numbers, no BJD).
+// the textbook fit of the offsets alone (small numbers, no BJD). Then an eclipsing binary on three
+// nights: primaries and secondaries from the windows through the refit into the timing table.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "ephemeris_refit.h"
@@ -18,6 +20,8 @@
 #include "long_double_assertions.h"
 #include "noise_statistics.h"
 #include "noise_test_support.h"
+#include "number_text.h"
+#include "timing_table.h"
 
 namespace {
 
@@ -119,4 +123,108 @@ TEST(TimingSector, FifteenTransitsFoundAndEphemerisRecovered) {
     chi2 += oc * oc / (sigmas[i] * sigmas[i]);
   }
   EXPECT_TRUE(NearRelative(r.chi2, chi2, 1e-9L));
+}
+
+// An eclipsing binary (P = 0.61234 d, eclipses 0.06 d long, secondaries at phase 0.43) on three
+// nights of 9 h at 1-minute cadence in BTJD, one file each. Worked out from the ephemeris: night 1
+// holds primary 0 whole and the start of secondary 0 (the night ends before its mid-time); night 2
+// the end of primary 3 (it starts after the mid-time) and secondary 3 whole; night 3 primary 11
+// and secondary 11 with their middles covered. The four usable epochs, with timing offsets of a
+// few seconds, give back the ephemeris, and the timing table holds both kinds with the refit's
+// O-C and the times as BJD.
+TEST(TimingSector, EclipsingBinaryNightsGivePrimariesAndSecondaries) {
+  const long double t0 = 2600.7L, period = 0.61234L, phase = 0.43L;
+  std::vector<long double> times;
+  for (const long double night : {2607.35L, 2600.55L, 2602.60L})
+    for (int i = 0; i <= 540; ++i) times.push_back(night + i / 1440.0L);
+  EpochWindowOptions o;
+  o.t0 = t0;
+  o.period = period;
+  o.duration = 0.06L;
+  o.secondaries = true;
+  o.secondaryPhase = phase;
+  const std::vector<EpochWindow> windows = EnumerateEpochWindows(times, o);
+  struct Expected {
+    long long epoch;
+    EventKind kind;
+    EpochVerdict verdict;
+  };
+  const EventKind P = EventKind::kPrimary, S = EventKind::kSecondary;
+  const std::vector<Expected> expected = {
+      {0, P, EpochVerdict::kUsable}, {0, S, EpochVerdict::kEventAtEdge}, {3, P, EpochVerdict::kEventAtEdge},
+      {3, S, EpochVerdict::kUsable}, {11, P, EpochVerdict::kUsable},     {11, S, EpochVerdict::kUsable}};
+  ASSERT_EQ(windows.size(), expected.size());
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    EXPECT_EQ(windows[i].epoch, expected[i].epoch) << i;
+    EXPECT_EQ(windows[i].kind, expected[i].kind) << i;
+    EXPECT_EQ(windows[i].verdict, expected[i].verdict) << i;
+  }
+
+  const long double offsets[] = {12, -8, 5, -9};  // seconds, for the usable epochs in order
+  std::vector<TimingRow> rows;
+  std::vector<TimingTableRow> table;
+  for (const EpochWindow& w : windows) {
+    if (w.verdict != EpochVerdict::kUsable) continue;
+    TimingRow row;
+    row.epoch = w.epoch;
+    row.kind = w.kind;
+    row.t0 = w.expectedMid + offsets[rows.size()] / 86400;
+    row.sigma = 15.0L / 86400;
+    rows.push_back(row);
+    TimingTableRow t;
+    t.epoch = w.epoch;
+    t.kind = w.kind;
+    t.t0 = row.t0;
+    t.spread = row.sigma;
+    t.p16 = row.t0 - row.sigma;
+    t.p84 = row.t0 + row.sigma;
+    t.points = w.points;
+    t.completedFits = 100;
+    t.chi2nu = 1;
+    t.beta = 1;
+    t.method = "mc";
+    table.push_back(t);
+  }
+  const EphemerisRefit r = RefitEphemeris(rows, phase, TimeUnit::kDays);
+  ASSERT_EQ(r.status, RefitStatus::kFitted);
+  EXPECT_EQ(r.cycles[1], 3 + phase);
+  EXPECT_LT(std::fabs(r.period - period), 3 * r.periodError);
+  EXPECT_LT(std::fabs(r.t0 - t0), 3 * r.t0Error);
+  for (std::size_t i = 0; i < table.size(); ++i) table[i].ocSeconds = r.ocSeconds[i];
+
+  TimingTableTimes btjd;
+  btjd.system = "BTJD";
+  btjd.hasAbsolute = true;
+  btjd.absoluteOffset = 2457000;
+  btjd.absoluteSystem = "BJD";
+  const std::string bytes = TimingTableBytes(table, btjd);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t end = bytes.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos);
+    lines.push_back(bytes.substr(at, end - at));
+    at = end + 2;
+  }
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], kTimingTableHeader);
+  int secondaries = 0;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    std::vector<std::string> fields;
+    std::size_t at = 0;
+    for (std::size_t comma; (comma = lines[i].find(',', at)) != std::string::npos; at = comma + 1)
+      fields.push_back(lines[i].substr(at, comma - at));
+    fields.push_back(lines[i].substr(at));
+    ASSERT_EQ(fields.size(), 15u);
+    EXPECT_EQ(fields[0], std::to_string(rows[i - 1].epoch));
+    EXPECT_EQ(fields[1], EventKindName(rows[i - 1].kind));
+    secondaries += fields[1] == "secondary";
+    long double value = 0;
+    ASSERT_EQ(ParseReal(fields[2], value), 0);
+    EXPECT_EQ(value, rows[i - 1].t0);
+    ASSERT_EQ(ParseReal(fields[7], value), 0);
+    EXPECT_EQ(value, rows[i - 1].t0 + 2457000);
+    ASSERT_EQ(ParseReal(fields[9], value), 0);
+    EXPECT_EQ(value, r.ocSeconds[i - 1]);
+  }
+  EXPECT_EQ(secondaries, 2);
 }
