@@ -9,6 +9,8 @@
 
 #include "ephemeris_refit.h"
 #include "long_double_assertions.h"
+#include "noise_statistics.h"
+#include "noise_test_support.h"
 
 namespace {
 
@@ -215,4 +217,44 @@ TEST(EphemerisRefit, BjdSeriesKeepsSubSecondOminusCWhereDoubleLosesIt) {
   long double chi2 = 0;
   for (const long double d : injected) chi2 += (d / 0.5L) * (d / 0.5L);
   EXPECT_TRUE(NearRelative(r.chi2, chi2, 1e-6L));
+}
+
+// The formal errors and covariance hold the truth as often as they should: 4000 series of 15
+// epochs (100..114 of an ephemeris from BJD 2459300, so T0 and P are strongly correlated), mid-times
+// drawn about the ephemeris with sigmas of 20 to 60 s. |T0 - truth| < 1 error and |P - truth| < 1
+// error in 68.3 % of the series (binomial 3-sigma band +-2.2 %), the mean chi2nu 1 (its spread
+// sqrt(2/13)/sqrt(4000) = 0.006), and the sample covariance of the two deviations the formula's
+// (relative spread of a sample covariance of 4000 pairs at correlation -0.999: about 2 %).
+TEST(EphemerisRefit, ErrorsHoldTheTruthAsOftenAsTheyShould) {
+  const long double t0 = 2459300.4321L, period = 2.2198765L, day = 86400;
+  NormalDeviates deviates(MersenneUniform(99));
+  const UniformSource uniform = MersenneUniform(100);
+  const int series = 4000;
+  int insideT0 = 0, insideP = 0;
+  long double sumChi2nu = 0, sumProduct = 0, sumCovariance = 0, correlation = 0;
+  for (int s = 0; s < series; ++s) {
+    std::vector<TimingRow> rows;
+    for (int e = 100; e <= 114; ++e) {
+      const long double sigma = (20 + 40 * uniform()) / day;
+      rows.push_back(Row(e, t0 + e * period + sigma * deviates.Next(), sigma));
+    }
+    const EphemerisRefit r = RefitEphemeris(rows, 0.5L, TimeUnit::kDays);
+    ASSERT_EQ(r.status, RefitStatus::kFitted);
+    insideT0 += std::fabs(r.t0 - t0) < r.t0Error;
+    insideP += std::fabs(r.period - period) < r.periodError;
+    sumChi2nu += r.chi2nu;
+    sumProduct += (r.t0 - t0) * (r.period - period);
+    sumCovariance += r.covariance;
+    correlation += r.covariance / (r.t0Error * r.periodError) / series;
+  }
+  const long double fractionT0 = static_cast<long double>(insideT0) / series;
+  const long double fractionP = static_cast<long double>(insideP) / series;
+  std::printf("within 1 error: T0 %.1Lf %%, P %.1Lf %%; mean chi2nu %.4Lf; sample / formula covariance %.4Lf "
+              "(correlation %.3Lf)\n",
+              100 * fractionT0, 100 * fractionP, sumChi2nu / series, sumProduct / sumCovariance, correlation);
+  EXPECT_TRUE(Near(fractionT0, 0.6827L, 0.022L));
+  EXPECT_TRUE(Near(fractionP, 0.6827L, 0.022L));
+  EXPECT_TRUE(Near(sumChi2nu / series, 1, 0.02L));
+  EXPECT_TRUE(Near(sumProduct / sumCovariance, 1, 0.1L));
+  EXPECT_LT(correlation, -0.9L);  // the premise: T0 far from the data's epochs
 }
