@@ -56,8 +56,25 @@ def _real(name, value):
     return number
 
 
+_NAME_SET = frozenset(PARAMETER_NAMES)
+
+
+def _finite_floats(values):
+    """values as a numpy.longdouble array when all are finite Python floats (the common case, with
+    no check to name); else None, and the checks that name a value run."""
+    if all(type(v) is float for v in values):
+        array = np.array(values, dtype=np.longdouble)
+        if np.isfinite(array).all():
+            return array
+    return None
+
+
 def _parameters(params):
     """The eight parameters as a numpy.longdouble array in PARAMETER_NAMES' order."""
+    if type(params) is dict and params.keys() == _NAME_SET:
+        array = _finite_floats([params[k] for k in PARAMETER_NAMES])
+        if array is not None:
+            return array
     if isinstance(params, dict):
         unknown = [k for k in params if k not in PARAMETER_NAMES]
         if unknown:
@@ -108,15 +125,9 @@ def _limb_darkening(ld):
         raise TypeError(f"ld: zwei Zahlen (u1, u2) erwartet, nicht {type(ld).__name__}") from None
     if len(values) != 2:
         raise ValueError(f"ld: {len(values)} Werte, erwartet zwei (u1, u2)")
-    u1, u2 = _real("ld[0] (u1)", values[0]), _real("ld[1] (u2)", values[1])
-    # As batch mode's --ld: the profile I = 1 - u1 x - u2 x^2 over x = 1 - mu in [0, 1] has its
-    # minimum at an end or at the vertex.
-    negative = 1 - u1 - u2 < 0
-    if u2 != 0:
-        vertex = -u1 / (2 * u2)
-        if 0 < vertex < 1 and 1 - u1 * vertex - u2 * vertex * vertex < 0:
-            negative = True
-    if negative:
+    fast = _finite_floats(values)
+    u1, u2 = (fast[0], fast[1]) if fast is not None else (_real("ld[0] (u1)", values[0]), _real("ld[1] (u2)", values[1]))
+    if _eclipsefit.negative_profile(np.array([u1, u2], dtype=np.longdouble)):
         raise ValueError(f"ld: ({values[0]}, {values[1]}) ergibt auf einem Teil der Scheibe eine negative Helligkeit")
     return u1, u2
 

@@ -133,6 +133,20 @@ int DefaultSupersampleOf(const py::array& parameterArray, const py::array& expos
                             IngressDuration(Parameters(parameterArray)));
 }
 
+// Whether the quadratic profile I = 1 - u1 x - u2 x^2 turns negative for some x = 1 - mu in
+// [0, 1], tested as batch mode's --ld tests it (the minimum lies at an end or at the vertex).
+bool NegativeProfile(const py::array& coefficientArray) {
+  const std::vector<long double> u = LongDoubles(coefficientArray, 2, "ld");
+  const long double u1 = u[0], u2 = u[1];
+  auto intensity = [&](long double x) { return 1 - u1 * x - u2 * x * x; };
+  bool negative = intensity(1) < 0;
+  if (u2 != 0) {
+    const long double vertex = -u1 / (2 * u2);
+    if (vertex > 0 && vertex < 1 && intensity(vertex) < 0) negative = true;
+  }
+  return negative;
+}
+
 // A measurement file through the program's reader. Returns (times in the file's system, fluxes,
 // errors or None, hours since the day start, info). The Python layer has checked the options;
 // `windowArray` holds the window's two ends as numpy.longdouble.
@@ -218,6 +232,7 @@ PYBIND11_MODULE(_eclipsefit, m) {
   m.def("model", &Model, py::arg("t"), py::arg("params"), py::arg("options"),
         py::arg("supersample"), py::arg("derivatives"));
   m.def("default_supersample", &DefaultSupersampleOf, py::arg("params"), py::arg("exposure"));
+  m.def("negative_profile", &NegativeProfile, py::arg("ld"));
   m.def("read", &Read, py::arg("path"), py::arg("time_column"), py::arg("flux_column"),
         py::arg("error_column"), py::arg("time_system"), py::arg("window"), py::arg("sap_flux"));
   m.def("time_system_known", [](const std::string& name) { return TimeSystemNamed(name).has_value(); });
