@@ -1,5 +1,5 @@
 """cmake --install puts the package into site-packages under the prefix given, and it imports and
-computes from there alone (not from the build folder)."""
+computes from there alone (not from the build folder); the extension loads no Qt library."""
 
 import os
 import subprocess
@@ -23,3 +23,14 @@ def test_installs_into_the_prefix_and_imports_from_there(tmp_path):
     assert out[0] == str(site / "eclipsefit" / "__init__.py")
     # At mid-eclipse the small body is wholly behind the front disk: Fs alone.
     assert float(out[1]) == 0.0
+
+
+def test_the_extension_loads_no_qt():
+    # The core library still links the graphics libraries and Qt; the extension uses none of it
+    # and must not bring Qt's libraries into a notebook's process.
+    script = "import eclipsefit; print(open('/proc/self/maps').read())"
+    env = dict(os.environ, PYTHONPATH=os.path.join(BUILD, "python"))
+    maps = subprocess.run([sys.executable, "-c", script], env=env, capture_output=True, text=True,
+                          check=True).stdout
+    assert "_eclipsefit" in maps
+    assert "libQt" not in maps
