@@ -146,7 +146,7 @@ def model(t, params, ld=None, exposure=None, supersample=None, derivatives=False
     t : array_like, shape (N,)
         Times, in any unit shared with t0, v, m, a and exposure (the program works in hours).
         float64, or numpy.longdouble to keep the program's extended precision (integers and
-        float32 are taken as float64).
+        float32 are taken as float64). A NaN time gives a NaN flux.
     params : dict or sequence of 8 reals
         A dict with exactly the keys t0, v, p, Rp, Fs, Fp, m, a (PARAMETER_NAMES), or eight
         numbers in that order: t0 mid-time (time unit), v speed (front-disk radii per time unit),

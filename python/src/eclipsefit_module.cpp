@@ -16,6 +16,7 @@
 #include <Python.h>
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -106,6 +107,9 @@ py::object Model(const py::array& t, const py::array& parameterArray, const py::
   options.u2 = u2;
 
   const std::vector<long double> times = Times(t);
+  // The model's column functions count points in int.
+  if (times.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+    throw py::value_error("t: mehr als " + std::to_string(std::numeric_limits<int>::max()) + " Zeiten");
   const int n = static_cast<int>(times.size());
   std::vector<long double> values(times.size());
   std::vector<long double> columns(derivatives ? times.size() * kParameterCount : 0);
@@ -229,11 +233,25 @@ PYBIND11_MODULE(_eclipsefit, m) {
   m.attr("PARAMETER_COUNT") = kParameterCount;
   m.attr("MAX_SUPERSAMPLE") = kMaxSupersample;
   m.attr("MAX_POINT_COUNT") = kMaxPointCount;
-  m.def("model", &Model, py::arg("t"), py::arg("params"), py::arg("options"),
-        py::arg("supersample"), py::arg("derivatives"));
-  m.def("default_supersample", &DefaultSupersampleOf, py::arg("params"), py::arg("exposure"));
-  m.def("negative_profile", &NegativeProfile, py::arg("ld"));
+  m.def("model", &Model, py::arg("t"), py::arg("params"), py::arg("options"), py::arg("supersample"),
+        py::arg("derivatives"),
+        "model(t, params, options, supersample, derivatives): t (N,) float64 or longdouble times;\n"
+        "params (8,) longdouble t0, v, p, Rp, Fs, Fp, m, a; options (3,) longdouble u1, u2, exposure\n"
+        "(0: none); supersample int. Returns flux (N,) float64, with derivatives also (8, N) float64.\n"
+        "Arguments unchecked: call eclipsefit.model.");
+  m.def("default_supersample", &DefaultSupersampleOf, py::arg("params"), py::arg("exposure"),
+        "default_supersample(params, exposure): batch mode's count of sub-samples for params (8,)\n"
+        "longdouble and exposure (1,) longdouble (the unit of the times).");
+  m.def("negative_profile", &NegativeProfile, py::arg("ld"),
+        "negative_profile(ld): whether I(mu) = 1 - u1 (1 - mu) - u2 (1 - mu)^2 for ld (2,) longdouble\n"
+        "turns negative on the disk, as batch mode's --ld refuses it.");
   m.def("read", &Read, py::arg("path"), py::arg("time_column"), py::arg("flux_column"),
-        py::arg("error_column"), py::arg("time_system"), py::arg("window"), py::arg("sap_flux"));
-  m.def("time_system_known", [](const std::string& name) { return TimeSystemNamed(name).has_value(); });
+        py::arg("error_column"), py::arg("time_system"), py::arg("window"), py::arg("sap_flux"),
+        "read(path, time_column, flux_column, error_column, time_system, window, sap_flux): path bytes;\n"
+        "columns 1-based (0: default, error 0: none); time_system str or None; window (2,) longdouble\n"
+        "or None. Returns (times, fluxes, errors or None, hours) longdouble (N,) and info.\n"
+        "Arguments unchecked: call eclipsefit.read.");
+  m.def(
+      "time_system_known", [](const std::string& name) { return TimeSystemNamed(name).has_value(); },
+      py::arg("name"), "time_system_known(name): whether batch mode's --time knows the name.");
 }

@@ -180,3 +180,10 @@ def test_reading_and_the_model_write_no_file(tmp_path, monkeypatch):
     eclipsefit.model(time, dict(t0=2.75, v=11.24, p=0.72, Rp=0.0707, Fs=0, Fp=0.3926, m=0.025, a=0),
                      ld=(0.4, 0.25), exposure=0.01, derivatives=True)
     assert os.listdir(tmp_path) == []
+
+
+def test_the_time_systems_are_batch_modes():
+    assert all(eclipsefit._eclipsefit.time_system_known(name) for name in eclipsefit.TIME_SYSTEMS)
+    assert not eclipsefit._eclipsefit.time_system_known("hours")
+    for name in eclipsefit.TIME_SYSTEMS:
+        assert eclipsefit.read(SAMPLE, time=name)[3]["time_system"] == name
