@@ -149,8 +149,44 @@ bool CertainlyApart(long double q, long double rp) {
 // The flux of the disks apart, as Flux computes it for that geometry.
 long double ApartFlux(long double fs, long double fp, long double trend) { return fs + fp + trend; }
 
-bool SameFiniteValue(long double a, long double b) {
-  return a == b && std::signbit(a) == std::signbit(b) && std::isfinite(a);
+// (moved - value) / step, without dividing when the difference is a zero of either sign: a zero
+// divided by the positive step is that zero again. Equal finite values give +0 that way, and
+// infinities of one sign a NaN, exactly as the division would.
+long double ForwardDifference(long double moved, long double value) {
+  const long double difference = moved - value;
+  return difference == 0 ? difference : difference / kDerivativeStep;
+}
+
+// True when a distance sqrt(q) certainly lies at or inside the inner contact for the radius rp, so
+// that Geometry(sqrt(q), rp) takes the same closed case as at any other distance there (the front
+// disk alone for rp < 1, the whole front disk on the body for rp >= 1), with the margin of
+// CertainlyApart. Bounds above 1e2000 are left out, where the square could overflow.
+bool CertainlyInside(long double q, long double rp) {
+  const long double inner = rp >= 1 ? rp - 1 : 1 - rp;
+  return inner > 0 && inner < 1e2000L && q <= inner * inner * (1 - 1e-15L);
+}
+
+// True when a distance sqrt(q) certainly lies beyond both contact distances for the radius rp, so
+// that Geometry(sqrt(q), rp) finds the disks apart; unlike CertainlyApart also for a radius of 0 or
+// below, where the inner bound is not below the outer one. Margins as in CertainlyInside.
+bool CertainlyBeyond(long double q, long double rp) {
+  const bool large = rp >= 1;
+  const long double outer = large ? rp + 1 : 1 + rp;
+  const long double inner = large ? rp - 1 : 1 - rp;
+  const long double bound = inner > outer ? inner : outer;
+  return bound > 0 && bound < 1e2000L && q >= bound * bound * (1 + 1e-15L);
+}
+
+// The case Geometry(d, rp) takes, from its comparisons alone.
+EclipseGeometry::Kind GeometryKind(long double d, long double rp) {
+  if (rp >= 1) {
+    if (d <= rp - 1) return EclipseGeometry::kFraction;
+    if (d >= rp + 1) return EclipseGeometry::kBothDisks;
+    return EclipseGeometry::kScaled;
+  }
+  if (d <= 1 - rp) return EclipseGeometry::kFrontOnly;
+  if (d >= 1 + rp) return EclipseGeometry::kBothDisks;
+  return EclipseGeometry::kScaled;
 }
 
 }  // namespace
@@ -205,8 +241,44 @@ inline __attribute__((always_inline)) long double Derivative(const Parameters& q
   } else {
     moved = Flux(g, fs, fp, Trend(point.dt, m, a + kDerivativeStep));
   }
-  if (SameFiniteValue(moved, point.value)) return 0;
-  return (moved - point.value) / kDerivativeStep;
+  return ForwardDifference(moved, point.value);
+}
+
+// True when Derivative<kIndex> certainly gives +0 at a point whose model value is finite: the
+// point and the moved evaluation take the same closed case of the geometry (the disks apart, the
+// body wholly hidden, or the front disk wholly on a large body), whose flux does not depend on
+// the moved parameter. Only for v, p and Rp, which enter the flux through the geometry alone.
+template <int kIndex>
+inline __attribute__((always_inline)) bool CertainlyFlat(const Parameters& q0,
+                                                         const ModelPoint& point) {
+  static_assert(kIndex == kV || kIndex == kP || kIndex == kRp);
+  const EclipseGeometry::Kind kind = point.geometry.kind;
+  if (kind == EclipseGeometry::kScaled) return false;
+  const long double rp = q0.rp;
+  if constexpr (kIndex == kRp) {
+    // The moved radius changes the flux of a body wholly on the front disk (kFraction).
+    if (kind == EclipseGeometry::kFraction) return false;
+    return GeometryKind(point.d, rp + kDerivativeStep) == kind;
+  } else {
+    long double q;
+    if constexpr (kIndex == kV) {
+      const long double s1 = point.dt * (q0.v + kDerivativeStep);
+      q = q0.p * q0.p + s1 * s1;
+    } else {
+      const long double p1 = q0.p + kDerivativeStep;
+      q = p1 * p1 + point.s * point.s;
+    }
+    if (kind == EclipseGeometry::kBothDisks) return CertainlyBeyond(q, rp);
+    return CertainlyInside(q, rp);
+  }
+}
+
+template <int kIndex>
+DerivativeSupportRange Support(const Parameters& q, const ModelPoint* points, int count) {
+  DerivativeSupportRange range{0, count};
+  while (range.first < count && CertainlyFlat<kIndex>(q, points[range.first])) ++range.first;
+  while (range.last > range.first && CertainlyFlat<kIndex>(q, points[range.last - 1])) --range.last;
+  return range;
 }
 
 template <int kIndex>
@@ -239,6 +311,18 @@ void ModelDerivativeColumn(const ParameterVector& parameters, const long double*
     default:
       for (int i = 0; i < count; ++i) out[i] = 0;
       break;
+  }
+}
+
+DerivativeSupportRange DerivativeSupport(const ParameterVector& parameters, const ModelPoint* points,
+                                         int count, int index) {
+  const Parameters q(parameters);
+  if (count < 0) count = 0;
+  switch (index) {
+    case kV: return Support<kV>(q, points, count);
+    case kP: return Support<kP>(q, points, count);
+    case kRp: return Support<kRp>(q, points, count);
+    default: return {0, count};
   }
 }
 

@@ -65,3 +65,16 @@ long double ModelPointDerivative(const ParameterVector& parameters, long double 
 // The derivative for one parameter index at count points: out[i] for times[i] and points[i].
 void ModelDerivativeColumn(const ParameterVector& parameters, const long double* times,
                            const ModelPoint* points, int count, int index, long double* out);
+
+// Points first..last-1 of a column: outside them the derivative is certainly +0.
+struct DerivativeSupportRange {
+  int first = 0;
+  int last = 0;
+};
+// The range of points 0..count-1 (evaluated with the same parameters) outside which
+// ModelDerivativeColumn gives +0 for `index`, provided the model value of every point is finite. For
+// v, p and Rp, which act through the eclipse geometry alone, it leaves out the points at either end
+// where the point and its moved evaluation both take the same closed case (the disks apart, the
+// body wholly hidden); for every other index it is all the points.
+DerivativeSupportRange DerivativeSupport(const ParameterVector& parameters, const ModelPoint* points,
+                                         int count, int index);
