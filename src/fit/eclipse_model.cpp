@@ -193,6 +193,30 @@ EclipseGeometry::Kind GeometryKind(long double d, long double rp) {
 
 namespace {
 
+// The geometry Geometry(d, rp) gives for any distance d with CertainlyInside(d * d, rp).
+EclipseGeometry InsideGeometry(long double rp) {
+  EclipseGeometry g;
+  if (rp >= 1) {
+    const long double bodyArea = kPi * rp * rp;
+    const long double diskArea = kPi;
+    g.kind = EclipseGeometry::kFraction;
+    g.numerator = bodyArea - diskArea;
+    g.denominator = bodyArea;
+  } else {
+    g.kind = EclipseGeometry::kFrontOnly;
+  }
+  return g;
+}
+
+// Flux(Geometry(sqrt(q), rp), fs, fp, trend), without the square root and the geometry where the
+// distance certainly lies beyond the outer or inside the inner contact.
+inline __attribute__((always_inline)) long double FluxAtSquaredDistance(
+    long double q, long double rp, long double fs, long double fp, long double trend) {
+  if (CertainlyApart(q, rp)) return ApartFlux(fs, fp, trend);
+  if (CertainlyInside(q, rp)) return Flux(InsideGeometry(rp), fs, fp, trend);
+  return Flux(Geometry(std::sqrt(q), rp), fs, fp, trend);
+}
+
 // The parameters, read once for many points.
 struct Parameters {
   long double t0, v, p, rp, fs, fp, m, a;
@@ -204,8 +228,9 @@ struct Parameters {
 // The forward difference of two full evaluations. The evaluation with the parameter moved repeats
 // every operation that does not depend on it with the same operands, so those results are taken
 // over from the point instead of being computed again. Where the moved distance is certainly
-// beyond the outer contact, its square root cannot change the flux and is not taken; where the
-// moved flux has the bits of the point's own, the difference is +0 without dividing.
+// beyond the outer or inside the inner contact, its square root cannot change the flux and is not
+// taken; where the moved flux has the bits of the point's own, the difference is +0 without
+// dividing.
 template <int kIndex>
 inline __attribute__((always_inline)) long double Derivative(const Parameters& q0, long double time,
                                                              const ModelPoint& point) {
@@ -218,18 +243,15 @@ inline __attribute__((always_inline)) long double Derivative(const Parameters& q
     const long double s1 = dt1 * v;
     const long double q = p * p + s1 * s1;
     const long double trend = Trend(dt1, m, a);
-    moved = CertainlyApart(q, rp) ? ApartFlux(fs, fp, trend)
-                                  : Flux(Geometry(std::sqrt(q), rp), fs, fp, trend);
+    moved = FluxAtSquaredDistance(q, rp, fs, fp, trend);
   } else if constexpr (kIndex == kV) {
     const long double s1 = point.dt * (v + kDerivativeStep);
     const long double q = p * p + s1 * s1;
-    moved = CertainlyApart(q, rp) ? ApartFlux(fs, fp, point.trend)
-                                  : Flux(Geometry(std::sqrt(q), rp), fs, fp, point.trend);
+    moved = FluxAtSquaredDistance(q, rp, fs, fp, point.trend);
   } else if constexpr (kIndex == kP) {
     const long double p1 = p + kDerivativeStep;
     const long double q = p1 * p1 + point.s * point.s;
-    moved = CertainlyApart(q, rp) ? ApartFlux(fs, fp, point.trend)
-                                  : Flux(Geometry(std::sqrt(q), rp), fs, fp, point.trend);
+    moved = FluxAtSquaredDistance(q, rp, fs, fp, point.trend);
   } else if constexpr (kIndex == kRp) {
     moved = Flux(Geometry(point.d, rp + kDerivativeStep), fs, fp, point.trend);
   } else if constexpr (kIndex == kFs) {
@@ -324,6 +346,48 @@ DerivativeSupportRange DerivativeSupport(const ParameterVector& parameters, cons
     case kRp: return Support<kRp>(q, points, count);
     default: return {0, count};
   }
+}
+
+DerivativeSupportRange GeometrySupport(const ParameterVector& parameters, const ModelPoint* points,
+                                       int count, bool v, bool p, bool rp) {
+  if (count < 0) count = 0;
+  const Parameters q(parameters);
+  // The bounds of CertainlyBeyond and CertainlyInside for the radius, formed once (NaN where the
+  // test cannot hold), and the moved v and p: CertainlyFlat's tests with the same operands.
+  const bool large = q.rp >= 1;
+  const long double outer = large ? q.rp + 1 : 1 + q.rp;
+  const long double inner = large ? q.rp - 1 : 1 - q.rp;
+  const long double bound = inner > outer ? inner : outer;
+  constexpr long double kNaN = __builtin_nanl("");
+  const long double beyond =
+      bound > 0 && bound < 1e2000L ? bound * bound * (1 + 1e-15L) : kNaN;
+  const long double inside = inner > 0 && inner < 1e2000L ? inner * inner * (1 - 1e-15L) : kNaN;
+  const long double movedV = q.v + kDerivativeStep;
+  const long double movedP = q.p + kDerivativeStep;
+  const long double pp = q.p * q.p;
+  const long double movedPP = movedP * movedP;
+  const long double movedRp = q.rp + kDerivativeStep;
+  auto flat = [&](const ModelPoint& point) {
+    const EclipseGeometry::Kind kind = point.geometry.kind;
+    if (kind == EclipseGeometry::kScaled) return false;
+    if (rp && (kind == EclipseGeometry::kFraction || GeometryKind(point.d, movedRp) != kind))
+      return false;
+    const bool apart = kind == EclipseGeometry::kBothDisks;
+    if (v) {
+      const long double s1 = point.dt * movedV;
+      const long double qv = pp + s1 * s1;
+      if (!(apart ? qv >= beyond : qv <= inside)) return false;
+    }
+    if (p) {
+      const long double qp = movedPP + point.s * point.s;
+      if (!(apart ? qp >= beyond : qp <= inside)) return false;
+    }
+    return true;
+  };
+  DerivativeSupportRange range{0, count};
+  while (range.first < count && flat(points[range.first])) ++range.first;
+  while (range.last > range.first && flat(points[range.last - 1])) --range.last;
+  return range;
 }
 
 void ModelPointDerivatives(const ParameterVector& parameters, long double time,

@@ -78,3 +78,6 @@ struct DerivativeSupportRange {
 // body wholly hidden); for every other index it is all the points.
 DerivativeSupportRange DerivativeSupport(const ParameterVector& parameters, const ModelPoint* points,
                                          int count, int index);
+// The smallest range holding the supports of v, p and Rp, of those asked for.
+DerivativeSupportRange GeometrySupport(const ParameterVector& parameters, const ModelPoint* points,
+                                       int count, bool v, bool p, bool rp);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -139,14 +141,19 @@ void AccumulateCurvature(const long double* times, const long double* values,
   auto column = [&](int index) -> long double* {
     return work.derivatives.data() + columnOf(index) * stride;
   };
-  std::fill(column(0), column(0) + stride, 0.0L);
   std::array<bool, kParameterCount + 1> wanted{};
   for (int j = 1; j <= nf; ++j) {
-    if (lista[j] >= 1 && lista[j] <= last) wanted[lista[j]] = true;
+    if (lista[j] >= 1 && lista[j] <= last) {
+      wanted[lista[j]] = true;
+    } else if (!wanted[0]) {
+      wanted[0] = true;
+      std::fill(column(0), column(0) + stride, 0.0L);
+    }
   }
   std::array<DerivativeSupportRange, kParameterCount + 1> support{};
   support.fill({0, count});
   const bool sparse = std::isfinite(chi2);
+  std::optional<DerivativeSupportRange> joint;
   for (int c = 1; c <= kParameterCount; ++c) {
     if (!wanted[c]) continue;
     long double* out = column(c);
@@ -154,12 +161,17 @@ void AccumulateCurvature(const long double* times, const long double* values,
       OptionsDerivativeColumn(options, parameters, times + 1, model + 1, pointCount, c, out);
       continue;
     }
-    if (sparse) support[c] = DerivativeSupport(parameters, model + 1, count, c);
+    // One window for v, p and Rp together (a zero column inside it adds zeros): the sums of a
+    // row then run over at most two ranges.
+    if (sparse && (c == kV || c == kP || c == kRp)) {
+      if (!joint) joint = GeometrySupport(parameters, model + 1, count, wanted[kV], wanted[kP], wanted[kRp]);
+      support[c] = *joint;
+    }
+    // Outside its window a column is never read (the sums with it run inside it) until the
+    // fallback below forms it whole.
     const DerivativeSupportRange range = support[c];
-    std::fill(out, out + range.first, 0.0L);
     ModelDerivativeColumn(parameters, times + 1 + range.first, model + 1 + range.first,
                           range.last - range.first, c, out + range.first);
-    std::fill(out + range.last, out + count, 0.0L);
   }
   long double* residuals = work.residuals.data();
   for (std::size_t i = 1; i <= n; ++i) residuals[i - 1] = values[i] - model[i].value;
@@ -209,11 +221,14 @@ void AccumulateCurvature(const long double* times, const long double* values,
   sums(false);
 }
 
-// Model values (kept in model[1..pointCount]) and weights of every point, and chi².
+// Model values (kept in model[1..pointCount]) and weights of every point, and chi². With
+// weightErrors (the errors weights[i] were formed from, kept beside them) a weight is formed again
+// only where its error has changed; an equal error gives the same weight, bit for bit.
 long double EvaluateChi2(const long double* times, const long double* values,
                          const long double* errors, int pointCount,
                          const ParameterVector& parameters, ModelPoint* model,
-                         long double* weights, const ModelOptions& options = {}) {
+                         long double* weights, const ModelOptions& options = {},
+                         long double* weightErrors = nullptr) {
   long double chi2 = 0;
   for (int i = 1; i <= pointCount; ++i) {
     if (options.Active()) {
@@ -221,8 +236,11 @@ long double EvaluateChi2(const long double* times, const long double* values,
     } else {
       EvaluateModelPoint(parameters, times[i], model[i]);
     }
-    const long double weight = 1 / (errors[i] * errors[i]);
-    weights[i] = weight;
+    if (weightErrors == nullptr || !(weightErrors[i] == errors[i])) {
+      weights[i] = 1 / (errors[i] * errors[i]);
+      if (weightErrors != nullptr) weightErrors[i] = errors[i];
+    }
+    const long double weight = weights[i];
     const long double residual = values[i] - model[i].value;
     chi2 += residual * residual * weight;
   }
@@ -232,7 +250,10 @@ long double EvaluateChi2(const long double* times, const long double* values,
 void Reserve(FitterState& state, int pointCount) {
   const std::size_t size = pointCount > 0 ? static_cast<std::size_t>(pointCount) + 1 : 1;
   if (state.model.size() < size) state.model.resize(size);
-  if (state.weights.size() < size) state.weights.resize(size);
+  if (state.weights.size() < size || state.weightErrors.size() != state.weights.size()) {
+    state.weights.resize(std::max(size, state.weights.size()));
+    state.weightErrors.assign(state.weights.size(), std::numeric_limits<long double>::quiet_NaN());
+  }
 }
 
 void MirrorCurvature(int nf, Matrix& curvature) {
@@ -271,7 +292,7 @@ void MRQMIN(const long double* times, const long double* values, const long doub
     Reserve(state, pointCount);
     ClearSums(nf, curvature, state.gradient);
     chi2 = EvaluateChi2(times, values, errors, pointCount, parameters, state.model.data(),
-                        state.weights.data(), state.modelOptions);
+                        state.weights.data(), state.modelOptions, state.weightErrors.data());
     AccumulateCurvature(times, values, state.model.data(), state.weights.data(), pointCount,
                         parameters, np, lista, nf, curvature, state.gradient, state.columns,
                         chi2, state.modelOptions);
@@ -302,7 +323,7 @@ void MRQMIN(const long double* times, const long double* values, const long doub
   // chi² decides whether the trial is taken; its curvature and gradient are needed only then.
   Reserve(state, pointCount);
   chi2 = EvaluateChi2(times, values, errors, pointCount, trial, state.model.data(),
-                      state.weights.data(), state.modelOptions);
+                      state.weights.data(), state.modelOptions, state.weightErrors.data());
 
   if (chi2 < state.bestChi2) {
     ClearSums(nf, covariance, step);

@@ -366,6 +366,9 @@ TEST(DerivativeWindows, OutsideTheSupportTheLiteralDerivativeIsPlusZero) {
         // Each point alone: its support is empty exactly when it is certainly flat.
         const DerivativeSupportRange range = DerivativeSupport(parameters, &points[i], 1, index);
         const bool flat = range.last == range.first;
+        const DerivativeSupportRange joint =
+            GeometrySupport(parameters, &points[i], 1, index == kV, index == kP, index == kRp);
+        EXPECT_EQ(joint.last == joint.first, flat) << static_cast<double>(times[i]);
         // Well apart, and well inside for a body hidden behind the front disk (for v and p also a
         // large body wholly in front of it), the windows must leave the point out.
         const long double d = std::fabs(times[i]);
