@@ -117,13 +117,6 @@ long double Distance(long double p, long double s) { return std::sqrt(p * p + s 
 
 }  // namespace
 
-long double ModelFlux(const ParameterVector& parameters, long double time) {
-  const long double dt = time - parameters[kT0];
-  const long double s = dt * parameters[kV];
-  const long double d = Distance(parameters[kP], s);
-  const long double trend = Trend(dt, parameters[kM], parameters[kA]);
-  return Flux(Geometry(d, parameters[kRp]), parameters[kFs], parameters[kFp], trend);
-}
 
 void EvaluateModelPoint(const ParameterVector& parameters, long double time, ModelPoint& point) {
   point.dt = time - parameters[kT0];
@@ -310,6 +303,26 @@ void DerivativeColumn(const Parameters& q, const long double* times, const Model
 }
 
 }  // namespace
+
+EclipseGeometry GeometryAtSquaredDistance(long double q, long double rp) {
+  if (CertainlyApart(q, rp)) return EclipseGeometry{};
+  if (CertainlyInside(q, rp)) return InsideGeometry(rp);
+  return Geometry(std::sqrt(q), rp);
+}
+
+long double GeometryFlux(const EclipseGeometry& geometry, long double fs, long double fp,
+                         long double trend) {
+  return Flux(geometry, fs, fp, trend);
+}
+
+long double ModelFlux(const ParameterVector& parameters, long double time) {
+  const long double dt = time - parameters[kT0];
+  const long double s = dt * parameters[kV];
+  const long double p = parameters[kP];
+  const long double trend = Trend(dt, parameters[kM], parameters[kA]);
+  return FluxAtSquaredDistance(p * p + s * s, parameters[kRp], parameters[kFs], parameters[kFp],
+                               trend);
+}
 
 long double ModelPointDerivative(const ParameterVector& parameters, long double time,
                                  const ModelPoint& point, int index) {

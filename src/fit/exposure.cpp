@@ -2,6 +2,7 @@
 #include "exposure.h"
 
 #include <cmath>
+#include <vector>
 
 #include "limb_darkening.h"
 #include "model_options.h"
@@ -55,25 +56,149 @@ long double OptionsModelFlux(const ModelOptions& options, const ParameterVector&
 
 void EvaluateOptionsPoint(const ModelOptions& options, const ParameterVector& parameters,
                           long double time, ModelPoint& point) {
-  EvaluateModelPoint(parameters, time, point);
-  if (options.Active()) point.value = OptionsModelFlux(options, parameters, time);
+  if (!options.Active()) {
+    EvaluateModelPoint(parameters, time, point);
+    return;
+  }
+  point.value = OptionsModelFlux(options, parameters, time);
+}
+
+namespace {
+
+// The instantaneous model at one sub-sample time and the fluxes with each parameter moved by the
+// step, each with the bits InstantModelFlux gives for the moved parameter vector. The evaluation
+// of a moved parameter repeats every operation that does not depend on it with the same operands,
+// so those results are taken over: Fs, Fp, m and a leave the geometry (or the lost light) as it
+// is, and t0, v, p and Rp the trend or the fluxes.
+struct SubsampleFluxes {
+  const ModelOptions& options;
+  const bool limbDarkened;
+  const long double t0, v, p, rp, fs, fp, m, a;
+  const long double movedT0, movedV, movedP, movedRp, movedFs, movedFp, movedM, movedA;
+
+  SubsampleFluxes(const ModelOptions& o, const ParameterVector& q)
+      : options(o), limbDarkened(o.LimbDarkened()), t0(q[kT0]), v(q[kV]), p(q[kP]), rp(q[kRp]),
+        fs(q[kFs]), fp(q[kFp]), m(q[kM]), a(q[kA]), movedT0(t0 + kDerivativeStep),
+        movedV(v + kDerivativeStep), movedP(p + kDerivativeStep), movedRp(rp + kDerivativeStep),
+        movedFs(fs + kDerivativeStep), movedFp(fp + kDerivativeStep), movedM(m + kDerivativeStep),
+        movedA(a + kDerivativeStep) {}
+
+  static long double Trend(long double dt, long double m, long double a) { return dt * dt * a + dt * m; }
+
+  // The flux at the squared distance q with radius r, fluxes and trend.
+  long double At(long double q, long double r, long double fsx, long double fpx, long double trend) const {
+    if (!limbDarkened) return GeometryFlux(GeometryAtSquaredDistance(q, r), fsx, fpx, trend);
+    const long double lost = LimbDarkenedLostAtSquaredDistance(q, std::fabs(r), options.u1, options.u2);
+    return (1 - lost) * fpx + fsx + trend;
+  }
+
+  // fluxes[index] for the listed indices at the time `time`.
+  void Evaluate(long double time, const int* indices, int count, long double* fluxes) const {
+    const long double dt = time - t0;
+    const long double s = dt * v;
+    const long double q = p * p + s * s;
+    const long double trend = Trend(dt, m, a);
+    // What the moves of Fs, Fp, m and a leave alone.
+    EclipseGeometry geometry;
+    long double kept = 0;
+    bool known = false;
+    auto withGeometry = [&](long double fsx, long double fpx, long double trendx) {
+      if (!known) {
+        if (limbDarkened) {
+          kept = 1 - LimbDarkenedLostAtSquaredDistance(q, std::fabs(rp), options.u1, options.u2);
+        } else {
+          geometry = GeometryAtSquaredDistance(q, rp);
+        }
+        known = true;
+      }
+      return limbDarkened ? kept * fpx + fsx + trendx : GeometryFlux(geometry, fsx, fpx, trendx);
+    };
+    for (int n = 0; n < count; ++n) {
+      const int index = indices[n];
+      long double flux = 0;
+      switch (index) {
+        case kT0: {
+          const long double dt1 = time - movedT0;
+          const long double s1 = dt1 * v;
+          flux = At(p * p + s1 * s1, rp, fs, fp, Trend(dt1, m, a));
+          break;
+        }
+        case kV: {
+          const long double s1 = dt * movedV;
+          flux = At(p * p + s1 * s1, rp, fs, fp, trend);
+          break;
+        }
+        case kP: flux = At(movedP * movedP + s * s, rp, fs, fp, trend); break;
+        case kRp: flux = At(q, movedRp, fs, fp, trend); break;
+        case kFs: flux = withGeometry(movedFs, fp, trend); break;
+        case kFp: flux = withGeometry(fs, movedFp, trend); break;
+        case kM: flux = withGeometry(fs, fp, Trend(dt, movedM, a)); break;
+        case kA: flux = withGeometry(fs, fp, Trend(dt, m, movedA)); break;
+        default: break;
+      }
+      fluxes[index] = flux;
+    }
+  }
+};
+
+}  // namespace
+
+void OptionsDerivativeColumns(const ModelOptions& options, const ParameterVector& parameters,
+                              const long double* times, const ModelPoint* points, int count,
+                              const int* indices, int indexCount, long double* const* out) {
+  if (!options.Active()) {
+    for (int n = 0; n < indexCount; ++n)
+      ModelDerivativeColumn(parameters, times, points, count, indices[n], out[n]);
+    return;
+  }
+  // Indices the model has, each once; the others get +0 columns.
+  int wanted[kParameterCount];
+  int slot[kParameterCount + 1];
+  int wantedCount = 0;
+  for (int index = 0; index <= kParameterCount; ++index) slot[index] = -1;
+  for (int n = 0; n < indexCount; ++n) {
+    const int index = indices[n];
+    if (index < 1 || index > kParameterCount) {
+      for (int i = 0; i < count; ++i) out[n][i] = 0;
+    } else if (slot[index] < 0) {
+      slot[index] = n;
+      wanted[wantedCount++] = index;
+    }
+  }
+  const SubsampleFluxes kernel(options, parameters);
+  const bool exposed = options.Exposed();
+  const int subsamples = exposed ? options.supersample : 1;
+  std::vector<long double> offsets(subsamples, 0.0L);
+  if (exposed)
+    for (int j = 0; j < subsamples; ++j) offsets[j] = SubsampleOffset(options.exposure, subsamples, j);
+  long double fluxes[kParameterCount + 1];
+  long double sums[kParameterCount + 1];
+  for (int i = 0; i < count; ++i) {
+    long double* moved = fluxes;
+    if (exposed) {
+      // The mean over the exposure, summed from +0 in sub-sample order as OptionsModelFlux sums.
+      for (int n = 0; n < wantedCount; ++n) sums[wanted[n]] = 0;
+      for (int j = 0; j < subsamples; ++j) {
+        kernel.Evaluate(times[i] + offsets[j], wanted, wantedCount, fluxes);
+        for (int n = 0; n < wantedCount; ++n) sums[wanted[n]] += fluxes[wanted[n]];
+      }
+      for (int n = 0; n < wantedCount; ++n) sums[wanted[n]] = sums[wanted[n]] / subsamples;
+      moved = sums;
+    } else {
+      kernel.Evaluate(times[i], wanted, wantedCount, fluxes);
+    }
+    const long double value = points[i].value;
+    for (int n = 0; n < indexCount; ++n) {
+      const int index = indices[n];
+      if (index < 1 || index > kParameterCount) continue;
+      const long double flux = moved[index];
+      out[n][i] = flux == value ? 0.0L : (flux - value) / kDerivativeStep;
+    }
+  }
 }
 
 void OptionsDerivativeColumn(const ModelOptions& options, const ParameterVector& parameters,
                              const long double* times, const ModelPoint* points, int count,
                              int index, long double* out) {
-  if (!options.Active()) {
-    ModelDerivativeColumn(parameters, times, points, count, index, out);
-    return;
-  }
-  if (index < 1 || index > kParameterCount) {
-    for (int i = 0; i < count; ++i) out[i] = 0;
-    return;
-  }
-  ParameterVector moved = parameters;
-  moved[index] = parameters[index] + kDerivativeStep;
-  for (int i = 0; i < count; ++i) {
-    const long double value = OptionsModelFlux(options, moved, times[i]);
-    out[i] = value == points[i].value ? 0.0L : (value - points[i].value) / kDerivativeStep;
-  }
+  OptionsDerivativeColumns(options, parameters, times, points, count, &index, 1, &out);
 }

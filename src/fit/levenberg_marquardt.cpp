@@ -154,13 +154,22 @@ void AccumulateCurvature(const long double* times, const long double* values,
   support.fill({0, count});
   const bool sparse = std::isfinite(chi2);
   std::optional<DerivativeSupportRange> joint;
-  for (int c = 1; c <= kParameterCount; ++c) {
-    if (!wanted[c]) continue;
-    long double* out = column(c);
-    if (options.Active()) {
-      OptionsDerivativeColumn(options, parameters, times + 1, model + 1, pointCount, c, out);
-      continue;
+  if (options.Active()) {
+    // All columns in one pass over the points and their sub-samples.
+    int indices[kParameterCount];
+    long double* outs[kParameterCount];
+    int columns = 0;
+    for (int c = 1; c <= kParameterCount; ++c) {
+      if (!wanted[c]) continue;
+      indices[columns] = c;
+      outs[columns++] = column(c);
     }
+    OptionsDerivativeColumns(options, parameters, times + 1, model + 1, pointCount, indices, columns,
+                             outs);
+  }
+  for (int c = 1; c <= kParameterCount; ++c) {
+    if (!wanted[c] || options.Active()) continue;
+    long double* out = column(c);
     // One window for v, p and Rp together (a zero column inside it adds zeros): the sums of a
     // row then run over at most two ranges.
     if (sparse && (c == kV || c == kP || c == kRp)) {

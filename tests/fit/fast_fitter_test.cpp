@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "eclipse_model.h"
+#include "exposure.h"
+#include "limb_darkening.h"
 #include "levenberg_marquardt.h"
+#include "model_options.h"
 #include "reference_fitter.h"
 
 namespace {
@@ -450,6 +453,118 @@ TEST(FastModelDerivatives, KeepTheSignOfAZeroDifference) {
   ModelDerivatives(s, 0.5L, kParameterCount, fast);
   EXPECT_TRUE(std::isnan(literal[kFp]));
   for (int j = 1; j <= kParameterCount; ++j) EXPECT_TRUE(SameBits(fast[j], literal[j])) << j;
+}
+
+// The model with options as first written: the literal instantaneous model (or the limb-darkened
+// one with the square root and both quotients always taken), averaged over the sub-samples, and
+// forward differences of whole evaluations with the parameter moved.
+long double LiteralInstantFlux(const ModelOptions& options, const ParameterVector& q, long double time) {
+  if (!options.LimbDarkened()) return reference::ModelFlux(q, time);
+  const long double dt = time - q[kT0];
+  const long double s = dt * q[kV];
+  const long double d = std::sqrt(q[kP] * q[kP] + s * s);
+  const long double trend = dt * dt * q[kA] + dt * q[kM];
+  const long double rp = std::fabs(q[kRp]);
+  const long double lost = rp == 0 ? (d <= 1 ? 1 : 0) : LimbDarkenedLostFraction(d / rp, 1 / rp, options.u1, options.u2);
+  return (1 - lost) * q[kFp] + q[kFs] + trend;
+}
+
+long double LiteralOptionsFlux(const ModelOptions& options, const ParameterVector& q, long double time) {
+  if (!options.Exposed()) return LiteralInstantFlux(options, q, time);
+  long double sum = 0;
+  for (int j = 0; j < options.supersample; ++j)
+    sum += LiteralInstantFlux(options, q, time + SubsampleOffset(options.exposure, options.supersample, j));
+  return sum / options.supersample;
+}
+
+TEST(FastOptionsModel, FluxesAndDerivativesHaveTheBitsOfWholeEvaluations) {
+  struct Law {
+    long double exposure;
+    int count;
+    long double u1, u2;
+  };
+  const Law laws[] = {{0.004L, 7, 0, 0}, {0.01L, 13, 0, 0}, {0.002L, 3, 0, 0}, {0, 1, 0.4L, 0.25L},
+                      {0.004L, 7, 0.4L, 0.25L}, {0, 1, 0.6L, -0.1L}};
+  std::vector<ParameterVector> models;
+  for (const ModelCase& c : kModels) models.push_back(c.parameters);
+  models.push_back(MakeParameterVector(2.75L, 11.24L, 0.72L, 0.0L, 0, 0.39L, 0.025L, 0));  // radius 0
+  for (const Law& law : laws) {
+    ModelOptions options;
+    options.exposure = law.exposure;
+    options.supersample = law.count;
+    options.u1 = law.u1;
+    options.u2 = law.u2;
+    for (std::size_t k = 0; k < models.size(); ++k) {
+      SCOPED_TRACE(testing::Message() << "law " << (&law - laws) << ", model " << k);
+      const ParameterVector& q = models[k];
+      const int n = 600;
+      std::vector<long double> times(n);
+      std::vector<ModelPoint> points(n);
+      for (int i = 0; i < n; ++i) {
+        times[i] = i == 0 ? q[kT0] : 2.45L + 0.6L * i / (n - 1);
+        EvaluateOptionsPoint(options, q, times[i], points[i]);
+        ASSERT_TRUE(SameBits(points[i].value, LiteralOptionsFlux(options, q, times[i]))) << i;
+        ASSERT_TRUE(SameBits(OptionsModelFlux(options, q, times[i]), points[i].value)) << i;
+        ASSERT_TRUE(SameBits(InstantModelFlux(options, q, times[i]), LiteralInstantFlux(options, q, times[i]))) << i;
+      }
+      // All columns at once, in a shuffled order with an index the model has not, and one by one.
+      const int indices[] = {6, 1, 9, 4, 2, 8, 3, 5, 7};
+      std::vector<std::vector<long double>> columns(9, std::vector<long double>(n, 12345));
+      long double* outs[9];
+      for (int c = 0; c < 9; ++c) outs[c] = columns[c].data();
+      OptionsDerivativeColumns(options, q, times.data(), points.data(), n, indices, 9, outs);
+      int mismatches = 0;
+      for (int c = 0; c < 9; ++c) {
+        const int index = indices[c];
+        std::vector<long double> single(n);
+        OptionsDerivativeColumn(options, q, times.data(), points.data(), n, index, single.data());
+        ParameterVector moved = q;
+        if (index <= kParameterCount) moved[index] = q[index] + 1e-8L;
+        for (int i = 0; i < n; ++i) {
+          long double literal = 0;
+          if (index <= kParameterCount) {
+            const long double value = LiteralOptionsFlux(options, moved, times[i]);
+            literal = value == points[i].value ? 0.0L : (value - points[i].value) / 1e-8L;
+          }
+          if ((!SameBits(columns[c][i], literal) || !SameBits(single[i], literal)) && ++mismatches <= 3)
+            ADD_FAILURE() << "index " << index << ", time " << static_cast<double>(times[i]);
+        }
+      }
+    }
+  }
+}
+
+TEST(FastOptionsModel, ShortcutsHoldRightAtTheContacts) {
+  // t0 = 0, v = 1, p = 0: the distance is the time; times a few units in the last place around the
+  // contacts and the step-moved ones, limb-darkened, where the shortcut skips the lost fraction.
+  ModelOptions options;
+  options.u1 = 0.4L;
+  options.u2 = 0.25L;
+  for (const long double rp : {0.0707L, 0.5L, 1.0L, 1.7L, -0.2L, 1e-30L}) {
+    SCOPED_TRACE(static_cast<double>(rp));
+    const ParameterVector q = MakeParameterVector(0, 1, 0, rp, 0.1L, 0.4L, 0.01L, 0.02L);
+    for (const long double contact : {1 + std::fabs(rp), (1 + std::fabs(rp)) / (1 + 1e-8L), 1 + std::fabs(rp) + 1e-8L,
+                                      std::fabs(1 - std::fabs(rp))}) {
+      long double time = contact;
+      for (int i = 0; i < 40; ++i) time = std::nextafter(time, -1e9L);
+      for (int i = 0; i < 80; ++i, time = std::nextafter(time, 1e9L)) {
+        ASSERT_TRUE(SameBits(InstantModelFlux(options, q, time), LiteralInstantFlux(options, q, time)))
+            << static_cast<double>(time);
+        ASSERT_TRUE(SameBits(ModelFlux(q, time), reference::ModelFlux(q, time))) << static_cast<double>(time);
+        ModelPoint point;
+        EvaluateOptionsPoint(options, q, time, point);
+        for (int index = 1; index <= kParameterCount; ++index) {
+          long double derivative = 0;
+          OptionsDerivativeColumn(options, q, &time, &point, 1, index, &derivative);
+          ParameterVector moved = q;
+          moved[index] = q[index] + 1e-8L;
+          const long double value = LiteralInstantFlux(options, moved, time);
+          const long double literal = value == point.value ? 0.0L : (value - point.value) / 1e-8L;
+          ASSERT_TRUE(SameBits(derivative, literal)) << index << " " << static_cast<double>(time);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
