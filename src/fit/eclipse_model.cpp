@@ -5,26 +5,9 @@
 #include <cmath>
 
 #include "arctangent.h"
+#include "model_kernel.h"
 
-namespace {
-
-constexpr long double kPi = 3.141592653589793238462643383279502884L;
-constexpr long double kHalfPi = kPi / 2;
-constexpr long double kDerivativeStep = 1e-8L;
-
-// sqrt of a radicand that is zero in exact arithmetic at chord-through-centre points and tangencies
-// but can round slightly below zero there. A NaN still comes through.
-long double ClampedSqrt(long double radicand) {
-  return radicand < 0 ? 0.0L : std::sqrt(radicand);
-}
-
-// arctan(numerator / denominator) for a non-negative denominator; its limit pi/2 when it is 0.
-long double HalfAngle(long double numerator, long double denominator) {
-  if (denominator == 0) return kHalfPi;
-  return Arctangent(numerator / denominator);
-}
-
-}  // namespace
+using namespace model_kernel;
 
 ParameterVector MakeParameterVector(long double t0, long double v, long double p, long double rp,
                                     long double fs, long double fp, long double m, long double a) {
@@ -42,77 +25,6 @@ ParameterVector MakeParameterVector(long double t0, long double v, long double p
 
 namespace {
 
-inline __attribute__((always_inline)) EclipseGeometry Geometry(long double d, long double rp) {
-  EclipseGeometry g;
-  const long double rp2 = rp * rp;
-
-  if (rp >= 1) {
-    const long double bodyArea = kPi * rp * rp;
-    const long double diskArea = kPi;
-    if (d <= rp - 1) {
-      g.kind = EclipseGeometry::kFraction;
-      g.numerator = bodyArea - diskArea;
-      g.denominator = bodyArea;
-      return g;
-    }
-    if (d >= rp + 1) {
-      g.kind = EclipseGeometry::kBothDisks;
-      return g;
-    }
-    const long double c = (d * d + 1 - rp2) / (2 * d);
-    const long double h = ClampedSqrt(1 - c * c);
-    const long double bodyRoot = ClampedSqrt(rp2 - h * h);
-    const long double bodyAngle = HalfAngle(h, bodyRoot);
-    const long double bodySegment = rp2 * bodyAngle - h * bodyRoot;
-    const long double diskRoot = ClampedSqrt(1 - h * h);
-    const long double diskAngle = HalfAngle(h, diskRoot);
-    long double diskSegment = diskAngle * 1 - h * diskRoot;
-    if (d < std::sqrt(rp2 - 1)) diskSegment = diskArea - diskSegment;
-    g.kind = EclipseGeometry::kScaled;
-    g.scale = 1 - (bodySegment + diskSegment) / bodyArea;
-    return g;
-  }
-
-  if (d <= 1 - rp) {
-    g.kind = EclipseGeometry::kFrontOnly;
-    return g;
-  }
-  if (d >= 1 + rp) {
-    g.kind = EclipseGeometry::kBothDisks;
-    return g;
-  }
-  const long double bodyArea = kPi * rp * rp;
-  const long double c = (d * d + 1 - rp2) / (2 * d);
-  const long double h = ClampedSqrt(1 - c * c);
-  const long double bodyRoot = ClampedSqrt(rp2 - h * h);
-  const long double bodyAngle = HalfAngle(h, bodyRoot);
-  long double bodySegment = rp2 * bodyAngle - h * bodyRoot;
-  if (d < std::sqrt(1 - rp2)) bodySegment = bodyArea - bodySegment;
-  const long double diskRoot = ClampedSqrt(1 - h * h);
-  const long double diskAngle = HalfAngle(h, diskRoot);
-  const long double diskSegment = diskAngle * 1 - h * diskRoot;
-  g.kind = EclipseGeometry::kScaled;
-  g.scale = 1 - (bodySegment + diskSegment) / bodyArea;
-  return g;
-}
-
-long double Trend(long double dt, long double m, long double a) { return dt * dt * a + dt * m; }
-
-inline __attribute__((always_inline)) long double Flux(const EclipseGeometry& g, long double fs,
-                                                      long double fp, long double trend) {
-  switch (g.kind) {
-    case EclipseGeometry::kFrontOnly:
-      return fs + trend;
-    case EclipseGeometry::kBothDisks:
-      return fs + fp + trend;
-    case EclipseGeometry::kScaled:
-      return g.scale * fp + fs + trend;
-    case EclipseGeometry::kFraction:
-      return g.numerator * fp / g.denominator + fs + trend;
-  }
-  return fs + fp + trend;
-}
-
 long double Distance(long double p, long double s) { return std::sqrt(p * p + s * s); }
 
 }  // namespace
@@ -129,34 +41,12 @@ void EvaluateModelPoint(const ParameterVector& parameters, long double time, Mod
 
 namespace {
 
-// True when a distance sqrt(q) certainly lies beyond the outer contact for the radius rp, so that
-// Geometry(sqrt(q), rp) finds the disks apart: sqrt(q) is then at least rp + 1 and above the inner
-// contact distance, with a margin far wider than the rounding of q and of the bounds.
-bool CertainlyApart(long double q, long double rp) {
-  const bool large = rp >= 1;
-  const long double outer = large ? rp + 1 : 1 + rp;
-  const long double inner = large ? rp - 1 : 1 - rp;
-  return outer > 0 && inner < outer * (1 - 1e-14L) && q >= outer * outer * (1 + 1e-15L);
-}
-
-// The flux of the disks apart, as Flux computes it for that geometry.
-long double ApartFlux(long double fs, long double fp, long double trend) { return fs + fp + trend; }
-
 // (moved - value) / step, without dividing when the difference is a zero of either sign: a zero
 // divided by the positive step is that zero again. Equal finite values give +0 that way, and
 // infinities of one sign a NaN, exactly as the division would.
 long double ForwardDifference(long double moved, long double value) {
   const long double difference = moved - value;
   return difference == 0 ? difference : difference / kDerivativeStep;
-}
-
-// True when a distance sqrt(q) certainly lies at or inside the inner contact for the radius rp, so
-// that Geometry(sqrt(q), rp) takes the same closed case as at any other distance there (the front
-// disk alone for rp < 1, the whole front disk on the body for rp >= 1), with the margin of
-// CertainlyApart. Bounds above 1e2000 are left out, where the square could overflow.
-bool CertainlyInside(long double q, long double rp) {
-  const long double inner = rp >= 1 ? rp - 1 : 1 - rp;
-  return inner > 0 && inner < 1e2000L && q <= inner * inner * (1 - 1e-15L);
 }
 
 // True when a distance sqrt(q) certainly lies beyond both contact distances for the radius rp, so
@@ -185,30 +75,6 @@ EclipseGeometry::Kind GeometryKind(long double d, long double rp) {
 }  // namespace
 
 namespace {
-
-// The geometry Geometry(d, rp) gives for any distance d with CertainlyInside(d * d, rp).
-EclipseGeometry InsideGeometry(long double rp) {
-  EclipseGeometry g;
-  if (rp >= 1) {
-    const long double bodyArea = kPi * rp * rp;
-    const long double diskArea = kPi;
-    g.kind = EclipseGeometry::kFraction;
-    g.numerator = bodyArea - diskArea;
-    g.denominator = bodyArea;
-  } else {
-    g.kind = EclipseGeometry::kFrontOnly;
-  }
-  return g;
-}
-
-// Flux(Geometry(sqrt(q), rp), fs, fp, trend), without the square root and the geometry where the
-// distance certainly lies beyond the outer or inside the inner contact.
-inline __attribute__((always_inline)) long double FluxAtSquaredDistance(
-    long double q, long double rp, long double fs, long double fp, long double trend) {
-  if (CertainlyApart(q, rp)) return ApartFlux(fs, fp, trend);
-  if (CertainlyInside(q, rp)) return Flux(InsideGeometry(rp), fs, fp, trend);
-  return Flux(Geometry(std::sqrt(q), rp), fs, fp, trend);
-}
 
 // The parameters, read once for many points.
 struct Parameters {
@@ -303,17 +169,6 @@ void DerivativeColumn(const Parameters& q, const long double* times, const Model
 }
 
 }  // namespace
-
-EclipseGeometry GeometryAtSquaredDistance(long double q, long double rp) {
-  if (CertainlyApart(q, rp)) return EclipseGeometry{};
-  if (CertainlyInside(q, rp)) return InsideGeometry(rp);
-  return Geometry(std::sqrt(q), rp);
-}
-
-long double GeometryFlux(const EclipseGeometry& geometry, long double fs, long double fp,
-                         long double trend) {
-  return Flux(geometry, fs, fp, trend);
-}
 
 long double ModelFlux(const ParameterVector& parameters, long double time) {
   const long double dt = time - parameters[kT0];

@@ -50,13 +50,6 @@ struct ModelPoint {
   long double value = 0;  // the model flux, bit for bit ModelFlux's
 };
 
-// Geometry(sqrt(q), rp) for a squared distance q of the centres, without the square root where
-// the disks are certainly apart or the distance certainly inside the inner contact.
-EclipseGeometry GeometryAtSquaredDistance(long double q, long double rp);
-// The flux of a geometry with Fs, Fp and the trend, as the model combines them.
-long double GeometryFlux(const EclipseGeometry& geometry, long double fs, long double fp,
-                         long double trend);
-
 void EvaluateModelPoint(const ParameterVector& parameters, long double time, ModelPoint& point);
 
 // Forward-difference derivatives (absolute step 1e-8) at a point evaluated with the same parameters

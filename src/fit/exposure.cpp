@@ -5,11 +5,10 @@
 #include <vector>
 
 #include "limb_darkening.h"
+#include "model_kernel.h"
 #include "model_options.h"
 
-namespace {
-constexpr long double kDerivativeStep = 1e-8L;
-}  // namespace
+using model_kernel::kDerivativeStep;
 
 long double SubsampleOffset(long double exposure, int count, int j) {
   return exposure * static_cast<long double>(2 * j + 1 - count) / static_cast<long double>(2 * count);
@@ -38,31 +37,6 @@ int DefaultSupersample(long double exposure, long double ingressDuration) {
   return count;
 }
 
-long double InstantModelFlux(const ModelOptions& options, const ParameterVector& parameters,
-                             long double time) {
-  if (!options.LimbDarkened()) return ModelFlux(parameters, time);
-  return LimbDarkenedModelFlux(parameters, time, options.u1, options.u2);
-}
-
-long double OptionsModelFlux(const ModelOptions& options, const ParameterVector& parameters,
-                             long double time) {
-  if (!options.Exposed()) return InstantModelFlux(options, parameters, time);
-  const int count = options.supersample;
-  long double sum = 0;
-  for (int j = 0; j < count; ++j)
-    sum += InstantModelFlux(options, parameters, time + SubsampleOffset(options.exposure, count, j));
-  return sum / count;
-}
-
-void EvaluateOptionsPoint(const ModelOptions& options, const ParameterVector& parameters,
-                          long double time, ModelPoint& point) {
-  if (!options.Active()) {
-    EvaluateModelPoint(parameters, time, point);
-    return;
-  }
-  point.value = OptionsModelFlux(options, parameters, time);
-}
-
 namespace {
 
 // The instantaneous model at one sub-sample time and the fluxes with each parameter moved by the
@@ -83,21 +57,26 @@ struct SubsampleFluxes {
         movedFs(fs + kDerivativeStep), movedFp(fp + kDerivativeStep), movedM(m + kDerivativeStep),
         movedA(a + kDerivativeStep) {}
 
-  static long double Trend(long double dt, long double m, long double a) { return dt * dt * a + dt * m; }
-
   // The flux at the squared distance q with radius r, fluxes and trend.
-  long double At(long double q, long double r, long double fsx, long double fpx, long double trend) const {
-    if (!limbDarkened) return GeometryFlux(GeometryAtSquaredDistance(q, r), fsx, fpx, trend);
+  inline __attribute__((always_inline)) long double At(long double q, long double r, long double fsx, long double fpx, long double trend) const {
+    if (!limbDarkened) return model_kernel::Flux(model_kernel::GeometryAtSquaredDistance(q, r), fsx, fpx, trend);
     const long double lost = LimbDarkenedLostAtSquaredDistance(q, std::fabs(r), options.u1, options.u2);
     return (1 - lost) * fpx + fsx + trend;
   }
 
+  // The instantaneous model at the time `time`, as InstantModelFlux gives it.
+  inline __attribute__((always_inline)) long double Instant(long double time) const {
+    const long double dt = time - t0;
+    const long double s = dt * v;
+    return At(p * p + s * s, rp, fs, fp, model_kernel::Trend(dt, m, a));
+  }
+
   // fluxes[index] for the listed indices at the time `time`.
-  void Evaluate(long double time, const int* indices, int count, long double* fluxes) const {
+  inline __attribute__((always_inline)) void Evaluate(long double time, const int* indices, int count, long double* fluxes) const {
     const long double dt = time - t0;
     const long double s = dt * v;
     const long double q = p * p + s * s;
-    const long double trend = Trend(dt, m, a);
+    const long double trend = model_kernel::Trend(dt, m, a);
     // What the moves of Fs, Fp, m and a leave alone.
     EclipseGeometry geometry;
     long double kept = 0;
@@ -107,11 +86,11 @@ struct SubsampleFluxes {
         if (limbDarkened) {
           kept = 1 - LimbDarkenedLostAtSquaredDistance(q, std::fabs(rp), options.u1, options.u2);
         } else {
-          geometry = GeometryAtSquaredDistance(q, rp);
+          geometry = model_kernel::GeometryAtSquaredDistance(q, rp);
         }
         known = true;
       }
-      return limbDarkened ? kept * fpx + fsx + trendx : GeometryFlux(geometry, fsx, fpx, trendx);
+      return limbDarkened ? kept * fpx + fsx + trendx : model_kernel::Flux(geometry, fsx, fpx, trendx);
     };
     for (int n = 0; n < count; ++n) {
       const int index = indices[n];
@@ -120,7 +99,7 @@ struct SubsampleFluxes {
         case kT0: {
           const long double dt1 = time - movedT0;
           const long double s1 = dt1 * v;
-          flux = At(p * p + s1 * s1, rp, fs, fp, Trend(dt1, m, a));
+          flux = At(p * p + s1 * s1, rp, fs, fp, model_kernel::Trend(dt1, m, a));
           break;
         }
         case kV: {
@@ -132,8 +111,8 @@ struct SubsampleFluxes {
         case kRp: flux = At(q, movedRp, fs, fp, trend); break;
         case kFs: flux = withGeometry(movedFs, fp, trend); break;
         case kFp: flux = withGeometry(fs, movedFp, trend); break;
-        case kM: flux = withGeometry(fs, fp, Trend(dt, movedM, a)); break;
-        case kA: flux = withGeometry(fs, fp, Trend(dt, m, movedA)); break;
+        case kM: flux = withGeometry(fs, fp, model_kernel::Trend(dt, movedM, a)); break;
+        case kA: flux = withGeometry(fs, fp, model_kernel::Trend(dt, m, movedA)); break;
         default: break;
       }
       fluxes[index] = flux;
@@ -142,6 +121,32 @@ struct SubsampleFluxes {
 };
 
 }  // namespace
+
+long double InstantModelFlux(const ModelOptions& options, const ParameterVector& parameters,
+                             long double time) {
+  if (!options.LimbDarkened()) return ModelFlux(parameters, time);
+  return LimbDarkenedModelFlux(parameters, time, options.u1, options.u2);
+}
+
+long double OptionsModelFlux(const ModelOptions& options, const ParameterVector& parameters,
+                             long double time) {
+  if (!options.Exposed()) return InstantModelFlux(options, parameters, time);
+  const int count = options.supersample;
+  const SubsampleFluxes kernel(options, parameters);
+  long double sum = 0;
+  for (int j = 0; j < count; ++j) sum += kernel.Instant(time + SubsampleOffset(options.exposure, count, j));
+  return sum / count;
+}
+
+void EvaluateOptionsPoint(const ModelOptions& options, const ParameterVector& parameters,
+                          long double time, ModelPoint& point) {
+  if (!options.Active()) {
+    EvaluateModelPoint(parameters, time, point);
+    return;
+  }
+  point.value = OptionsModelFlux(options, parameters, time);
+}
+
 
 void OptionsDerivativeColumns(const ModelOptions& options, const ParameterVector& parameters,
                               const long double* times, const ModelPoint* points, int count,
