@@ -186,6 +186,40 @@ long double ModelPointDerivative(const ParameterVector& parameters, long double 
   return result;
 }
 
+void EvaluateModelPoints(const ParameterVector& parameters, const long double* times, int count,
+                         ModelPoint* points) {
+  const long double t0 = parameters[kT0], v = parameters[kV], p = parameters[kP];
+  const long double rp = parameters[kRp], fs = parameters[kFs], fp = parameters[kFp];
+  const long double m = parameters[kM], a = parameters[kA];
+  for (int i = 0; i < count; ++i) {
+    ModelPoint& point = points[i];
+    point.dt = times[i] - t0;
+    point.s = point.dt * v;
+    point.d = Distance(p, point.s);
+    point.trend = Trend(point.dt, m, a);
+    point.geometry = Geometry(point.d, rp);
+    point.value = Flux(point.geometry, fs, fp, point.trend);
+  }
+}
+
+void ModelFluxDerivativeColumns(const ParameterVector& parameters, const ModelPoint* points,
+                                int count, long double* fsOut, long double* fpOut,
+                                long double* mOut, long double* aOut) {
+  const long double fs = parameters[kFs], fp = parameters[kFp];
+  const long double m = parameters[kM], a = parameters[kA];
+  const long double movedFs = fs + kDerivativeStep, movedFp = fp + kDerivativeStep;
+  const long double movedM = m + kDerivativeStep, movedA = a + kDerivativeStep;
+  for (int i = 0; i < count; ++i) {
+    const ModelPoint& point = points[i];
+    const EclipseGeometry& g = point.geometry;
+    const long double value = point.value;
+    fsOut[i] = ForwardDifference(Flux(g, movedFs, fp, point.trend), value);
+    fpOut[i] = ForwardDifference(Flux(g, fs, movedFp, point.trend), value);
+    mOut[i] = ForwardDifference(Flux(g, fs, fp, Trend(point.dt, movedM, a)), value);
+    aOut[i] = ForwardDifference(Flux(g, fs, fp, Trend(point.dt, m, movedA)), value);
+  }
+}
+
 void ModelDerivativeColumn(const ParameterVector& parameters, const long double* times,
                            const ModelPoint* points, int count, int index, long double* out) {
   const Parameters q(parameters);

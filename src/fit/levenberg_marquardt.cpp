@@ -167,8 +167,16 @@ void AccumulateCurvature(const long double* times, const long double* values,
     OptionsDerivativeColumns(options, parameters, times + 1, model + 1, pointCount, indices, columns,
                              outs);
   }
+  // The columns of Fs, Fp, m and a in one pass when all four are wanted (they are the whole
+  // points' columns; the geometry does not move with them).
+  const bool fluxColumns = !options.Active() && last == kParameterCount && wanted[kFs] &&
+                           wanted[kFp] && wanted[kM] && wanted[kA];
+  if (fluxColumns)
+    ModelFluxDerivativeColumns(parameters, model + 1, count, column(kFs), column(kFp), column(kM),
+                               column(kA));
   for (int c = 1; c <= kParameterCount; ++c) {
     if (!wanted[c] || options.Active()) continue;
+    if (fluxColumns && (c == kFs || c == kFp || c == kM || c == kA)) continue;
     long double* out = column(c);
     // One window for v, p and Rp together (a zero column inside it adds zeros): the sums of a
     // row then run over at most two ranges.
@@ -239,12 +247,9 @@ long double EvaluateChi2(const long double* times, const long double* values,
                          long double* weights, const ModelOptions& options = {},
                          long double* weightErrors = nullptr) {
   long double chi2 = 0;
+  if (!options.Active() && pointCount > 0) EvaluateModelPoints(parameters, times + 1, pointCount, model + 1);
   for (int i = 1; i <= pointCount; ++i) {
-    if (options.Active()) {
-      EvaluateOptionsPoint(options, parameters, times[i], model[i]);
-    } else {
-      EvaluateModelPoint(parameters, times[i], model[i]);
-    }
+    if (options.Active()) EvaluateOptionsPoint(options, parameters, times[i], model[i]);
     if (weightErrors == nullptr || !(weightErrors[i] == errors[i])) {
       weights[i] = 1 / (errors[i] * errors[i]);
       if (weightErrors != nullptr) weightErrors[i] = errors[i];

@@ -1,12 +1,21 @@
 // The model's arithmetic, shared by the plain model (eclipse_model.cpp) and the model with its
 // options (exposure.cpp), inline so that the kernels that evaluate it many times per point keep
-// their long doubles in registers. Internal to the fitting numerics.
+// their long doubles in registers, and the geometry it works with. The kernels are internal to the
+// fitting numerics.
 #pragma once
 
 #include <cmath>
 
 #include "arctangent.h"
-#include "eclipse_model.h"
+
+// How the eclipse geometry (which depends on the distance of the centres and Rp only) enters the
+// flux: the flux is Fs, Fp and the trend combined with it by a few final operations.
+struct EclipseGeometry {
+  enum Kind { kFrontOnly, kBothDisks, kScaled, kFraction } kind = kBothDisks;
+  long double scale = 0;        // kScaled: flux = scale * Fp + Fs + trend
+  long double numerator = 0;    // kFraction: flux = numerator * Fp / denominator + Fs + trend
+  long double denominator = 0;
+};
 
 namespace model_kernel {
 
