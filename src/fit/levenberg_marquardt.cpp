@@ -55,30 +55,34 @@ void ClearSums(int nf, Matrix& curvature, Vector& gradient) {
 }
 
 // Sums over the points: *into[c] += (dj[i] · w[i]) · with[c][i] for i ascending, for c < kSums
-// (at most 4), each sum in a register of its own.
+// (at most 6), each sum in a register of its own.
 template <int kSums>
 void SumRun(const long double* dj, const long double* w, std::size_t n,
             const long double* const* with, long double* const* into) {
-  static_assert(kSums >= 1 && kSums <= 4);
-  const long double* c0 = with[0];
-  const long double* c1 = kSums > 1 ? with[1] : with[0];
-  const long double* c2 = kSums > 2 ? with[2] : with[0];
-  const long double* c3 = kSums > 3 ? with[3] : with[0];
-  long double s0 = *into[0];
-  long double s1 = kSums > 1 ? *into[1] : 0;
-  long double s2 = kSums > 2 ? *into[2] : 0;
-  long double s3 = kSums > 3 ? *into[3] : 0;
+  static_assert(kSums >= 1 && kSums <= 6);
+  const long double* c[6];
+  long double s[6];
+  for (int k = 0; k < 6; ++k) {
+    c[k] = with[k < kSums ? k : 0];
+    s[k] = k < kSums ? *into[k] : 0;
+  }
+  long double s0 = s[0], s1 = s[1], s2 = s[2], s3 = s[3], s4 = s[4], s5 = s[5];
+  const long double *c0 = c[0], *c1 = c[1], *c2 = c[2], *c3 = c[3], *c4 = c[4], *c5 = c[5];
   for (std::size_t i = 0; i < n; ++i) {
     const long double u = dj[i] * w[i];
     s0 += u * c0[i];
     if constexpr (kSums > 1) s1 += u * c1[i];
     if constexpr (kSums > 2) s2 += u * c2[i];
     if constexpr (kSums > 3) s3 += u * c3[i];
+    if constexpr (kSums > 4) s4 += u * c4[i];
+    if constexpr (kSums > 5) s5 += u * c5[i];
   }
   *into[0] = s0;
   if constexpr (kSums > 1) *into[1] = s1;
   if constexpr (kSums > 2) *into[2] = s2;
   if constexpr (kSums > 3) *into[3] = s3;
+  if constexpr (kSums > 4) *into[4] = s4;
+  if constexpr (kSums > 5) *into[5] = s5;
 }
 
 // The sums of one row that run over the same points.
@@ -89,7 +93,7 @@ struct SumGroup {
   std::array<long double*, kMatrixSize + 1> into{};
 };
 
-// Runs every sum of a group over its points, four at a time.
+// Runs every sum of a group over its points, up to six at a time.
 void RunGroup(const long double* dj, const long double* w, const SumGroup& group) {
   const int first = group.range.first;
   const std::size_t n = static_cast<std::size_t>(group.range.last - first);
@@ -99,8 +103,10 @@ void RunGroup(const long double* dj, const long double* w, const SumGroup& group
   const long double* const* from = with.data();
   long double* const* into = group.into.data();
   int k = 0;
-  for (; k + 4 <= group.count; k += 4) SumRun<4>(dj + first, w + first, n, from + k, into + k);
+  for (; k + 6 <= group.count; k += 6) SumRun<6>(dj + first, w + first, n, from + k, into + k);
   switch (group.count - k) {
+    case 5: SumRun<5>(dj + first, w + first, n, from + k, into + k); break;
+    case 4: SumRun<4>(dj + first, w + first, n, from + k, into + k); break;
     case 3: SumRun<3>(dj + first, w + first, n, from + k, into + k); break;
     case 2: SumRun<2>(dj + first, w + first, n, from + k, into + k); break;
     case 1: SumRun<1>(dj + first, w + first, n, from + k, into + k); break;
