@@ -9,6 +9,10 @@
 
 using namespace model_kernel;
 
+namespace {
+constexpr long double kInfiniteDistance = __builtin_huge_vall();
+}  // namespace
+
 ParameterVector MakeParameterVector(long double t0, long double v, long double p, long double rp,
                                     long double fs, long double fp, long double m, long double a) {
   ParameterVector parameters;
@@ -79,9 +83,11 @@ namespace {
 // The parameters, read once for many points.
 struct Parameters {
   long double t0, v, p, rp, fs, fp, m, a;
+  ContactBounds bounds;
   explicit Parameters(const ParameterVector& parameters)
       : t0(parameters[kT0]), v(parameters[kV]), p(parameters[kP]), rp(parameters[kRp]),
-        fs(parameters[kFs]), fp(parameters[kFp]), m(parameters[kM]), a(parameters[kA]) {}
+        fs(parameters[kFs]), fp(parameters[kFp]), m(parameters[kM]), a(parameters[kA]),
+        bounds(parameters[kRp]) {}
 };
 
 // The forward difference of two full evaluations. The evaluation with the parameter moved repeats
@@ -102,15 +108,15 @@ inline __attribute__((always_inline)) long double Derivative(const Parameters& q
     const long double s1 = dt1 * v;
     const long double q = p * p + s1 * s1;
     const long double trend = Trend(dt1, m, a);
-    moved = FluxAtSquaredDistance(q, rp, fs, fp, trend);
+    moved = FluxAtSquaredDistance(q, rp, q0.bounds, fs, fp, trend);
   } else if constexpr (kIndex == kV) {
     const long double s1 = point.dt * (v + kDerivativeStep);
     const long double q = p * p + s1 * s1;
-    moved = FluxAtSquaredDistance(q, rp, fs, fp, point.trend);
+    moved = FluxAtSquaredDistance(q, rp, q0.bounds, fs, fp, point.trend);
   } else if constexpr (kIndex == kP) {
     const long double p1 = p + kDerivativeStep;
     const long double q = p1 * p1 + point.s * point.s;
-    moved = FluxAtSquaredDistance(q, rp, fs, fp, point.trend);
+    moved = FluxAtSquaredDistance(q, rp, q0.bounds, fs, fp, point.trend);
   } else if constexpr (kIndex == kRp) {
     moved = Flux(Geometry(point.d, rp + kDerivativeStep), fs, fp, point.trend);
   } else if constexpr (kIndex == kFs) {
@@ -191,12 +197,30 @@ void EvaluateModelPoints(const ParameterVector& parameters, const long double* t
   const long double t0 = parameters[kT0], v = parameters[kV], p = parameters[kP];
   const long double rp = parameters[kRp], fs = parameters[kFs], fp = parameters[kFp];
   const long double m = parameters[kM], a = parameters[kA];
+  // CertainlyApart(q, rp) && CertainlyApart(q, rp + step) as one comparison: q at least the larger
+  // of the two bounds (NaN, which no q reaches, where either test cannot hold).
+  auto apartBound = [](long double r) {
+    const bool large = r >= 1;
+    const long double outer = large ? r + 1 : 1 + r;
+    const long double inner = large ? r - 1 : 1 - r;
+    return outer > 0 && inner < outer * (1 - 1e-14L) ? outer * outer * (1 + 1e-15L)
+                                                      : __builtin_nanl("");
+  };
+  const long double bound0 = apartBound(rp), bound1 = apartBound(rp + kDerivativeStep);
+  const long double apart = bound0 >= bound1 ? bound0 : bound1 >= bound0 ? bound1 : __builtin_nanl("");
   for (int i = 0; i < count; ++i) {
     ModelPoint& point = points[i];
     point.dt = times[i] - t0;
     point.s = point.dt * v;
-    point.d = Distance(p, point.s);
     point.trend = Trend(point.dt, m, a);
+    const long double q = p * p + point.s * point.s;
+    if (q >= apart) {
+      point.d = kInfiniteDistance;
+      point.geometry = EclipseGeometry{};
+      point.value = ApartFlux(fs, fp, point.trend);
+      continue;
+    }
+    point.d = std::sqrt(q);
     point.geometry = Geometry(point.d, rp);
     point.value = Flux(point.geometry, fs, fp, point.trend);
   }

@@ -44,7 +44,10 @@ struct ModelPoint {
 };
 
 void EvaluateModelPoint(const ParameterVector& parameters, long double time, ModelPoint& point);
-// EvaluateModelPoint for points[i] at times[i], i = 0..count-1.
+// EvaluateModelPoint for points[i] at times[i], i = 0..count-1, except that where the disks are
+// certainly apart both for Rp and for Rp moved by the derivative step the square root is not taken
+// and d is +infinity: every use of d there (the geometry at Rp and at the moved Rp, in the
+// derivatives and their supports) finds the disks apart as with the true distance.
 void EvaluateModelPoints(const ParameterVector& parameters, const long double* times, int count,
                          ModelPoint* points);
 

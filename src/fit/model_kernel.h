@@ -153,6 +153,31 @@ inline __attribute__((always_inline)) long double FluxAtSquaredDistance(
   return Flux(Geometry(std::sqrt(q), rp), fs, fp, trend);
 }
 
+// The bounds of CertainlyApart and CertainlyInside for one radius, formed once for many distances:
+// CertainlyApart(q, rp) is q >= apart, CertainlyInside(q, rp) is q <= inside (each NaN where its
+// test cannot hold, so that no q passes it).
+struct ContactBounds {
+  long double apart, inside;
+  explicit ContactBounds(long double rp) {
+    const bool large = rp >= 1;
+    const long double outer = large ? rp + 1 : 1 + rp;
+    const long double inner = large ? rp - 1 : 1 - rp;
+    apart = outer > 0 && inner < outer * (1 - 1e-14L) ? outer * outer * (1 + 1e-15L)
+                                                       : __builtin_nanl("");
+    const long double in = rp >= 1 ? rp - 1 : 1 - rp;
+    inside = in > 0 && in < 1e2000L ? in * in * (1 - 1e-15L) : __builtin_nanl("");
+  }
+};
+
+// FluxAtSquaredDistance with the bounds of rp formed beforehand.
+inline __attribute__((always_inline)) long double FluxAtSquaredDistance(
+    long double q, long double rp, const ContactBounds& bounds, long double fs, long double fp,
+    long double trend) {
+  if (q >= bounds.apart) return ApartFlux(fs, fp, trend);
+  if (q <= bounds.inside) return Flux(InsideGeometry(rp), fs, fp, trend);
+  return Flux(Geometry(std::sqrt(q), rp), fs, fp, trend);
+}
+
 // Geometry(sqrt(q), rp) without the square root where the disks are certainly apart or the
 // distance certainly inside the inner contact.
 inline __attribute__((always_inline)) EclipseGeometry GeometryAtSquaredDistance(long double q, long double rp) {
