@@ -55,20 +55,40 @@ struct SubsampleFluxes {
         fs(q[kFs]), fp(q[kFp]), m(q[kM]), a(q[kA]), movedT0(t0 + kDerivativeStep),
         movedV(v + kDerivativeStep), movedP(p + kDerivativeStep), movedRp(rp + kDerivativeStep),
         movedFs(fs + kDerivativeStep), movedFp(fp + kDerivativeStep), movedM(m + kDerivativeStep),
-        movedA(a + kDerivativeStep) {}
+        movedA(a + kDerivativeStep), bounds(rp), movedBounds(movedRp),
+        lightApart(LightApart(std::fabs(rp))), movedLightApart(LightApart(std::fabs(movedRp))) {}
 
-  // The flux at the squared distance q with radius r, fluxes and trend.
-  inline __attribute__((always_inline)) long double At(long double q, long double r, long double fsx, long double fpx, long double trend) const {
-    if (!limbDarkened) return model_kernel::Flux(model_kernel::GeometryAtSquaredDistance(q, r), fsx, fpx, trend);
-    const long double lost = LimbDarkenedLostAtSquaredDistance(q, std::fabs(r), options.u1, options.u2);
-    return (1 - lost) * fpx + fsx + trend;
+  // The bounds of the shortcuts for Rp and the moved Rp, formed once.
+  const model_kernel::ContactBounds bounds, movedBounds;
+  const long double lightApart, movedLightApart;
+
+  // LimbDarkenedLostAtSquaredDistance's bound beyond which it returns 0 without the square root
+  // (NaN where it takes no shortcut).
+  static long double LightApart(long double r) {
+    return r > 1e-1000L && r < 1e1000L ? (1 + r) * (1 + r) * (1 + 1e-14L) : __builtin_nanl("");
+  }
+
+  // The lost light's complement 1 - lost at the squared distance q, radius r.
+  long double Kept(long double q, long double r, long double apart) const {
+    if (q >= apart) return 1 - 0.0L;
+    return 1 - LimbDarkenedLostAtSquaredDistance(q, std::fabs(r), options.u1, options.u2);
+  }
+
+  // The flux at the squared distance q with radius Rp (moved: Rp moved by the step), fluxes and
+  // trend.
+  inline __attribute__((always_inline)) long double At(long double q, bool moved, long double fsx,
+                                                       long double fpx, long double trend) const {
+    const long double r = moved ? movedRp : rp;
+    if (!limbDarkened)
+      return model_kernel::FluxAtSquaredDistance(q, r, moved ? movedBounds : bounds, fsx, fpx, trend);
+    return Kept(q, r, moved ? movedLightApart : lightApart) * fpx + fsx + trend;
   }
 
   // The instantaneous model at the time `time`, as InstantModelFlux gives it.
   inline __attribute__((always_inline)) long double Instant(long double time) const {
     const long double dt = time - t0;
     const long double s = dt * v;
-    return At(p * p + s * s, rp, fs, fp, model_kernel::Trend(dt, m, a));
+    return At(p * p + s * s, false, fs, fp, model_kernel::Trend(dt, m, a));
   }
 
   // fluxes[index] for the listed indices at the time `time`.
@@ -84,9 +104,13 @@ struct SubsampleFluxes {
     auto withGeometry = [&](long double fsx, long double fpx, long double trendx) {
       if (!known) {
         if (limbDarkened) {
-          kept = 1 - LimbDarkenedLostAtSquaredDistance(q, std::fabs(rp), options.u1, options.u2);
+          kept = Kept(q, rp, lightApart);
+        } else if (q >= bounds.apart) {
+          geometry = EclipseGeometry{};
+        } else if (q <= bounds.inside) {
+          geometry = model_kernel::InsideGeometry(rp);
         } else {
-          geometry = model_kernel::GeometryAtSquaredDistance(q, rp);
+          geometry = model_kernel::Geometry(std::sqrt(q), rp);
         }
         known = true;
       }
@@ -99,16 +123,16 @@ struct SubsampleFluxes {
         case kT0: {
           const long double dt1 = time - movedT0;
           const long double s1 = dt1 * v;
-          flux = At(p * p + s1 * s1, rp, fs, fp, model_kernel::Trend(dt1, m, a));
+          flux = At(p * p + s1 * s1, false, fs, fp, model_kernel::Trend(dt1, m, a));
           break;
         }
         case kV: {
           const long double s1 = dt * movedV;
-          flux = At(p * p + s1 * s1, rp, fs, fp, trend);
+          flux = At(p * p + s1 * s1, false, fs, fp, trend);
           break;
         }
-        case kP: flux = At(movedP * movedP + s * s, rp, fs, fp, trend); break;
-        case kRp: flux = At(q, movedRp, fs, fp, trend); break;
+        case kP: flux = At(movedP * movedP + s * s, false, fs, fp, trend); break;
+        case kRp: flux = At(q, true, fs, fp, trend); break;
         case kFs: flux = withGeometry(movedFs, fp, trend); break;
         case kFp: flux = withGeometry(fs, movedFp, trend); break;
         case kM: flux = withGeometry(fs, fp, model_kernel::Trend(dt, movedM, a)); break;
