@@ -56,21 +56,26 @@ struct SubsampleFluxes {
         movedV(v + kDerivativeStep), movedP(p + kDerivativeStep), movedRp(rp + kDerivativeStep),
         movedFs(fs + kDerivativeStep), movedFp(fp + kDerivativeStep), movedM(m + kDerivativeStep),
         movedA(a + kDerivativeStep), bounds(rp), movedBounds(movedRp),
-        lightApart(LightApart(std::fabs(rp))), movedLightApart(LightApart(std::fabs(movedRp))) {}
+        lightApart(LightApart(std::fabs(rp))), movedLightApart(LightApart(std::fabs(movedRp))),
+        lightHidden(LightHidden(std::fabs(rp))), movedLightHidden(LightHidden(std::fabs(movedRp))) {}
 
   // The bounds of the shortcuts for Rp and the moved Rp, formed once.
   const model_kernel::ContactBounds bounds, movedBounds;
-  const long double lightApart, movedLightApart;
+  const long double lightApart, movedLightApart, lightHidden, movedLightHidden;
 
-  // LimbDarkenedLostAtSquaredDistance's bound beyond which it returns 0 without the square root
-  // (NaN where it takes no shortcut).
+  // LimbDarkenedLostAtSquaredDistance's bounds beyond which it returns 0 and within which it
+  // returns 1 without the square root (NaN where it takes no shortcut).
   static long double LightApart(long double r) {
     return r > 1e-1000L && r < 1e1000L ? (1 + r) * (1 + r) * (1 + 1e-14L) : __builtin_nanl("");
   }
+  static long double LightHidden(long double r) {
+    return r > 1e-1000L && r <= 0.5L ? (1 - r) * (1 - r) * (1 - 1e-14L) : __builtin_nanl("");
+  }
 
   // The lost light's complement 1 - lost at the squared distance q, radius r.
-  long double Kept(long double q, long double r, long double apart) const {
+  long double Kept(long double q, long double r, long double apart, long double hidden) const {
     if (q >= apart) return 1 - 0.0L;
+    if (q <= hidden) return 1 - 1.0L;
     return 1 - LimbDarkenedLostAtSquaredDistance(q, std::fabs(r), options.u1, options.u2);
   }
 
@@ -81,7 +86,8 @@ struct SubsampleFluxes {
     const long double r = moved ? movedRp : rp;
     if (!limbDarkened)
       return model_kernel::FluxAtSquaredDistance(q, r, moved ? movedBounds : bounds, fsx, fpx, trend);
-    return Kept(q, r, moved ? movedLightApart : lightApart) * fpx + fsx + trend;
+    return Kept(q, r, moved ? movedLightApart : lightApart, moved ? movedLightHidden : lightHidden) *
+               fpx + fsx + trend;
   }
 
   // The instantaneous model at the time `time`, as InstantModelFlux gives it.
@@ -92,19 +98,31 @@ struct SubsampleFluxes {
   }
 
   // fluxes[index] for the listed indices at the time `time`.
-  inline __attribute__((always_inline)) void Evaluate(long double time, const int* indices, int count, long double* fluxes) const {
+  // The limb-darkened instantaneous model at the time `time` with its 1 - lost fraction.
+  long double InstantKept(long double time, long double& kept) const {
+    const long double dt = time - t0;
+    const long double s = dt * v;
+    kept = Kept(p * p + s * s, rp, lightApart, lightHidden);
+    return kept * fp + fs + model_kernel::Trend(dt, m, a);
+  }
+
+  // fluxes[index] for the listed indices at the time `time`; with knownKept (limb-darkened) the
+  // 1 - lost fraction at that time as InstantKept gave it.
+  inline __attribute__((always_inline)) void Evaluate(long double time, const int* indices, int count,
+                                                      long double* fluxes,
+                                                      const long double* knownKept = nullptr) const {
     const long double dt = time - t0;
     const long double s = dt * v;
     const long double q = p * p + s * s;
     const long double trend = model_kernel::Trend(dt, m, a);
     // What the moves of Fs, Fp, m and a leave alone.
     EclipseGeometry geometry;
-    long double kept = 0;
-    bool known = false;
+    long double kept = knownKept != nullptr ? *knownKept : 0;
+    bool known = knownKept != nullptr;
     auto withGeometry = [&](long double fsx, long double fpx, long double trendx) {
       if (!known) {
         if (limbDarkened) {
-          kept = Kept(q, rp, lightApart);
+          kept = Kept(q, rp, lightApart, lightHidden);
         } else if (q >= bounds.apart) {
           geometry = EclipseGeometry{};
         } else if (q <= bounds.inside) {
@@ -168,6 +186,13 @@ void EvaluateOptionsPoint(const ModelOptions& options, const ParameterVector& pa
     EvaluateModelPoint(parameters, time, point);
     return;
   }
+  if (!options.Exposed()) {
+    // Limb darkening alone: the lost light kept for the derivatives of Fs, Fp, m and a.
+    const SubsampleFluxes kernel(options, parameters);
+    point.geometry.kind = EclipseGeometry::kScaled;
+    point.value = kernel.InstantKept(time, point.geometry.scale);
+    return;
+  }
   point.value = OptionsModelFlux(options, parameters, time);
 }
 
@@ -214,7 +239,7 @@ void OptionsDerivativeColumns(const ModelOptions& options, const ParameterVector
       for (int n = 0; n < wantedCount; ++n) sums[wanted[n]] = sums[wanted[n]] / subsamples;
       moved = sums;
     } else {
-      kernel.Evaluate(times[i], wanted, wantedCount, fluxes);
+      kernel.Evaluate(times[i], wanted, wantedCount, fluxes, &points[i].geometry.scale);
     }
     const long double value = points[i].value;
     for (int n = 0; n < indexCount; ++n) {

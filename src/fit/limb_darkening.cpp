@@ -148,6 +148,9 @@ long double LimbDarkenedLostAtSquaredDistance(long double q, long double rp, lon
   // Certainly apart: sqrt(q) / rp >= 1 + 1 / rp with a margin far wider than the rounding of the
   // square root, the two quotients and the sum, so that LimbDarkenedLostFraction returns 0 at once.
   if (rp > 1e-1000L && rp < 1e1000L && q >= (1 + rp) * (1 + rp) * (1 + 1e-14L)) return 0;
+  // Certainly wholly hidden: sqrt(q) / rp <= 1 / rp - 1 with the same margin; for rp <= 1/2 the
+  // rounding of 1 / rp - 1 is within a few units in its last place as well.
+  if (rp > 1e-1000L && rp <= 0.5L && q <= (1 - rp) * (1 - rp) * (1 - 1e-14L)) return 1;
   return LimbDarkenedLostFraction(std::sqrt(q) / rp, 1 / rp, u1, u2);
 }
 

@@ -30,7 +30,8 @@ long double InstantModelFlux(const ModelOptions& options, const ParameterVector&
                              long double time);
 
 // Sets point.value to OptionsModelFlux. Without options the point as EvaluateModelPoint sets it;
-// with them the other fields are left alone (the options' derivatives read the value only).
+// with limb darkening alone geometry.scale also holds 1 minus the lost fraction of the body's light
+// (the derivatives of Fs, Fp, m and a reuse it); the other fields are left alone.
 void EvaluateOptionsPoint(const ModelOptions& options, const ParameterVector& parameters,
                           long double time, ModelPoint& point);
 
