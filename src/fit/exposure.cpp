@@ -197,6 +197,30 @@ void EvaluateOptionsPoint(const ModelOptions& options, const ParameterVector& pa
 }
 
 
+void EvaluateOptionsPoints(const ModelOptions& options, const ParameterVector& parameters,
+                           const long double* times, int count, ModelPoint* points) {
+  if (!options.Active()) {
+    EvaluateModelPoints(parameters, times, count, points);
+    return;
+  }
+  const SubsampleFluxes kernel(options, parameters);
+  if (!options.Exposed()) {
+    for (int i = 0; i < count; ++i) {
+      points[i].geometry.kind = EclipseGeometry::kScaled;
+      points[i].value = kernel.InstantKept(times[i], points[i].geometry.scale);
+    }
+    return;
+  }
+  const int subsamples = options.supersample;
+  std::vector<long double> offsets(subsamples);
+  for (int j = 0; j < subsamples; ++j) offsets[j] = SubsampleOffset(options.exposure, subsamples, j);
+  for (int i = 0; i < count; ++i) {
+    long double sum = 0;
+    for (int j = 0; j < subsamples; ++j) sum += kernel.Instant(times[i] + offsets[j]);
+    points[i].value = sum / subsamples;
+  }
+}
+
 void OptionsDerivativeColumns(const ModelOptions& options, const ParameterVector& parameters,
                               const long double* times, const ModelPoint* points, int count,
                               const int* indices, int indexCount, long double* const* out) {

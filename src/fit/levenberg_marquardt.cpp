@@ -253,9 +253,8 @@ long double EvaluateChi2(const long double* times, const long double* values,
                          long double* weights, const ModelOptions& options = {},
                          long double* weightErrors = nullptr) {
   long double chi2 = 0;
-  if (!options.Active() && pointCount > 0) EvaluateModelPoints(parameters, times + 1, pointCount, model + 1);
+  if (pointCount > 0) EvaluateOptionsPoints(options, parameters, times + 1, pointCount, model + 1);
   for (int i = 1; i <= pointCount; ++i) {
-    if (options.Active()) EvaluateOptionsPoint(options, parameters, times[i], model[i]);
     if (weightErrors == nullptr || !(weightErrors[i] == errors[i])) {
       weights[i] = 1 / (errors[i] * errors[i]);
       if (weightErrors != nullptr) weightErrors[i] = errors[i];

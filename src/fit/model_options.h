@@ -35,6 +35,11 @@ long double InstantModelFlux(const ModelOptions& options, const ParameterVector&
 void EvaluateOptionsPoint(const ModelOptions& options, const ParameterVector& parameters,
                           long double time, ModelPoint& point);
 
+// EvaluateOptionsPoint for points[i] at times[i], i = 0..count-1 (without options as
+// EvaluateModelPoints sets them).
+void EvaluateOptionsPoints(const ModelOptions& options, const ParameterVector& parameters,
+                           const long double* times, int count, ModelPoint* points);
+
 // Forward-difference derivatives (absolute step 1e-8, the plain model's) of OptionsModelFlux for one
 // parameter index 1..8 at count points evaluated by EvaluateOptionsPoint; 0 for any other index.
 // The same for the parameter indices indices[0..indexCount-1] at once, column n into out[n]: the

@@ -198,6 +198,14 @@ TEST(FastMRQMIN, TakesTheLiteralStepsCallByCall) {
   }
 }
 
+// The case of the geometry at distance d and radius rp, from the model's own flux: apart exactly
+// when the flux is Fs + Fp (with Fs = 0, Fp = 1 and no trend), by ModelFlux at a time giving d.
+EclipseGeometry::Kind GeometryKindForTest(long double d, long double rp) {
+  ModelPoint point;
+  EvaluateModelPoint(MakeParameterVector(0, 1, d, rp, 0, 1, 0, 0), 0, point);
+  return point.geometry.kind;
+}
+
 // Data sets that put the derivative windows to work: the eclipse covering part of the points, the
 // body wholly hidden or wholly in front of the front disk, grazing, trends, and held parameters.
 struct WindowCase {
@@ -387,6 +395,36 @@ TEST(DerivativeWindows, OutsideTheSupportTheLiteralDerivativeIsPlusZero) {
   }
 }
 
+TEST(FastModelPoints, ThePassOverAllPointsGivesEachPointsBits) {
+  // As EvaluateModelPoint, but for the disks certainly apart at Rp and its step d is +infinity.
+  int skipped = 0;
+  for (const ModelCase& c : kModels) {
+    SCOPED_TRACE(c.name);
+    const int n = 1500;
+    std::vector<long double> times(n);
+    for (int i = 0; i < n; ++i) times[i] = 2.45L + 0.6L * i / (n - 1);
+    std::vector<ModelPoint> batch(n);
+    EvaluateModelPoints(c.parameters, times.data(), n, batch.data());
+    for (int i = 0; i < n; ++i) {
+      ModelPoint single;
+      EvaluateModelPoint(c.parameters, times[i], single);
+      ASSERT_TRUE(SameBits(batch[i].value, single.value)) << i;
+      ASSERT_TRUE(SameBits(batch[i].dt, single.dt) && SameBits(batch[i].s, single.s) &&
+                  SameBits(batch[i].trend, single.trend)) << i;
+      ASSERT_EQ(batch[i].geometry.kind, single.geometry.kind) << i;
+      if (std::isinf(batch[i].d)) {
+        ++skipped;
+        ASSERT_EQ(single.geometry.kind, EclipseGeometry::kBothDisks) << i;
+        ASSERT_EQ(GeometryKindForTest(single.d, c.parameters[kRp] + 1e-8L), EclipseGeometry::kBothDisks) << i;
+      } else {
+        ASSERT_TRUE(SameBits(batch[i].d, single.d)) << i;
+      }
+    }
+  }
+  // The small bodies' points well before and after the eclipse.
+  EXPECT_GT(skipped, 1500);
+}
+
 TEST(DerivativeWindows, LeaveOutThePointsOutsideTheEclipse) {
   // The benchmark's eclipse: 1000 points from 2.5 to 3.0 h, of which those more than 0.1 h from
   // mid-eclipse lie apart from the front disk for certain (contacts at about 0.09 h).
@@ -506,6 +544,14 @@ TEST(FastOptionsModel, FluxesAndDerivativesHaveTheBitsOfWholeEvaluations) {
         ASSERT_TRUE(SameBits(points[i].value, LiteralOptionsFlux(options, q, times[i]))) << i;
         ASSERT_TRUE(SameBits(OptionsModelFlux(options, q, times[i]), points[i].value)) << i;
         ASSERT_TRUE(SameBits(InstantModelFlux(options, q, times[i]), LiteralInstantFlux(options, q, times[i]))) << i;
+      }
+      // The fitter's pass over all points gives each point's bits (and, limb-darkened alone, the
+      // lost light it keeps for the derivatives).
+      std::vector<ModelPoint> batch(n);
+      EvaluateOptionsPoints(options, q, times.data(), n, batch.data());
+      for (int i = 0; i < n; ++i) {
+        ASSERT_TRUE(SameBits(batch[i].value, points[i].value)) << i;
+        if (!options.Exposed()) ASSERT_TRUE(SameBits(batch[i].geometry.scale, points[i].geometry.scale)) << i;
       }
       // All columns at once, in a shuffled order with an index the model has not, and one by one.
       const int indices[] = {6, 1, 9, 4, 2, 8, 3, 5, 7};
