@@ -216,7 +216,7 @@ void EvaluateModelPoints(const ParameterVector& parameters, const long double* t
     const long double q = p * p + point.s * point.s;
     if (q >= apart) {
       point.d = kInfiniteDistance;
-      point.geometry = EclipseGeometry{};
+      point.geometry.kind = EclipseGeometry::kBothDisks;  // (its numbers are not read then)
       point.value = ApartFlux(fs, fp, point.trend);
       continue;
     }

@@ -47,7 +47,9 @@ void EvaluateModelPoint(const ParameterVector& parameters, long double time, Mod
 // EvaluateModelPoint for points[i] at times[i], i = 0..count-1, except that where the disks are
 // certainly apart both for Rp and for Rp moved by the derivative step the square root is not taken
 // and d is +infinity: every use of d there (the geometry at Rp and at the moved Rp, in the
-// derivatives and their supports) finds the disks apart as with the true distance.
+// derivatives and their supports) finds the disks apart as with the true distance. There only
+// geometry.kind is set; its numbers, which the flux of the disks apart does not read, keep
+// whatever the point held.
 void EvaluateModelPoints(const ParameterVector& parameters, const long double* times, int count,
                          ModelPoint* points);
 
