@@ -174,9 +174,9 @@ long double OptionsModelFlux(const ModelOptions& options, const ParameterVector&
                              long double time) {
   if (!options.Exposed()) return InstantModelFlux(options, parameters, time);
   const int count = options.supersample;
-  const SubsampleFluxes kernel(options, parameters);
   long double sum = 0;
-  for (int j = 0; j < count; ++j) sum += kernel.Instant(time + SubsampleOffset(options.exposure, count, j));
+  for (int j = 0; j < count; ++j)
+    sum += InstantModelFlux(options, parameters, time + SubsampleOffset(options.exposure, count, j));
   return sum / count;
 }
 
