@@ -98,6 +98,55 @@ struct SubsampleFluxes {
   }
 
   // fluxes[index] for the listed indices at the time `time`.
+  // The sums over the sub-sample times time + offsets[0..count-1] of the fluxes with each of the
+  // eight parameters moved, each from +0 in sub-sample order: Evaluate for all eight, written out.
+  void SumAllEight(long double time, const long double* offsets, int count, long double* sums) const {
+    long double sT0 = 0, sV = 0, sP = 0, sRp = 0, sFs = 0, sFp = 0, sM = 0, sA = 0;
+    const long double pp = p * p, movedPP = movedP * movedP;
+    for (int j = 0; j < count; ++j) {
+      const long double at = time + offsets[j];
+      const long double dt = at - t0;
+      const long double s = dt * v;
+      const long double q = pp + s * s;
+      const long double trend = model_kernel::Trend(dt, m, a);
+      const long double dt1 = at - movedT0;
+      const long double s1 = dt1 * v;
+      sT0 += At(pp + s1 * s1, false, fs, fp, model_kernel::Trend(dt1, m, a));
+      const long double sv = dt * movedV;
+      sV += At(pp + sv * sv, false, fs, fp, trend);
+      sP += At(movedPP + s * s, false, fs, fp, trend);
+      sRp += At(q, true, fs, fp, trend);
+      if (limbDarkened) {
+        const long double kept = Kept(q, rp, lightApart, lightHidden);
+        sFs += kept * fp + movedFs + trend;
+        sFp += kept * movedFp + fs + trend;
+        sM += kept * fp + fs + model_kernel::Trend(dt, movedM, a);
+        sA += kept * fp + fs + model_kernel::Trend(dt, m, movedA);
+      } else {
+        EclipseGeometry geometry;
+        if (q >= bounds.apart) {
+          // geometry stays the disks apart
+        } else if (q <= bounds.inside) {
+          geometry = model_kernel::InsideGeometry(rp);
+        } else {
+          geometry = model_kernel::Geometry(std::sqrt(q), rp);
+        }
+        sFs += model_kernel::Flux(geometry, movedFs, fp, trend);
+        sFp += model_kernel::Flux(geometry, fs, movedFp, trend);
+        sM += model_kernel::Flux(geometry, fs, fp, model_kernel::Trend(dt, movedM, a));
+        sA += model_kernel::Flux(geometry, fs, fp, model_kernel::Trend(dt, m, movedA));
+      }
+    }
+    sums[kT0] = sT0;
+    sums[kV] = sV;
+    sums[kP] = sP;
+    sums[kRp] = sRp;
+    sums[kFs] = sFs;
+    sums[kFp] = sFp;
+    sums[kM] = sM;
+    sums[kA] = sA;
+  }
+
   // The limb-darkened instantaneous model at the time `time` with its 1 - lost fraction.
   long double InstantKept(long double time, long double& kept) const {
     const long double dt = time - t0;
@@ -255,10 +304,14 @@ void OptionsDerivativeColumns(const ModelOptions& options, const ParameterVector
     long double* moved = fluxes;
     if (exposed) {
       // The mean over the exposure, summed from +0 in sub-sample order as OptionsModelFlux sums.
-      for (int n = 0; n < wantedCount; ++n) sums[wanted[n]] = 0;
-      for (int j = 0; j < subsamples; ++j) {
-        kernel.Evaluate(times[i] + offsets[j], wanted, wantedCount, fluxes);
-        for (int n = 0; n < wantedCount; ++n) sums[wanted[n]] += fluxes[wanted[n]];
+      if (wantedCount == kParameterCount) {
+        kernel.SumAllEight(times[i], offsets.data(), subsamples, sums);
+      } else {
+        for (int n = 0; n < wantedCount; ++n) sums[wanted[n]] = 0;
+        for (int j = 0; j < subsamples; ++j) {
+          kernel.Evaluate(times[i] + offsets[j], wanted, wantedCount, fluxes);
+          for (int n = 0; n < wantedCount; ++n) sums[wanted[n]] += fluxes[wanted[n]];
+        }
       }
       for (int n = 0; n < wantedCount; ++n) sums[wanted[n]] = sums[wanted[n]] / subsamples;
       moved = sums;
