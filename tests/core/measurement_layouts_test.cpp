@@ -98,6 +98,8 @@ TEST(ColumnFiles, ReadTheLayoutsObserversWrite) {
       {"byte order mark before a header", "\xEF\xBB\xBFJD,flux,err\r\n1.5,0.98,0.01\r\n", {},
        {{1.5L, 0.98L, 0.01L}}, false, {"Kopfzeile (Zeile 1) übersprungen: \"JD,flux,err\""}},
       {"byte order mark before blanks", "\xEF\xBB\xBF" "1.5 0.98 0.01\n", {}, {{1.5L, 0.98L, 0.01L}}, false, {}},
+      {"byte order mark on a line of its own", "\xEF\xBB\xBF\r\n1.5,0.98,0.01\r\n", {}, {{1.5L, 0.98L, 0.01L}},
+       false, {}},
   };
   const TemporaryDirectory directory;
   for (const LayoutCase& c : cases) {
