@@ -327,9 +327,13 @@ MeasurementPoints ReadFitsLightCurve(const std::string& fileName, long double er
       return 0;
     }
     if (found.size() > 1) {
+      // At most 100 are named: more than that are "weitere".
+      const bool more = found.size() > 100;
+      if (more) found.resize(100);
       std::string numbers;
       for (std::size_t k = 0; k < found.size(); ++k)
-        numbers += (k == 0 ? "" : k + 1 == found.size() ? " und " : ", ") + IntegerText(found[k]);
+        numbers += (k == 0 ? "" : k + 1 == found.size() && !more ? " und " : ", ") + IntegerText(found[k]);
+      if (more) numbers += " und weitere";
       fail("LIGHTCURVE: Spalte " + name + " kommt mehrfach vor (Spalten " + numbers + ")");
     }
     number = found[0];

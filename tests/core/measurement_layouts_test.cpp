@@ -558,6 +558,15 @@ TEST(FitsLightCurves, RefusesCraftedKeysAndColumnsNamingThem) {
     ASSERT_TRUE(EditLightCurve(k.file, k.edit));
     EXPECT_EQ(RefusalOf(k.file), k.problem);
   }
+  // A column 120 times: the first hundred are named, and that there are more.
+  ASSERT_TRUE(WriteSpocFits("zeit_120mal.fits", c));
+  ASSERT_TRUE(EditLightCurve("zeit_120mal.fits", [](fitsfile* f, int& status) {
+    char name[] = "TIME", form[] = "D";
+    for (int k = 0; k < 119; ++k) fits_insert_col(f, 7, name, form, &status);
+  }));
+  std::string numbers = "1";
+  for (int column = 7; column <= 105; ++column) numbers += ", " + std::to_string(column);
+  EXPECT_EQ(RefusalOf("zeit_120mal.fits"), "LIGHTCURVE: Spalte TIME kommt mehrfach vor (Spalten " + numbers + " und weitere)");
 }
 
 TEST(FitsLightCurves, RefusesRowsTheFileCannotHoldBeforeReadingThem) {
