@@ -10,14 +10,15 @@ namespace {
 
 constexpr long double kNaN = std::numeric_limits<long double>::quiet_NaN();
 
-std::vector<long double> Taus(const Chain& chain, long double c) {
+// tau of each parameter from every stride-th stored step (in steps of the sampler).
+std::vector<long double> Taus(const Chain& chain, long double c, long long stride) {
   std::vector<long double> taus;
-  const long long n = chain.StoredSteps();
+  const long long n = (chain.StoredSteps() + stride - 1) / stride;
   for (int j = 0; j < chain.dimension; ++j) {
     std::vector<std::vector<long double>> series(chain.walkers, std::vector<long double>(n));
     for (int w = 0; w < chain.walkers; ++w)
-      for (long long s = 0; s < n; ++s) series[w][s] = chain.At(s, w, j);
-    taus.push_back(EstimateAutocorrelationTime(series, c).tau * chain.keepEvery);
+      for (long long s = 0; s < n; ++s) series[w][s] = chain.At(s * stride, w, j);
+    taus.push_back(EstimateAutocorrelationTime(series, c).tau * stride * chain.keepEvery);
   }
   return taus;
 }
@@ -62,6 +63,7 @@ PosteriorRun RunUntilConverged(const LogPosterior& logPosterior, const Move& mov
   sampler.threads = options.threads;
   sampler.randomSplit = options.randomSplit;
   std::vector<long double> previous;
+  long long stride = 1;
   const long long block = std::max(options.blockSteps, 1LL);
   while (result.steps < options.maxSteps) {
     sampler.steps = std::min(block, options.maxSteps - result.steps);
@@ -71,16 +73,20 @@ PosteriorRun RunUntilConverged(const LogPosterior& logPosterior, const Move& mov
     Append(result.chain, run.chain);
     result.steps = result.chain.StoredSteps();
     if (!Usable(run.termination)) break;
-    result.tau = Taus(result.chain, options.c);
-    long double largest = 0;
+    result.tau = Taus(result.chain, options.c, stride);
+    long double largest = 0, smallest = std::numeric_limits<long double>::infinity();
     bool known = true, steady = previous.size() == result.tau.size();
     for (std::size_t j = 0; j < result.tau.size(); ++j) {
       const long double t = result.tau[j];
       if (!std::isfinite(t) || !(t > 0)) known = false;
-      else largest = std::max(largest, t);
+      else {
+        largest = std::max(largest, t);
+        smallest = std::min(smallest, t);
+      }
       if (steady) steady = std::fabs(t - previous[j]) < options.tauChange * t;
     }
     previous = result.tau;
+    if (known) stride = std::max(1LL, static_cast<long long>(smallest / options.strideInTau));
     if (known && steady && result.steps >= options.lengthInTau * largest) {
       result.converged = true;
       break;

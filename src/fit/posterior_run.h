@@ -6,6 +6,11 @@
 // as emcee's documentation advises; the reported quantiles are those of the thinned samples, so that
 // they are what anyone gets from the samples written out.
 //
+// The direct sums of the tau estimate cost walkers x n x window per parameter, and the window grows
+// with tau; so once a tau is known, the next estimates read every k-th step only, k the smallest tau
+// divided by strideInTau (8): that divides the work by k^2 and biases the estimate by well under 1 %
+// (for an AR(1) series, k tau_k / tau - 1 ~ (2 k / tau)^2 / 12).
+//
 // A block continues the previous block's state, so the chain equals that of one run of the same total
 // length, and is the same bytes for every thread count.
 #pragma once
@@ -24,6 +29,7 @@ struct ConvergenceOptions {
   long double tauChange = 0.1L;  // and no tau may have moved by more than this share
   long double burnInTau = 2;     // burn-in: this many largest taus
   long double c = 5;             // the window constant of the tau estimate
+  long double strideInTau = 8;   // the estimates read every (smallest tau / this)-th step
   int threads = 1;
   bool randomSplit = true;
 };
@@ -32,7 +38,7 @@ struct PosteriorRun {
   SamplerTermination termination = SamplerTermination::kNotRun;  // the sampler's, of the last block
   bool converged = false;        // the stop rule was met before the cap
   long long steps = 0;           // chain length in full steps
-  std::vector<long double> tau;  // per parameter, in steps (over the whole chain), NaN when unknown
+  std::vector<long double> tau;  // per parameter, in steps (over the whole chain, the last estimate), NaN when unknown
   long double lengthInTau = 0;   // steps / largest tau
   long long burnIn = 0;          // steps dropped
   int thin = 1;                  // every thin-th step after the burn-in is kept in `samples`
