@@ -158,6 +158,64 @@ long double EclipseLikelihood::LogLikelihood(const std::vector<long double>& the
   return factorisation.LogLikelihood(residuals);
 }
 
+std::vector<long double> ReportedValues(const PosteriorLayout& layout, const std::vector<long double>& theta) {
+  ParameterVector model;
+  OuNoise noise;
+  if (layout.Unpack(theta, model, noise) == -kInfinity) return {};
+  std::vector<long double> values(model.value.begin() + 1, model.value.end());
+  const long double v = model[kV], p = model[kP], rp = model[kRp];
+  const long double nan = std::numeric_limits<long double>::quiet_NaN();
+  long double tE = nan, tD = nan;
+  const long double outer = (rp + 1) * (rp + 1) - p * p;
+  if (outer >= 0 && v != 0) tE = std::sqrt(outer) * (2 / v);
+  if (p >= 1 - rp) {
+    tD = 0;
+  } else {
+    const long double inner = (1 - rp) * (1 - rp) - p * p;
+    if (inner >= 0 && v != 0) tD = std::sqrt(inner) * (2 / v);
+  }
+  if (!std::isfinite(tE)) tE = nan;
+  if (!std::isfinite(tD)) tD = nan;
+  values.push_back(tE);
+  values.push_back(tD);
+  values.push_back((tE + tD) * 0.5L);
+  for (int k = layout.ModelDimension(); k < layout.Dimension(); ++k) values.push_back(theta[k]);
+  return values;
+}
+
+ReportedFigures ReportFigures(const PosteriorLayout& layout, const Chain& samples) {
+  ReportedFigures figures;
+  for (int i = 1; i <= kParameterCount; ++i) figures.names.push_back(kModelNames[i]);
+  for (const char* name : {"tE", "tD", "FWHM"}) figures.names.push_back(name);
+  const std::vector<std::string> sampled = layout.Names();
+  figures.names.insert(figures.names.end(), sampled.begin() + layout.ModelDimension(), sampled.end());
+  const std::size_t count = figures.names.size();
+  std::vector<std::vector<long double>> columns(count);
+  std::vector<long double> theta(samples.dimension);
+  for (long long s = 0; s < samples.StoredSteps(); ++s)
+    for (int w = 0; w < samples.walkers; ++w) {
+      for (int j = 0; j < samples.dimension; ++j) theta[j] = samples.At(s, w, j);
+      const std::vector<long double> values = ReportedValues(layout, theta);
+      if (values.size() != count) continue;  // a stored point is always inside; kept for safety
+      for (std::size_t k = 0; k < count; ++k)
+        if (!std::isnan(values[k])) columns[k].push_back(values[k]);
+    }
+  for (const auto& column : columns) {
+    figures.median.push_back(Quantile(column, 0.5L));
+    figures.quantile16.push_back(Quantile(column, 0.16L));
+    figures.quantile84.push_back(Quantile(column, 0.84L));
+    long double sum = 0;
+    for (long double x : column) sum += x;
+    const long double mean = column.empty() ? std::numeric_limits<long double>::quiet_NaN() : sum / column.size();
+    long double squares = 0;
+    for (long double x : column) squares += (x - mean) * (x - mean);
+    figures.mean.push_back(mean);
+    figures.standardDeviation.push_back(column.size() > 1 ? std::sqrt(squares / (column.size() - 1))
+                                                          : std::numeric_limits<long double>::quiet_NaN());
+  }
+  return figures;
+}
+
 LogPosterior EclipsePosterior(const PosteriorLayout& layout, const LightCurve& data,
                               const ModelOptions& options) {
   LogPosterior posterior;

@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "chain_summary.h"
 #include "eclipse_model.h"
+#include "ensemble_sampler.h"
 #include "log_posterior.h"
 #include "model_options.h"
 #include "ou_noise_likelihood.h"
@@ -114,6 +116,21 @@ class EclipseLikelihood final : public LikelihoodPiece {
   ModelOptions options_;
   long double sumLogErrors_ = 0;  // sum of ln sigma_i; NaN when an error is not positive
 };
+
+// What a report gives figures of, for one sampled point: the eight model parameters (t0, v, p, Rp,
+// Fs, Fp, m, a; v and p as the sampling side gives them, positive), the durations tE, tD and FWHM by
+// the campaign's formulas (tD 0 when p >= 1 - Rp; NaN where not defined), then the noise parameters
+// (s, and A and tau for the OU model). Empty outside the support.
+constexpr int kReportedModelValues = 11;
+std::vector<long double> ReportedValues(const PosteriorLayout& layout, const std::vector<long double>& theta);
+
+struct ReportedFigures {
+  std::vector<std::string> names;  // "t0", "v", "p", "Rp", "Fs", "Fp", "m", "a", "tE", "tD", "FWHM", "s"...
+  // Per value: median, 16 and 84 % quantiles (Quantile's interpolation), mean and standard deviation
+  // over every walker of every stored step of `samples` where the value is defined (not NaN).
+  std::vector<long double> median, quantile16, quantile84, mean, standardDeviation;
+};
+ReportedFigures ReportFigures(const PosteriorLayout& layout, const Chain& samples);
 
 // Flat model prior, the noise priors and the likelihood in one LogPosterior.
 LogPosterior EclipsePosterior(const PosteriorLayout& layout, const LightCurve& data,

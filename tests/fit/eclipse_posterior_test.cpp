@@ -243,3 +243,43 @@ TEST(EclipsePosterior, NoisePriorsBoundsAndAPriorOnTheSpeed) {
   EXPECT_TRUE(Near(speed.LogDensity(faster), -0.5L - std::log(0.5L) - 0.5L * std::log(2 * 3.14159265358979323846L), 1e-14L));
   EXPECT_EQ(speed.Echo(), "v=8±0.5");
 }
+
+TEST(EclipsePosterior, ReportedValuesAreTheModelsAndTheCampaignsDurations) {
+  const ParameterVector model = MakeParameterVector(2.5L, 8, 0.3L, 0.1L, 1, 0.02L, 0.001L, 0);
+  const PosteriorLayout layout(Free({kT0, kV, kP, kRp, kFs, kFp, kM}), model, NoiseKind::kWhiteAndOu);
+  std::vector<long double> theta;
+  ASSERT_TRUE(layout.Pack(model, {1.5L, 0.001L, 0.1L}, theta));
+  const std::vector<long double> values = ReportedValues(layout, theta);
+  ASSERT_EQ(values.size(), 14u);
+  for (int i = 1; i <= kParameterCount; ++i) EXPECT_TRUE(Near(values[i - 1], model[i], 1e-15L)) << i;
+  EXPECT_TRUE(NearRelative(values[8], OuterDuration(model), 1e-17L));
+  EXPECT_TRUE(NearRelative(values[9], InnerDuration(model), 1e-17L));
+  EXPECT_TRUE(NearRelative(values[10], (OuterDuration(model) + InnerDuration(model)) / 2, 1e-17L));
+  EXPECT_EQ(values[11], 1.5L);
+  EXPECT_EQ(values[13], 0.1L);
+  EXPECT_TRUE(ReportedValues(layout, {1, 2}).empty());
+  // Not reparametrised, a grazing point: tD 0, FWHM tE / 2.
+  const PosteriorLayout direct(Free({kT0, kP}), model, NoiseKind::kWhite);
+  const std::vector<long double> grazing = ReportedValues(direct, {2.5L, 0.95L, 1});
+  EXPECT_EQ(grazing[9], 0);
+  EXPECT_EQ(grazing[10], grazing[8] / 2);
+
+  // The figures over a chain of 2 walkers x 3 steps of (t0, p, s): medians and quantiles by hand.
+  Chain chain;
+  chain.walkers = 2;
+  chain.dimension = 3;
+  const long double p[6] = {0.1L, 0.2L, 0.3L, 0.4L, 0.5L, 0.6L};
+  for (int k = 0; k < 6; ++k) {
+    chain.positions.insert(chain.positions.end(), {2.5L + k, p[k], 1});
+    chain.logProbabilities.push_back(0);
+  }
+  const ReportedFigures figures = ReportFigures(direct, chain);
+  EXPECT_EQ(figures.names, (std::vector<std::string>{"t0", "v", "p", "Rp", "Fs", "Fp", "m", "a", "tE", "tD", "FWHM", "s"}));
+  EXPECT_TRUE(Near(figures.median[0], 5, 1e-18L));
+  EXPECT_TRUE(Near(figures.quantile16[2], 0.1L + 0.8L * 0.1L, 1e-18L));  // position 0.8 of 5 gaps
+  EXPECT_TRUE(Near(figures.quantile84[2], 0.5L + 0.2L * 0.1L, 1e-18L));  // position 4.2
+  EXPECT_TRUE(Near(figures.mean[2], 0.35L, 1e-18L));
+  EXPECT_TRUE(Near(figures.standardDeviation[2], std::sqrt(0.175L / 5), 1e-18L));
+  EXPECT_EQ(figures.median[1], 8) << "held";
+  EXPECT_EQ(figures.standardDeviation[1], 0);
+}
