@@ -230,10 +230,28 @@ MeasurementPoints ReadFitsLightCurve(const std::string& fileName, long double er
     if (fits_read_key(fits.file, TLONGLONG, "ZNAXIS2", &rows, nullptr, &status) != 0 ||
         fits_read_key(fits.file, TLONGLONG, "ZNAXIS1", &width, nullptr, &status) != 0)
       fail("LIGHTCURVE: gepackte Tabelle (ZTABLE) ohne lesbare Größe (" + CfitsioText(status) + ")");
-    if (rows < 0 || width < 0 ||
-        (rows > 0 && static_cast<unsigned long long>(width) > kMaxExpandedBytes / static_cast<unsigned long long>(rows)))
+    if (rows < 0 || width < 0)
+      fail("LIGHTCURVE: gepackte Tabelle (ZTABLE) ohne lesbare Größe: " + IntegerText(rows) + " Zeilen (ZNAXIS2) zu je " +
+           IntegerText(width) + " Bytes (ZNAXIS1)");
+    if (rows > 0 && static_cast<unsigned long long>(width) > kMaxExpandedBytes / static_cast<unsigned long long>(rows))
       fail("LIGHTCURVE: gepackte Tabelle (ZTABLE) ist zu groß: entpackt wären es " + IntegerText(rows) +
            " Zeilen zu je " + IntegerText(width) + " Bytes, mehr als " + kMaxExpandedText);
+    // cfitsio expands a column whose ZFORMn is missing from whatever its memory holds (seen as an
+    // allocation of some 10^14 bytes under AddressSanitizer): every column's form and the tile
+    // length must be in the header before it is asked to.
+    int columns = 0;
+    if (fits_get_num_cols(fits.file, &columns, &status) != 0)
+      fail("LIGHTCURVE: gepackte Tabelle (ZTABLE) kann nicht entpackt werden (" + CfitsioText(status) + ")");
+    std::vector<std::string> required = {"ZTILELEN"};
+    for (int column = 1; column <= columns; ++column) required.push_back("ZFORM" + IntegerText(column));
+    for (const std::string& key : required) {
+      char value[FLEN_VALUE] = "";
+      if (fits_read_keyword(fits.file, key.c_str(), value, nullptr, &status) != 0) {
+        status = 0;
+        fits_clear_errmsg();
+        fail("LIGHTCURVE: gepackte Tabelle (ZTABLE) kann nicht entpackt werden (Schlüssel " + key + " fehlt)");
+      }
+    }
     char memory[] = "mem://";
     if (fits_create_file(&uncompressed.file, memory, &status) != 0 ||
         fits_uncompress_table(fits.file, uncompressed.file, &status) != 0)
@@ -294,9 +312,17 @@ MeasurementPoints ReadFitsLightCurve(const std::string& fileName, long double er
   } else if (exact && sum == 2454833) {
     read.timeSystem = TimeSystem::kBkjd;
   } else {
+    // With a fraction in BJDREFI the decimals shown may add up to a reference while the doubles
+    // they are read as do not (2456999.3 + 0.7): then the sum's distance is said as well.
+    std::string distance;
+    const long double fromTess = sum - 2457000, fromKepler = sum - 2454833;
+    const long double nearest = std::fabs(fromTess) <= std::fabs(fromKepler) ? fromTess : fromKepler;
+    if (referenceWhole != std::floor(referenceWhole) && nearest != 0 && std::fabs(nearest) < 1e-6L)
+      distance = ": die Summe liegt um " + ShortestText(static_cast<double>(std::fabs(nearest))) +
+                 (nearest < 0 ? " unter " : " über ") + (nearest == fromTess ? "2457000" : "2454833");
     fail("LIGHTCURVE: Zeitbezug BJDREFI + BJDREFF = " + ReferenceText(referenceWhole, 0) + " + " +
          ReferenceText(referenceFraction, 6) + " ist weder der von TESS (2457000) noch der von "
-         "Kepler (2454833)");
+         "Kepler (2454833)" + distance);
   }
 
   const std::string fluxName = options.sapFlux ? "SAP_FLUX" : "PDCSAP_FLUX";
@@ -317,9 +343,13 @@ MeasurementPoints ReadFitsLightCurve(const std::string& fileName, long double er
       return 0;
     }
     if (found.size() > 1) {
+      // At most 100 are named: more than that are "weitere".
+      const bool more = found.size() > 100;
+      if (more) found.resize(100);
       std::string numbers;
       for (std::size_t k = 0; k < found.size(); ++k)
-        numbers += (k == 0 ? "" : k + 1 == found.size() ? " und " : ", ") + IntegerText(found[k]);
+        numbers += (k == 0 ? "" : k + 1 == found.size() && !more ? " und " : ", ") + IntegerText(found[k]);
+      if (more) numbers += " und weitere";
       fail("LIGHTCURVE: Spalte " + name + " kommt mehrfach vor (Spalten " + numbers + ")");
     }
     number = found[0];

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "column_file_reader.h"
@@ -73,12 +74,18 @@ MeasurementPoints ReadSemicolonFile(const std::string& fileName, long double err
 }
 
 // Whether a text file is in the ";" layout: its first line that is not empty holds a ";" or is a
-// single field (which the ";" layout reads as an error). Any other file has columns.
+// single field (which the ";" layout reads as an error). Any other file has columns. A UTF-8 byte
+// order mark alone on the first line decides nothing: the column layout skips it.
 bool IsSemicolonFile(const std::string& fileName) {
-  bool decided = false, semicolon = true;
+  bool decided = false, semicolon = true, byteOrderMark = false;
   struct Stop {};
   try {
-    ForEachMeasurementFileLine(fileName, [&](std::string& line, int) {
+    ForEachMeasurementFileLine(fileName, [&](std::string& line, int lineNumber) {
+      if (lineNumber == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0 &&
+          line.find_first_not_of(" \t\r", 3) == std::string::npos) {
+        byteOrderMark = true;
+        return;
+      }
       if (line.empty()) return;
       decided = true;
       semicolon = line.find(';') != std::string::npos || !HasColumns(line);
@@ -86,13 +93,13 @@ bool IsSemicolonFile(const std::string& fileName) {
     });
   } catch (const Stop&) {
   }
-  return !decided || semicolon;
+  return decided ? semicolon : !byteOrderMark;
 }
 
 }  // namespace
 
-void ReadMeasurements(const std::string& fileName, long double errorMagnificationFactor,
-                      DataSet& data, const MeasurementReadOptions& options) {
+MeasurementFile ReadMeasurementFile(const std::string& fileName, long double errorMagnificationFactor,
+                                    const MeasurementReadOptions& options) {
   MeasurementPoints read;
   if (IsFitsFile(fileName)) {
     read = ReadFitsLightCurve(fileName, errorMagnificationFactor, options);
@@ -106,7 +113,8 @@ void ReadMeasurements(const std::string& fileName, long double errorMagnificatio
     read = ReadColumnFile(fileName, errorMagnificationFactor, options);
   }
 
-  MeasurementSource source;
+  MeasurementFile file;
+  MeasurementSource& source = file.source;
   source.timeSystem = options.timeSystemGiven || !read.timeSystem ? options.timeSystem : *read.timeSystem;
   source.notes = read.notes;
   if (read.outsideWindow > 0)
@@ -115,24 +123,31 @@ void ReadMeasurements(const std::string& fileName, long double errorMagnificatio
   source.errorsFromScatter = !read.hasErrors;
   const int n = static_cast<int>(read.points.size());
   if (n > 0) source.dayStart = DayStartOf(source.timeSystem, read.points[0].time);
-  // All converted before the data set is touched: a time too large for hours (seconds near the
-  // end of the range) refuses the file.
-  std::vector<long double> hours(static_cast<std::size_t>(n));
+  // All converted before anything is handed on: a time too large for hours (seconds near the end
+  // of the range) refuses the file.
+  file.hours.resize(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
-    hours[i] = HoursOf(source.timeSystem, read.points[i].time, source.dayStart);
-    if (!std::isfinite(hours[i]))
+    file.hours[i] = HoursOf(source.timeSystem, read.points[i].time, source.dayStart);
+    if (!std::isfinite(file.hours[i]))
       throw MeasurementFileError(fileName, 0, "Zeit des " + IntegerText(i + 1) +
                                                   ". Punktes ist in Stunden nicht endlich");
   }
+  file.points = std::move(read.points);
+  return file;
+}
 
+void ReadMeasurements(const std::string& fileName, long double errorMagnificationFactor,
+                      DataSet& data, const MeasurementReadOptions& options) {
+  const MeasurementFile file = ReadMeasurementFile(fileName, errorMagnificationFactor, options);
+  const int n = static_cast<int>(file.points.size());
   data.MakeRoomFor(n);
   for (int i = 1; i <= n; ++i) {
-    data.times[i] = hours[i - 1];
-    data.fluxes[i] = read.points[i - 1].flux;
-    data.fluxErrors[i] = read.points[i - 1].error;
+    data.times[i] = file.hours[i - 1];
+    data.fluxes[i] = file.points[i - 1].flux;
+    data.fluxErrors[i] = file.points[i - 1].error;
   }
   data.pointCount = n;
-  data.source = source;
+  data.source = file.source;
 }
 
 std::string ShortNumberText(long double x) {
