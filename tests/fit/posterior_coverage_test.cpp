@@ -29,6 +29,8 @@ ConvergenceOptions TestOptions() {
 // 90 %) lies 3.3 standard deviations below and 2.6 above the mean (P(X <= 11) ~ 0.03 %, P(X >= 28)
 // ~ 0.3 % for q = 0.68), so a correct sampler passes it whatever the seed; error bars too small by a
 // factor 2 (q = 0.38: mean 11.5) or too large by 2 (q = 0.95: mean 28.6) fail it in most seeds.
+// q itself is measured by the benchmark on 300 curves of the same geometry: 65.7 % for t0 and
+// 66.7 % for Rp (+- 2.7 %). This seed gives 17 and 20 of 30.
 TEST(PosteriorCoverage, RangesOfT0AndRpHoldTheTruthInAboutTwoThirdsOfInjectedCurves) {
   const ParameterVector truth = injection::Truth();
   const int curves = 30;

@@ -24,7 +24,8 @@ constexpr long double kSigma = 0.002L;
 // How well Rp's range covers depends on the geometry (the data fix tE, tD and the depth well, Rp and
 // p only through the shape of ingress and egress): on 30 curves of 250 points, (v, p, Rp) =
 // (5, 0.2, 0.4) gave 87-93 %, (6, 0.35, 0.2) 93-97 %, (3, 0.6, 0.05) 40 %, (5, 0.1, 0.7) 63 % and
-// this one 67 %; t0 53-73 % in all.
+// this one 67 %; t0 53-73 % in all. On 300 curves of this one (posterior_coverage_bench, run to the
+// stop rule: 4500-9000 steps, tau 61-146): t0 65.7 %, tE 69.7 %, tD 67.0 %, Rp 66.7 %, each +- 2.7 %.
 inline ParameterVector Truth() { return MakeParameterVector(0.013L, 5, 0.5L, 0.3L, 1, 0.05L, 0, 0); }
 
 // Evenly spaced points over twice the eclipse's duration tE, centred on t0, from `truth`.
