@@ -152,6 +152,7 @@ int main(int argc, char* argv[]) {
         CampaignOptions options;
         options.threads = threads;
         RunMethodCampaign(in, *copy, random, EvaluationOutput{}, log, *results, options, method, fit);
+        in.variationCount = results->fitCount;  // the method's: permutation at most N - 1
         if (results->completedFits < in.variationCount || in.variationCount < 2) {
           ++t.failed;
           continue;
@@ -172,7 +173,7 @@ int main(int argc, char* argv[]) {
 
       // The direct fit's covariance errors, plain and times max(1, beta).
       NoiseSummary noise;
-      DiagnoseResiduals(inputs, *data, direct.parameters, direct.ok, noise);
+      DiagnoseResiduals(inputs, *data, direct.parameters, direct.Ok(), noise);
       const long double beta = noise.beta > 1 ? noise.beta : 1;
       const long double value[kQuantities] = {direct.parameters[kT0], Fwhm(direct.parameters),
                                               direct.parameters[kRp]};
@@ -180,7 +181,7 @@ int main(int argc, char* argv[]) {
                                               direct.errors[kRp]};
       for (const Column column : {kCovariance, kCovarianceBeta}) {
         Tally& t = tally[kind][column];
-        if (!direct.ok) {
+        if (!direct.Ok()) {
           ++t.failed;
           continue;
         }

@@ -25,7 +25,9 @@
 #include "eclipse_model.h"
 #include "exposure.h"
 #include "inputs_and_data.h"
+#include "input_echo.h"
 #include "measurement_reader.h"
+#include "message_catalogue.h"
 #include "model_options.h"
 #include "text_file.h"
 #include "time_system.h"
@@ -221,6 +223,13 @@ PYBIND11_MODULE(_eclipsefit, m) {
   py::register_exception_translator([](std::exception_ptr thrown) {
     try {
       if (thrown) std::rethrow_exception(thrown);
+    } catch (const MeasurementFileError& e) {
+      // The readers give their problems as message ids: the program's words from the catalogue.
+      py::object error = py::reinterpret_borrow<py::object>(measurementFileErrorClass)(Text(ErrorText(e)));
+      error.attr("file") = Text(e.FileName());
+      error.attr("line") = e.Line();
+      error.attr("problem") = Text(ProblemText(e));
+      PyErr_SetObject(measurementFileErrorClass, error.ptr());
     } catch (const TextFileError& e) {
       py::object error = py::reinterpret_borrow<py::object>(measurementFileErrorClass)(Text(e.what()));
       error.attr("file") = Text(e.FileName());

@@ -19,8 +19,13 @@
 #include "fenster_graf.h"
 #include "figure_files.h"
 #include "kern_graf.h"
+#include "input_echo.h"
 #include "measurement_reader.h"
+#include "message_catalogue.h"
 #include "process_guard.h"
+#include "evaluation.h"
+#include "evaluation_screen.h"
+#include "report_layout.h"
 #include "system_error_text.h"
 #include "results_report.h"
 #include "text_file.h"
@@ -93,29 +98,48 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
                             CampaignResults& results,
                             const std::function<void(std::int32_t, std::int32_t)>& progress) {
   const BatchOutputs out = OutputsOf(o, i);
-  EvaluationInputs inputs = o.inputs;
-  inputs.measurementFileName = o.files[i];
-  inputs.resultFileName = out.result;
-  MersenneTwisterRandom random;
-  random.Seed(seed);
+  EvaluationInputs begun = o.inputs;
+  begun.measurementFileName = o.files[i];
+  begun.resultFileName = out.result;
   TextFileWriter resultFile;
-  BeginEvaluation(inputs, data, kChi2LogFileName, resultFile);
+  BeginEvaluation(begun, data, kChi2LogFileName, resultFile);
+  resultFile.WriteLines(EchoBlock(begun, data.source));
+  SelectReportFont();
+  EvaluationHooks hooks;
+  if (progress) {
+    hooks.progress = [&progress](std::int32_t done, std::int32_t count) {
+      progress(done, count);
+      return HookAnswer::kGoOn;
+    };
+  }
   FileEvaluation done;
-  EvaluationOutput output;
-  output.console = [&done](const std::string& line) { done.messages.push_back(line); };
-  output.resultFile = &resultFile;
-  CampaignOptions campaignOptions;
-  campaignOptions.threads = o.threads;
-  campaignOptions.progress = progress;
-  DirectFitResult direct;
+  EvaluationResult result;
+  EvaluationInputs inputs;
   try {
-    ComputeEvaluation(inputs, data, random, output, kChi2LogFileName, results, campaignOptions, o.method,
-                      &direct);
+    result = Evaluate(RequestOf(begun, data, o.method, seed, o.threads), hooks);
+    // The options' checks are the request's, so a refusal here is not expected; should one come,
+    // it is said like any trouble with a file.
+    if (result.outcome == EvaluationOutcome::kRefused) {
+      std::string text;
+      for (const CoreMessage& refusal : result.refusals) text += (text.empty() ? "" : " ") + Text(refusal);
+      throw std::runtime_error(text);
+    }
+    for (const EvaluationLine& line : result.lines) {
+      done.messages.push_back(Text(line.message));
+      if (line.destination == MessageDestination::kConsoleAndResultFile) resultFile.WriteLine(done.messages.back());
+    }
+    if (result.chi2Logged) ReplaceFileContents(kChi2LogFileName, Chi2LogContents(result.campaign->chi2));
+    results = *result.campaign;
+    TakeResult(result, data);
+    inputs = InputsAsRun(begun, result);
+    // The report's hint on weakly determined parameters comes with the direct fit.
+    PresentEvaluation(inputs, data, results, resultFile, &result.direct);
   } catch (...) {
     // An evaluation that cannot finish (no memory, say) takes its echo block back.
     resultFile.CutBackToOpened();
     throw;
   }
+  const DirectFitResult& direct = result.direct;
   // The result file holds the results now: an output after it that fails is reported beside
   // them, and the others are still written.
   auto write = [&done](const std::string& fileName, const std::function<void()>& save) {
@@ -148,13 +172,15 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
     });
 
   if (o.json) {
-    done.standardOutput = EvaluationJson(inputs, seed, data, results, done.messages, direct) + "\n";
+    const std::optional<CoreMessage> reason = DirectFitReason(direct.outcome);
+    done.standardOutput =
+        EvaluationJson(inputs, seed, data, results, done.messages, direct, reason ? Text(*reason) : "") + "\n";
   } else {
     for (const std::string& line : done.messages) done.standardOutput += line + "\n";
     for (const std::string& line : ReportScreenLines(inputs, data, results, &direct))
       done.standardOutput += line + "\n";
   }
-  done.completed = results.completedFits >= inputs.variationCount;
+  done.completed = result.Usable();
   return done;
 }
 
@@ -174,14 +200,14 @@ int RunEvaluations(const BatchOptions& o) {
       inputs.measurementFileName = o.files[i];
       RefuseStartsWithoutInfluence(InputsInHours(inputs, scratch->source), *scratch);
       // What the reader skipped or left out, said before the evaluation.
-      for (const std::string& note : scratch->source.notes)
+      for (const std::string& note : NoteTexts(scratch->source))
         std::fprintf(stderr, "eclipsefit: Datei %s: %s\n", Quoted(o.files[i]).c_str(), note.c_str());
       accepted.push_back(i);
     } catch (const MeasurementFileError& error) {
-      std::fprintf(stderr, "eclipsefit: %s\n", error.what());
+      std::fprintf(stderr, "eclipsefit: %s\n", ErrorText(error).c_str());
       status = kExitTrouble;
     } catch (const StartValueError& error) {
-      std::fprintf(stderr, "eclipsefit: %s\n", error.what());
+      std::fprintf(stderr, "eclipsefit: %s\n", Text(error.Message()).c_str());
       status = kExitTrouble;
     } catch (const std::bad_alloc&) {
       std::fprintf(stderr, "eclipsefit: Datei %s: nicht genug Speicher, um sie zu lesen\n",
@@ -232,6 +258,14 @@ int RunEvaluations(const BatchOptions& o) {
                      Quoted(o.files[i]).c_str(), SystemErrorText(EAGAIN).c_str());
       else
         std::fprintf(stderr, "eclipsefit: %s\n", error.what());
+      status = kExitTrouble;
+    } catch (const MeasurementFileError& error) {
+      progress.Clear();
+      std::fprintf(stderr, "eclipsefit: %s\n", ErrorText(error).c_str());
+      status = kExitTrouble;
+    } catch (const OutputFileError& error) {
+      progress.Clear();
+      std::fprintf(stderr, "eclipsefit: %s\n", Text(error.Message()).c_str());
       status = kExitTrouble;
     } catch (const std::exception& error) {
       progress.Clear();

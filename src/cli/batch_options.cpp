@@ -10,10 +10,13 @@
 #include <limits>
 #include <regex>
 
+#include "evaluation.h"
 #include "evaluation_core.h"
 #include "exposure.h"
 #include "kern_graf.h"
+#include "message_catalogue.h"
 #include "number_text.h"
+#include "parameter_names.h"
 #include "text_file.h"
 #include "time_system.h"
 #include "windows1252.h"
@@ -219,8 +222,7 @@ void TakeExposure(const Option& option, const std::string* value, BatchOptions& 
   if (!value) return;
   EvaluationInputs& in = o.inputs;
   const long double exposure = Real(option.name, *value);
-  if (!(exposure > 0) || !std::isfinite(exposure))
-    Refuse(option.name, Quoted(*value) + " ist nicht größer als 0 oder nicht endlich");
+  if (CheckExposure(exposure)) Refuse(option.name, Text(Say("option.exposure_not_positive", {{"value", Quoted(*value)}})));
   in.exposureText = *value;
   in.model.exposure = exposure;
 }
@@ -233,9 +235,12 @@ void TakeSupersample(const Option& option, const std::string* value, BatchOption
   if (in.exposureText.empty()) return;
   if (value) {
     const std::int32_t count = PositiveInteger(option.name, *value);
-    if (count % 2 == 0) Refuse(option.name, Quoted(*value) + " ist gerade");
-    if (count > kMaxSupersample)
-      Refuse(option.name, Quoted(*value) + " ist größer als " + IntegerText(kMaxSupersample));
+    if (const std::optional<CoreMessage> problem = CheckSupersample(count)) {
+      if (problem->id == "check.supersample_too_large")
+        Refuse(option.name, Text(Say("option.supersample_too_large",
+                                     {{"value", Quoted(*value)}, {"most", IntegerText(kMaxSupersample)}})));
+      Refuse(option.name, Text(Say("option.supersample_even", {{"value", Quoted(*value)}})));
+    }
     in.model.supersample = count;
     in.supersampleGiven = true;
   } else {
@@ -244,8 +249,8 @@ void TakeSupersample(const Option& option, const std::string* value, BatchOption
   }
 }
 
-// "u1,u2": the coefficients of the quadratic law, refused when the profile turns negative anywhere
-// on the body (its minimum over 1 - mu in [0, 1] lies at an end or at the vertex).
+// "u1,u2": the coefficients of the quadratic law, refused when not finite or when the profile turns
+// negative anywhere on the body (CheckLimbDarkening).
 void TakeLimbDarkening(const Option& option, const std::string* value, BatchOptions& o) {
   if (!value) return;
   const std::size_t comma = value->find(',');
@@ -253,14 +258,11 @@ void TakeLimbDarkening(const Option& option, const std::string* value, BatchOpti
     Refuse(option.name, Quoted(*value) + " hat nicht die Form u1,u2 (zum Beispiel 0.4,0.25)");
   const long double u1 = Real(option.name, value->substr(0, comma));
   const long double u2 = Real(option.name, value->substr(comma + 1));
-  if (!std::isfinite(u1) || !std::isfinite(u2)) Refuse(option.name, Quoted(*value) + " ist nicht endlich");
-  auto intensity = [&](long double x) { return 1 - u1 * x - u2 * x * x; };
-  bool negative = intensity(1) < 0;
-  if (u2 != 0) {
-    const long double vertex = -u1 / (2 * u2);
-    if (vertex > 0 && vertex < 1 && intensity(vertex) < 0) negative = true;
+  if (const std::optional<CoreMessage> problem = CheckLimbDarkening(u1, u2)) {
+    if (problem->id == "check.limb_darkening_not_finite")
+      Refuse(option.name, Text(Say("option.limb_darkening_not_finite", {{"value", Quoted(*value)}})));
+    Refuse(option.name, Text(Say("option.limb_darkening_negative", {{"value", Quoted(*value)}})));
   }
-  if (negative) Refuse(option.name, Quoted(*value) + " ergibt auf einem Teil der Scheibe eine negative Helligkeit");
   o.inputs.limbDarkeningText = *value;
   o.inputs.model.u1 = u1;
   o.inputs.model.u2 = u2;
@@ -268,7 +270,6 @@ void TakeLimbDarkening(const Option& option, const std::string* value, BatchOpti
 
 // --fix NAMES: the parameters held at their start values, comma-separated, in any case.
 void TakeHeld(const Option& option, const std::string* value, BatchOptions& o) {
-  static const char* const kNames[kParameterCount + 1] = {"", "t0", "v", "p", "rp", "fs", "fp", "m", "a"};
   o.inputs.held = {};
   if (!value) return;
   std::size_t from = 0;
@@ -279,7 +280,7 @@ void TakeHeld(const Option& option, const std::string* value, BatchOptions& o) {
     while (!name.empty() && name.back() == ' ') name.pop_back();
     int index = 0;
     for (int j = 1; j <= kParameterCount; ++j)
-      if (Lower(name) == kNames[j]) index = j;
+      if (Lower(name) == LowerParameterName(j)) index = j;
     if (index == 0)
       Refuse(option.name, Quoted(name) + " ist kein Parameter (erlaubt: t0, v, p, rp, fs, fp, m, a, " +
                               "durch Kommas getrennt)");

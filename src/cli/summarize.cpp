@@ -27,7 +27,6 @@
 namespace {
 
 using json_key::kDurationNames;
-using json_key::kParameterNames;
 using json_key::kStatisticNames;
 
 // The summary's quantities, in its column order: t0, the durations, the other parameters.

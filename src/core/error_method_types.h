@@ -30,6 +30,9 @@ struct NoiseSummary {
   long double scaleFactor = 1;
   ArEstimate ar;        // the noise model of method ar
   int shiftCount = 0;   // the shifts of method permutation
+  // Why ar or permutation ran no fit: none, no usable direct fit, no noise model in the residuals,
+  // too few points for a shift.
+  enum class Refusal { kNone, kNoDirectFit, kNoNoiseModel, kTooFewPoints } refusal = Refusal::kNone;
 };
 
 // Fills copy[1..pointCount] for fit k (1-based), drawing from `random`.

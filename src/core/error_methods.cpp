@@ -120,29 +120,3 @@ CopyMaker PermutationCopies(const ResidualSeries& series, const std::vector<int>
     for (std::size_t t = 0; t < s.order.size(); ++t) copy[s.order[t]] = shifted[t];
   };
 }
-
-std::vector<std::string> MethodReportLines(const NoiseSummary& summary) {
-  std::vector<std::string> lines;
-  if (summary.method == ErrorMethod::kAutoregressive)
-    lines.push_back("Fehlerverfahren ar: Monte-Carlo mit AR(" + IntegerText(summary.ar.model.Order()) +
-                    ")-Rauschen nach den Residuen");
-  if (summary.method == ErrorMethod::kPermutation)
-    lines.push_back("Fehlerverfahren permutation: " + IntegerText(summary.shiftCount) +
-                    " zyklische Verschiebungen der Residuen");
-  if (summary.scaled)
-    lines.push_back("Fehler skaliert um den Faktor " + FixedText(summary.scaleFactor, 0, 4) +
-                    " (chi²(reduziert) und beta der Residuen)");
-  return lines;
-}
-
-std::vector<std::string> NoiseHintLines(const NoiseSummary& summary) {
-  std::vector<std::string> lines;
-  if (summary.beta > kNoiseHintLimit)
-    lines.push_back("Hinweis: beta =" + FixedText(summary.beta, 5, 2) +
-                    " > 1.2: die Residuen sind zeitlich korreliert; unabhängige Variationen "
-                    "unterschätzen dann die Fehler.");
-  if (summary.reducedChi2 > kNoiseHintLimit)
-    lines.push_back("Hinweis: chi²(reduziert) des Fits der Messwerte =" + FixedText(summary.reducedChi2, 5, 2) +
-                    " > 1.2: die Messwerte streuen stärker, als ihre Fehler angeben.");
-  return lines;
-}

@@ -69,7 +69,3 @@ CopyMaker ArCopies(const ResidualSeries& series, const ArModel& model);
 // The copies of the permutation method: copy k is the model plus the residuals shifted by shifts[k-1].
 CopyMaker PermutationCopies(const ResidualSeries& series, const std::vector<int>& shifts);
 
-// The report's lines on the method and the noise, without indentation: the method when it is not mc
-// and the scale factor when used (after the factor line), the hints (at the end).
-std::vector<std::string> MethodReportLines(const NoiseSummary& summary);
-std::vector<std::string> NoiseHintLines(const NoiseSummary& summary);

@@ -12,21 +12,13 @@
 #include <utility>
 
 #include "exposure.h"
-#include "fenster_graf.h"
-#include "kern_graf.h"
 #include "measurement_reader.h"
 #include "number_text.h"
-#include "result_plot.h"
+#include "parameter_names.h"
 #include "results_report.h"
 #include "time_system.h"
 
 namespace {
-
-std::string Lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
 
 constexpr long double kUndefined = std::numeric_limits<long double>::quiet_NaN();
 
@@ -38,10 +30,9 @@ void RefuseWritingOverTheMeasurements(const EvaluationInputs& in, const std::str
     return !other.empty() && std::filesystem::equivalent(in.measurementFileName, other, missing);
   };
   if (isMeasurementFile(chi2LogFileName))
-    throw MeasurementFileError(in.measurementFileName, 0,
-                               "ist zugleich das chi²-Protokoll, das jede Auswertung neu anlegt");
+    throw MeasurementFileError(in.measurementFileName, 0, Say("file.is_chi2_log"));
   if (isMeasurementFile(in.resultFileName))
-    throw MeasurementFileError(in.measurementFileName, 0, "ist zugleich die Ergebnisdatei");
+    throw MeasurementFileError(in.measurementFileName, 0, Say("file.is_result_file"));
 }
 
 // An output that cannot be written the way the evaluation writes it is refused before either
@@ -49,7 +40,8 @@ void RefuseWritingOverTheMeasurements(const EvaluationInputs& in, const std::str
 void RefuseUnwritableOutputs(const EvaluationInputs& in, const std::string& chi2LogFileName) {
   for (const auto& [name, problem] : {std::pair{in.resultFileName, AppendingProblem(in.resultFileName)},
                                       std::pair{chi2LogFileName, ReplacingProblem(chi2LogFileName)}})
-    if (!problem.empty()) throw std::runtime_error("Datei \"" + ShownName(name) + "\": " + problem);
+    if (!problem.empty())
+      throw OutputFileError(Say("file.output_problem", {{"file", ShownName(name)}, {"problem", problem}}));
 }
 
 // A file without an error column: every point gets the rms of the residuals of the direct fit
@@ -60,18 +52,14 @@ void ScatterErrors(const EvaluationInputs& in, DataSet& data) {
   for (int i = 1; i <= n; ++i) data.fluxErrors[i] = 1;
   data.measuredFluxes = data.fluxes;
   const int free = FreeParameterCount(in.varySlope, in.varyQuadratic);
-  auto fail = [&](const std::string& problem) {
-    throw MeasurementFileError(in.measurementFileName, 0,
-                               "keine Fehlerspalte, und die Fehler aus der Streuung: " + problem);
-  };
-  if (n <= free)
-    fail(IntegerText(n) + " Punkte sind nicht mehr als die " + IntegerText(free) + " freien Parameter");
+  auto fail = [&](const CoreMessage& problem) { throw MeasurementFileError(in.measurementFileName, 0, problem); };
+  if (n <= free) fail(Say("scatter.too_few_points", {{"points", IntegerText(n)}, {"free", IntegerText(free)}}));
   const DirectFitResult fit = FitMeasurements(in, data);
-  if (!fit.ok) fail("der direkte Fit der Messpunkte gelingt nicht");
+  if (!fit.Ok()) fail(Say("scatter.no_direct_fit"));
   const long double sigma = std::sqrt(fit.chi2 / (n - free));
   const long double error = std::fabs(sigma * in.errorMagnificationFactor);
   if (!(sigma > 0) || !std::isfinite(error) || error == 0)
-    fail("die Streuung ist null oder nicht endlich");
+    fail(Say("scatter.zero_or_not_finite"));
   for (int i = 1; i <= n; ++i) data.fluxErrors[i] = error;
   data.source.scatterSigma = sigma;
 }
@@ -80,7 +68,6 @@ void ScatterErrors(const EvaluationInputs& in, DataSet& data) {
 
 const char* const kVersionText = "19.5.2014";
 const char* const kChi2LogFileName = "test.txt";
-const char* const kNoMeasurementPoints = "enthält keine Messpunkte";
 
 std::int32_t CappedVariationCount(std::int32_t count) { return count > 1000 ? 1000 : count; }
 
@@ -106,42 +93,10 @@ std::string ProposedResultFileName(const std::string& measurementFileName) {
   return bare.substr(0, csv) + "res.txt";
 }
 
-std::vector<std::string> EchoLines(const EvaluationInputs& in) {
-  std::vector<std::string> lines = {
-      "Datei mit den csv-Daten: " + ShownName(in.measurementFileName),
-      "Anzahl der zufälligen Variationen: " + in.variationCountText,
-      "Eingabedaten:",
-      "t0 = " + in.startValueTexts[kT0],
-      "v  = " + in.startValueTexts[kV],
-      "p  = " + in.startValueTexts[kP],
-      "Rp = " + in.startValueTexts[kRp],
-      "Fs = " + in.startValueTexts[kFs],
-      "Fp = " + in.startValueTexts[kFp],
-      "lineare Änderung außerhalb der Ekliptik = " + in.startValueTexts[kM],
-      "Soll auch diese Steigung  variiert werden (j/n)? " + in.slopeAnswer,
-      "zusätzliche quadratische Änderung  = " + in.startValueTexts[kA],
-      "Soll  auch diese variiert werden (j/n)? " + in.quadraticAnswer,
-  };
-  if (in.varySlope) {
-    lines.push_back("m  = " + in.startValueTexts[kM]);
-    lines.push_back("Soll zusätzlich eine quadr. Änderung berücksichtigt werden (j/n)? " +
-                    in.quadraticAnswer);
-  }
-  if (in.varySlope && in.varyQuadratic) lines.push_back("a  = " + in.startValueTexts[kA]);
-  if (!in.exposureText.empty()) {
-    lines.push_back("Belichtungszeit = " + in.exposureText);
-    lines.push_back("Zeitpunkte je Belichtung = " + IntegerText(in.model.supersample) +
-                    (in.supersampleGiven ? "" : " (Vorgabe)"));
-  }
-  if (!in.limbDarkeningText.empty()) lines.push_back("Randverdunkelung u1,u2 = " + in.limbDarkeningText);
-  lines.push_back("");
-  return lines;
-}
 
 void RefuseStartsWithoutInfluence(const EvaluationInputs& in, const DataSet& data) {
-  static const char* const kNames[kParameterCount + 1] = {"", "t0", "v", "p", "Rp", "Fs", "Fp", "m", "a"};
   if (data.pointCount <= 0) return;  // refused for that by the reader's caller
-  std::vector<std::string> reasons;
+  std::vector<CoreMessage> reasons;
   std::string names;
   int free = 0;
   const ParameterVector& start = in.startValues;
@@ -151,39 +106,32 @@ void RefuseStartsWithoutInfluence(const EvaluationInputs& in, const DataSet& dat
   for (int j = 1; j <= kParameterCount; ++j) {
     if (!ParameterFree(in, j)) continue;
     ++free;
-    std::string reason;
     if ((j == kP || j == kV) && start[j] == 0) {
-      reason = std::string(kNames[j]) + " = 0 (das Modell hängt nur von " + kNames[j] +
-               "² ab und ändert sich dort nicht)";
+      reasons.push_back(Say("start.reason.squared", {{"name", kParameterNames[j]}}));
     } else {
       ModelDerivativeColumn(start, data.times.data() + 1, points.data(), data.pointCount, j,
                             column.data());
       bool influence = false;
       for (int i = 0; i < data.pointCount; ++i) influence = influence || column[i] != 0;
-      if (!influence)
-        reason = std::string(kNames[j]) + " = " + in.startValueTexts[j] +
-                 " (das Modell ändert sich damit an keinem Messpunkt)";
+      if (influence) continue;
+      reasons.push_back(Say("start.reason.no_point", {{"name", kParameterNames[j]}, {"value", in.startValueTexts[j]}}));
     }
-    if (reason.empty()) continue;
-    reasons.push_back(reason);
-    names += (names.empty() ? "" : ",") + Lower(kNames[j]);
+    names += (names.empty() ? "" : ",") + LowerParameterName(j);
   }
-  const std::string file = "Datei \"" + ShownName(in.measurementFileName) + "\": ";
-  if (free == 0)
-    throw StartValueError(file + "kein Parameter ist frei, es gibt nichts zu fitten");
+  const std::string file = ShownName(in.measurementFileName);
+  if (free == 0) throw StartValueError(Say("start.nothing_free", {{"file", file}}));
   // No degree of freedom left: the direct fit's covariance is singular and every fit of a campaign
   // would only reproduce the points. Files without errors say so with the scatter's errors, which
   // need the degrees of freedom first.
   if (!data.source.errorsFromScatter && data.pointCount <= free)
     throw MeasurementFileError(in.measurementFileName, 0,
-                               IntegerText(data.pointCount) + " Punkte sind nicht mehr als die " +
-                                   IntegerText(free) + " freien Parameter");
+                               Say("file.points_not_more_than_free",
+                                   {{"points", IntegerText(data.pointCount)}, {"free", IntegerText(free)}}));
   if (reasons.empty()) return;
-  std::string text = file + "ohne Einfluss auf das Modell beim Startwert: ";
-  for (std::size_t r = 0; r < reasons.size(); ++r) text += (r > 0 ? "; " : "") + reasons[r];
-  throw StartValueError(text + ". Kein Fit könnte " + (reasons.size() > 1 ? "sie" : "ihn") +
-                        " bewegen: einen anderen Startwert wählen oder festhalten (--fix " + names +
-                        ", im Fenster ein \"!\" hinter dem Startwert).");
+  CoreMessage refusal = Say(reasons.size() > 1 ? "start.without_influence.many" : "start.without_influence.one",
+                            {{"file", file}, {"names", names}});
+  refusal.items = std::move(reasons);
+  throw StartValueError(std::move(refusal));
 }
 
 EvaluationInputs InputsInHours(const EvaluationInputs& in, const MeasurementSource& source) {
@@ -204,7 +152,7 @@ void BeginEvaluation(EvaluationInputs& in, DataSet& data, const std::string& chi
   // it is read beside the data set, so that a refused file leaves that as it was too.
   auto read = std::make_unique<DataSet>(data);
   ReadMeasurements(in.measurementFileName, in.errorMagnificationFactor, *read, in.read);
-  if (read->pointCount == 0) throw MeasurementFileError(in.measurementFileName, 0, kNoMeasurementPoints);
+  if (read->pointCount == 0) throw MeasurementFileError(in.measurementFileName, 0, Say("file.no_points"));
   RefuseWritingOverTheMeasurements(in, chi2LogFileName);
   RefuseUnwritableOutputs(in, chi2LogFileName);
   // The start values and the exposure in hours, as the fit works; a start no fit could move is
@@ -220,53 +168,18 @@ void BeginEvaluation(EvaluationInputs& in, DataSet& data, const std::string& chi
   resultFile.Open(in.resultFileName, TextFileWriter::Mode::kAppend);
   ReplaceFileContents(chi2LogFileName, kChi2LogHeading);
   data.measuredFluxes = data.fluxes;
-  // The echo is one block: it reaches the result file whole or not at all.
-  std::vector<std::string> echo = EchoLines(in);
-  const std::vector<std::string> sourceLines = MeasurementSourceLines(data.source);
-  echo.insert(echo.end() - 1, sourceLines.begin(), sourceLines.end());
-  resultFile.WriteLines(echo);
   const ParameterVector& v = in.startValues;
   in.startParameters = MakeParameterVector(v[kT0], v[kV], v[kP], v[kRp], v[kFs], v[kFp], v[kM], v[kA]);
-  SelectFont("Courier", 12, 0);
 }
 
-bool ComputeEvaluation(EvaluationInputs& inputs, DataSet& data, RandomSource& random,
-                       const EvaluationOutput& output, const std::string& chi2LogFileName,
-                       CampaignResults& results, const CampaignOptions& options,
-                       const MethodSettings& method, DirectFitResult* direct) {
-  DirectFitResult fit;
-  bool ok = false;
-  if (method.method == ErrorMethod::kMonteCarlo && !method.scaleErrors) {
-    // The direct fit reads only the times, measured fluxes and errors, which the campaign leaves
-    // alone: it runs beside the campaign on a thread of its own.
-    // When no thread can be started for it, it runs after the campaign.
-    std::future<DirectFitResult> fitting;
-    try {
-      fitting = std::async(std::launch::async, [&inputs, &data] { return FitMeasurements(inputs, data); });
-    } catch (const std::system_error&) {
-    }
-    ok = RunFitCampaign(inputs, data, random, output, chi2LogFileName, results, options);
-    fit = fitting.valid() ? fitting.get() : FitMeasurements(inputs, data);
-    results.noise = NoiseSummary{};
-    DiagnoseResiduals(inputs, data, fit.parameters, fit.ok, results.noise);
-  } else {
-    fit = FitMeasurements(inputs, data);
-    ok = RunMethodCampaign(inputs, data, random, output, chi2LogFileName, results, options, method, fit);
-  }
-  // The report's hint on weakly determined parameters comes with a caller that takes the direct fit.
-  PresentEvaluation(inputs, data, results, *output.resultFile, direct != nullptr ? &fit : nullptr);
-  if (direct != nullptr) *direct = fit;
-  return ok;
-}
-
-bool RunMethodCampaign(EvaluationInputs& inputs, DataSet& data, RandomSource& random,
+bool RunMethodCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource& random,
                        const EvaluationOutput& output, const std::string& chi2LogFileName,
                        CampaignResults& results, const CampaignOptions& options,
                        const MethodSettings& method, DirectFitResult& direct) {
   NoiseSummary& noise = results.noise;
   noise = NoiseSummary{};
   noise.method = method.method;
-  DiagnoseResiduals(inputs, data, direct.parameters, direct.ok, noise);
+  DiagnoseResiduals(inputs, data, direct.parameters, direct.Ok(), noise);
   if (method.scaleErrors) {
     const long double factor = ErrorScaleFactor(noise.beta, noise.reducedChi2);
     noise.scaled = true;
@@ -279,54 +192,42 @@ bool RunMethodCampaign(EvaluationInputs& inputs, DataSet& data, RandomSource& ra
   if (method.method == ErrorMethod::kMonteCarlo)
     return RunFitCampaign(inputs, data, random, output, chi2LogFileName, results, options);
 
-  auto refuse = [&](const std::string& reason) {
-    for (const std::string& line : {reason, std::string("fehlgeschlagen!")}) {
-      output.ConsoleLine(line);
-      output.ResultLine(line);
-    }
+  auto refuse = [&](NoiseSummary::Refusal refusal, const CoreMessage& reason) {
+    noise.refusal = refusal;
+    output.Tell(reason, MessageDestination::kConsoleAndResultFile);
+    output.Tell(Say("campaign.failed"), MessageDestination::kConsoleAndResultFile);
     for (int j = 1; j <= data.pointCount; ++j) data.firstFitModel[j] = data.fluxes[j];
+    results.fitCount = inputs.variationCount > 0 ? inputs.variationCount : 0;
     results.completedFits = 0;
+    results.cancelled = false;
     results.chi2 = kUndefined;
     results.ok = false;
     return false;
   };
   const std::string name = ErrorMethodName(method.method);
-  if (!direct.ok)
-    return refuse("Der Fit der Messwerte ist fehlgeschlagen: ohne seine Residuen kein Fehlerverfahren " + name);
+  if (!direct.Ok())
+    return refuse(NoiseSummary::Refusal::kNoDirectFit, Say("method.no_direct_fit", {{"method", name}}));
   const ResidualSeries series = ResidualsInTimeOrder(data, direct.parameters);
   CampaignOptions methodOptions = options;
   if (method.method == ErrorMethod::kAutoregressive) {
     noise.ar = FitArModelToResiduals(series.residuals,
                                      DesignInTimeOrder(inputs, data, direct.parameters, series));
     if (!noise.ar.valid)
-      return refuse("Die Residuen ergeben kein Rauschmodell: kein Fehlerverfahren " + name);
+      return refuse(NoiseSummary::Refusal::kNoNoiseModel, Say("method.no_noise_model", {{"method", name}}));
     methodOptions.copies = ArCopies(series, noise.ar.model);
-  } else {
-    const std::vector<int> shifts = PermutationShifts(data.pointCount, inputs.variationCount);
-    noise.shiftCount = static_cast<int>(shifts.size());
-    if (shifts.empty()) return refuse("Zu wenige Messpunkte für das Fehlerverfahren " + name);
-    inputs.variationCount = noise.shiftCount;
-    methodOptions.copies = PermutationCopies(series, shifts);
   }
-  // Every copy is fitted from the best fit.
+  // Every copy is fitted from the best fit; permutation fits one copy per shift.
   EvaluationInputs fitInputs = inputs;
   fitInputs.startValues = direct.parameters;
+  if (method.method == ErrorMethod::kPermutation) {
+    const std::vector<int> shifts = PermutationShifts(data.pointCount, inputs.variationCount);
+    noise.shiftCount = static_cast<int>(shifts.size());
+    if (shifts.empty())
+      return refuse(NoiseSummary::Refusal::kTooFewPoints, Say("method.too_few_points", {{"method", name}}));
+    fitInputs.variationCount = noise.shiftCount;
+    methodOptions.copies = PermutationCopies(series, shifts);
+  }
   return RunFitCampaign(fitInputs, data, random, output, chi2LogFileName, results, methodOptions);
-}
-
-void DiagnoseNoise(const EvaluationInputs& inputs, const DataSet& data, const DirectFitResult& direct,
-                   CampaignResults& results) {
-  results.noise = NoiseSummary{};
-  DiagnoseResiduals(inputs, data, direct.parameters, direct.ok, results.noise);
-}
-
-void PresentEvaluation(const EvaluationInputs& inputs, const DataSet& data,
-                       CampaignResults& results, TextFileWriter& resultFile,
-                       const DirectFitResult* direct) {
-  ComputeStatistics(inputs.variationCount, results);
-  ClearScreen();
-  ReportResults(inputs, data, results, resultFile, direct);
-  PlotResults(data, inputs.startParameters, results.parameterMeans, inputs.model);
 }
 
 DirectFitResult FitMeasurements(const EvaluationInputs& inputs, const DataSet& data) {
@@ -374,22 +275,22 @@ DirectFitResult FitMeasurements(const EvaluationInputs& inputs, const DataSet& d
     for (int j = 1; j <= kMatrixSize; ++j) result.correlation[i][j] = kUndefined;
   }
   if (!ok) {
-    result.reason = "singuläre Matrix";
+    result.outcome = DirectFitOutcome::kSingular;
     return result;
   }
   if (!std::isfinite(chi2)) {
-    result.reason = "chi² ist keine endliche Zahl";
+    result.outcome = DirectFitOutcome::kNotFinite;
     return result;
   }
   if (!converged) {
-    result.reason = "keine Konvergenz nach " + IntegerText(kDirectFitMaxCalls) + " Schritten";
+    result.outcome = DirectFitOutcome::kNoConvergence;
     return result;
   }
   bool moved = false;
   for (int j = 1; j <= work.freeCount; ++j)
     moved = moved || !(work.parameters[work.lista[j]] == inputs.startValues[work.lista[j]]);
   if (!moved) {
-    result.reason = "kein Schritt senkte chi², die Parameter blieben auf ihren Startwerten";
+    result.outcome = DirectFitOutcome::kNoStep;
     return result;
   }
 
@@ -397,17 +298,17 @@ DirectFitResult FitMeasurements(const EvaluationInputs& inputs, const DataSet& d
   MRQMIN(times, fluxes, errors, data.pointCount, work.parameters, kParameterCount, work.lista,
          work.freeCount, work.covariance, work.curvature, chi2, lambda, ok, work.fitter);
   if (!ok) {
-    result.reason = "singuläre Matrix am Minimum";
+    result.outcome = DirectFitOutcome::kSingularAtMinimum;
     return result;
   }
   const Matrix& c = work.covariance;
   for (int i = 1; i <= kMatrixSize; ++i) {
     if (!(c[i][i] >= 0)) {  // not a covariance matrix: no errors to give
-      result.reason = "keine gültige Kovarianzmatrix";
+      result.outcome = DirectFitOutcome::kNoCovariance;
       return result;
     }
   }
-  result.ok = true;
+  result.outcome = DirectFitOutcome::kConverged;
   for (int i = 1; i <= kMatrixSize; ++i) {
     result.errors[i] = std::sqrt(c[i][i]);
     for (int j = 1; j <= kMatrixSize; ++j) {
@@ -416,6 +317,21 @@ DirectFitResult FitMeasurements(const EvaluationInputs& inputs, const DataSet& d
     }
   }
   return result;
+}
+
+std::optional<CoreMessage> DirectFitReason(DirectFitOutcome outcome) {
+  switch (outcome) {
+    case DirectFitOutcome::kSingular: return Say("direct_fit.singular");
+    case DirectFitOutcome::kNotFinite: return Say("direct_fit.not_finite");
+    case DirectFitOutcome::kNoConvergence:
+      return Say("direct_fit.no_convergence", {{"steps", IntegerText(kDirectFitMaxCalls)}});
+    case DirectFitOutcome::kNoStep: return Say("direct_fit.no_step");
+    case DirectFitOutcome::kSingularAtMinimum: return Say("direct_fit.singular_at_minimum");
+    case DirectFitOutcome::kNoCovariance: return Say("direct_fit.no_covariance");
+    case DirectFitOutcome::kNotRun:
+    case DirectFitOutcome::kConverged: break;
+  }
+  return std::nullopt;
 }
 
 long double Percentile(const std::vector<long double>& sorted, long double q) {

@@ -1,20 +1,23 @@
-// The evaluation core: one evaluation from its inputs, taken as values, to its results. The window
-// (evaluation setup and run control) and the command line (batch mode) only gather the inputs, call
-// these functions and present what they return; neither repeats what happens here.
+// The evaluation core's building blocks around Evaluate (evaluation.h), the one call of an
+// evaluation: the window (evaluation setup and run control) and the command line (batch mode)
+// begin an evaluation here, call Evaluate and present what it returns; neither repeats what
+// happens here.
 //
 //   RefuseStartsWithoutInfluence   free parameters that no fit could move, refused before writing
 //   BeginEvaluation     measurements, chi² log, result file with the echo of the inputs, start vector
-//   ComputeEvaluation   campaign, then PresentEvaluation
-//   PresentEvaluation   statistics, report (screen and result file) and plot of a finished campaign
+//   RunMethodCampaign   the campaign of an error method after the direct fit
+//   DirectFitReason     why a direct fit gives no errors, as a message id
 //   FitMeasurements     one fit of the unmodified measurements with its covariance matrix
 //   Percentile          order statistics of the per-fit results
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core_message.h"
 #include "inputs_and_data.h"
 #include "error_methods.h"
 #include "fit_campaign.h"
@@ -25,8 +28,6 @@ extern const char* const kVersionText;
 // The chi² log, in the working directory: every evaluation creates it anew, its campaign appends
 // the final chi².
 extern const char* const kChi2LogFileName;
-// The problem of a measurement file without a single point: it leaves nothing to fit.
-extern const char* const kNoMeasurementPoints;
 
 // Answers as the prompts take them (reals through ParseAnswerReal): a variation count above 1000
 // runs 1000 fits; the answer "j" or "J" means yes.
@@ -42,21 +43,35 @@ bool YesAnswer(const std::string& answer);
 // command line takes it when no result file is given.
 std::string ProposedResultFileName(const std::string& measurementFileName);
 
-// The echo block of the inputs, as the result file receives it before the results.
-std::vector<std::string> EchoLines(const EvaluationInputs& inputs);
-
 // Free parameters that cannot move from their start values, because the model does not depend on
 // them there: p = 0 or v = 0 (the model depends on p and v only through p² and (t − t0)²·v², so
 // its derivative with respect to them is zero there in exact arithmetic), or any parameter whose
 // step of the fitter's forward difference changes the model at no measurement time (Rp so small
 // that no point lies within it of a contact, Fp of a body hidden at every point, ...): its row of
 // the curvature matrix is then zero and the matrix singular. Also none at all free. Throws
-// StartValueError naming the parameters and what to do; nothing else happens. A file with an error
+// StartValueError naming the parameters and what to do (its message: start.nothing_free [file], or
+// start.without_influence.one/.many [file, names] with one item start.reason.squared [name] or
+// start.reason.no_point [name, value] per parameter); nothing else happens. A file with an error
 // column whose points are no more than the free parameters throws MeasurementFileError (one
 // without is refused for that with the scatter's errors, in BeginEvaluation).
+// A result file or chi² log the evaluation cannot write: file.output_problem [file, problem] (the
+// problem in the text file layer's words).
+class OutputFileError : public std::runtime_error {
+ public:
+  explicit OutputFileError(CoreMessage message) : std::runtime_error(message.id), message_(std::move(message)) {}
+  const CoreMessage& Message() const { return message_; }
+
+ private:
+  CoreMessage message_;
+};
+
 class StartValueError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit StartValueError(CoreMessage message) : std::runtime_error(message.id), message_(std::move(message)) {}
+  const CoreMessage& Message() const { return message_; }
+
+ private:
+  CoreMessage message_;
 };
 void RefuseStartsWithoutInfluence(const EvaluationInputs& inputs, const DataSet& data);
 
@@ -69,52 +84,29 @@ EvaluationInputs InputsInHours(const EvaluationInputs& inputs, const Measurement
 // from the file's time system into hours, gives a file without errors the scatter's error (the rms
 // of the direct fit's residuals with equal weights), opens the result file for appending (waiting
 // while another evaluation writes it), creates the chi² log anew with its line "chi^2", copies the
-// fluxes as measured, echoes the inputs with the lines telling how the file was read (one block),
-// builds the start parameter vector and selects the report's font. A refused file, a file without points, or a measurement file that is the chi²
+// fluxes as measured and builds the start parameter vector; the caller writes the echo of the
+// inputs (EchoBlock, above the core) next, before anything else reaches the result file. A refused file, a file without points, or a measurement file that is the chi²
 // log or the result file itself throws MeasurementFileError before anything is written, and leaves
 // the data set as it was; so does a start value without influence (StartValueError, see
 // RefuseStartsWithoutInfluence); a result file or chi² log that cannot be written (AppendingProblem,
-// ReplacingProblem) throws std::runtime_error, before anything is written too.
+// ReplacingProblem) throws OutputFileError, before anything is written too.
 void BeginEvaluation(EvaluationInputs& inputs, DataSet& data, const std::string& chi2LogFileName,
                      TextFileWriter& resultFile);
 
 struct DirectFitResult;
 
-// The computation of a begun evaluation with its error method (error_methods.h): the direct fit
-// (FitMeasurements: beside the campaign for mc without scaling, before it otherwise), the noise
-// diagnostics of its residuals, the scaled flux errors when asked, the campaign of the method
-// (RunMethodCampaign; messages to output), its statistics, the cleared screen with the report and
-// the plot (with the hint on weakly determined parameters when `direct` is given), the results block
-// appended to output.resultFile, which is then closed. Returns the campaign's ok flag; `direct`,
-// when given, receives the direct fit. inputs.variationCount becomes
-// the number of fits the method runs (permutation: at most N - 1).
-bool ComputeEvaluation(EvaluationInputs& inputs, DataSet& data, RandomSource& random,
-                       const EvaluationOutput& output, const std::string& chi2LogFileName,
-                       CampaignResults& results, const CampaignOptions& options = {},
-                       const MethodSettings& method = {}, DirectFitResult* direct = nullptr);
-
 // The campaign of an error method after the direct fit of the same data set: results.noise with the
 // diagnostics of the direct fit's residuals and the method; with method.scaleErrors the flux errors
 // of `data` and the direct fit's chi² and errors scaled by ErrorScaleFactor; then RunFitCampaign, for
-// ar and permutation on the method's copies from the direct fit's parameters. Without a usable
-// direct fit or noise model those two run no fit: the reason and "fehlgeschlagen!" go to the console
-// and the result file, and the chi² log keeps only its heading.
-bool RunMethodCampaign(EvaluationInputs& inputs, DataSet& data, RandomSource& random,
+// ar and permutation on the method's copies from the direct fit's parameters (permutation: one
+// fit per shift, results.fitCount of them). Without a usable direct fit or noise model, or with too
+// few points for a shift, those two run no fit: noise.refusal says why, the reason
+// (method.no_direct_fit, method.no_noise_model, method.too_few_points [method]) and campaign.failed
+// go to the console and the result file, and the chi² log keeps only its heading.
+bool RunMethodCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource& random,
                        const EvaluationOutput& output, const std::string& chi2LogFileName,
                        CampaignResults& results, const CampaignOptions& options,
                        const MethodSettings& method, DirectFitResult& direct);
-
-// The noise diagnostics for an evaluation whose campaign ran on its own (the window): those of the
-// direct fit's residuals (DiagnoseResiduals) into results.noise (method mc).
-void DiagnoseNoise(const EvaluationInputs& inputs, const DataSet& data, const DirectFitResult& direct,
-                   CampaignResults& results);
-
-// What follows a finished campaign: its statistics, the cleared screen with the report and the plot,
-// the results block appended to resultFile, which is then closed. The window runs the campaign on a
-// thread of its own and calls this when it has finished.
-void PresentEvaluation(const EvaluationInputs& inputs, const DataSet& data,
-                       CampaignResults& results, TextFileWriter& resultFile,
-                       const DirectFitResult* direct = nullptr);
 
 // The fit of the unmodified measurements (DirectFitResult, in fit_campaign.h): from the start
 // values with the same free parameters as the campaign, iterated until a nearly undamped step
@@ -124,6 +116,11 @@ void PresentEvaluation(const EvaluationInputs& inputs, const DataSet& data,
 constexpr int kDirectFitMaxCalls = 2000;
 
 DirectFitResult FitMeasurements(const EvaluationInputs& inputs, const DataSet& data);
+
+// Why a direct fit that did not converge gives no errors: direct_fit.singular, .not_finite,
+// .no_convergence [steps], .no_step, .singular_at_minimum, .no_covariance; nothing for kConverged
+// and kNotRun.
+std::optional<CoreMessage> DirectFitReason(DirectFitOutcome outcome);
 
 // The q-quantile (0 <= q <= 1) of values sorted ascending, by linear interpolation between the
 // order statistics: position h = (n - 1) q, value x[floor h] + (h - floor h) (x[floor h + 1] -

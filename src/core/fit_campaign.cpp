@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 #include <cmath>
+#include <optional>
 #include <limits>
 
 #include "number_text.h"
@@ -29,8 +30,7 @@ constexpr long double kBandLimits[] = {0.383L, 0.6826L, 0.8664L, 0.9546L, 0.9876
 // number, and never holds lines of another evaluation that started or ended meanwhile. A chi²
 // that is no finite number gets one fixed text, whatever sign or spelling the arithmetic left in it.
 void WriteChi2Log(const std::string& fileName, long double chi2) {
-  const std::string line = std::isfinite(chi2) ? FixedText(chi2, 10, 3) : kChi2NotFinite;
-  ReplaceFileContents(fileName, kChi2LogHeading + Utf8ToWindows1252(line) + "\r\n");
+  ReplaceFileContents(fileName, Chi2LogContents(chi2));
 }
 
 void MeanAndSpread(const long double* values, int count, long double& mean, long double& spread) {
@@ -56,8 +56,9 @@ void MeanAndSpread(const long double* values, int count, long double& mean, long
 
 }  // namespace
 
-void MersenneTwisterRandom::SeedFromClock() {
-  Seed(static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+std::string Chi2LogContents(long double chi2) {
+  const std::string line = std::isfinite(chi2) ? FixedText(chi2, 10, 3) : kChi2NotFinite;
+  return kChi2LogHeading + Utf8ToWindows1252(line) + "\r\n";
 }
 
 void MersenneTwisterRandom::Seed(std::uint64_t seed) { engine_.seed(seed); }
@@ -129,9 +130,14 @@ void EclipseDurations(const ParameterVector& fitted, long double& tE, long doubl
 namespace {
 
 struct Message {
-  std::string line;
+  CoreMessage message;
   MessageDestination destination;
 };
+
+// The fitter's own lines (its diagnostics, written in src/fit) pass through as they are.
+Message FitterLine(const std::string& line, MessageDestination destination) {
+  return {Say("fit.line", {{"text", line}}), destination};
+}
 
 // One way a fit can end, with everything the campaign takes from it.
 struct FitEnding {
@@ -174,12 +180,12 @@ FitWork Snapshot(const FitWork& work) {
   return copy;
 }
 
-void Fail(FitEnding& ending, const std::string& reason) {
+// A failed fit: its reason (none when the fitter said it), then campaign.failed.
+void Fail(FitEnding& ending, std::optional<CoreMessage> reason) {
   ending.failed = true;
   ending.ok = false;
-  if (!reason.empty())
-    ending.messages.push_back({reason, MessageDestination::kConsoleAndResultFile});
-  ending.messages.push_back({"fehlgeschlagen!", MessageDestination::kConsoleAndResultFile});
+  if (reason) ending.messages.push_back({std::move(*reason), MessageDestination::kConsoleAndResultFile});
+  ending.messages.push_back({Say("campaign.failed"), MessageDestination::kConsoleAndResultFile});
 }
 
 // A fit that stops with every free parameter at its start value took no step at all: its "result"
@@ -192,9 +198,9 @@ bool NeverMoved(const EvaluationInputs& inputs, const FitWork& work) {
   return true;
 }
 
-std::string NeverMovedReason(std::int32_t k) {
-  return "Fit " + IntegerText(k) + ": kein Schritt senkte chi², die Parameter blieben auf ihren Startwerten";
-}
+CoreMessage NeverMovedReason(std::int32_t k) { return Say("campaign.fit_never_moved", {{"fit", IntegerText(k)}}); }
+
+CoreMessage NotFiniteReason(std::int32_t k) { return Say("campaign.fit_not_finite", {{"fit", IntegerText(k)}}); }
 
 // Fit k on the varied fluxes record.varied, from a fresh state (parameters at the start values,
 // LISTA 1..8). `work` is the caller's, reused from fit to fit for its work space.
@@ -203,7 +209,7 @@ void RunFit(const EvaluationInputs& inputs, const DataSet& data, std::int32_t k,
   ResetFitState(inputs, work);
   std::vector<Message>* sink = &record.onward.messages;
   work.fitter.messages = [&sink](const std::string& line, MessageDestination destination) {
-    sink->push_back({line, destination});
+    sink->push_back(FitterLine(line, destination));
   };
   const long double* values = record.varied.data();
   auto call = [&](long double& chi2, long double& lambda, bool& ok) {
@@ -228,7 +234,7 @@ void RunFit(const EvaluationInputs& inputs, const DataSet& data, std::int32_t k,
   if (!ok || !std::isfinite(chi2)) {
     // Not finite while taken from the previous fit cannot happen: that fit would have failed.
     record.firstCallEnds = true;
-    Fail(onward, ok ? "Fit " + IntegerText(k) + ": chi² ist keine endliche Zahl" : "");
+    Fail(onward, ok ? std::optional<CoreMessage>(NotFiniteReason(k)) : std::nullopt);
     finish(onward, chi2, false);
     return;
   }
@@ -246,7 +252,7 @@ void RunFit(const EvaluationInputs& inputs, const DataSet& data, std::int32_t k,
     stopped.messages = onward.messages;
     FitWork copy = Snapshot(work);
     copy.fitter.messages = [&stopped](const std::string& line, MessageDestination destination) {
-      stopped.messages.push_back({line, destination});
+      stopped.messages.push_back(FitterLine(line, destination));
     };
     long double zero = 0;
     bool finalOk = true;
@@ -258,7 +264,7 @@ void RunFit(const EvaluationInputs& inputs, const DataSet& data, std::int32_t k,
     copy.fitter.messages = nullptr;
     stopped.work = Snapshot(copy);
     // A matrix that stays singular at the end leaves no covariance: the fit has failed.
-    if (!finalOk) Fail(stopped, "");
+    if (!finalOk) Fail(stopped, std::nullopt);
   }
 
   // Going on, exactly as the loop of a fit does from its second call.
@@ -267,20 +273,19 @@ void RunFit(const EvaluationInputs& inputs, const DataSet& data, std::int32_t k,
       const long double previous = chi2;
       call(chi2, lambda, ok);
       if (!ok) {
-        Fail(onward, "");
+        Fail(onward, std::nullopt);
         finish(onward, chi2, false);
         return;
       }
       if (!std::isfinite(chi2)) {
-        Fail(onward, "Fit " + IntegerText(k) + ": chi² ist keine endliche Zahl");
+        Fail(onward, NotFiniteReason(k));
         finish(onward, chi2, false);
         return;
       }
       if (std::fabs(previous - chi2) < 0.1L && previous > chi2) break;
     }
     if (calls == kMaxFitIterations) {
-      Fail(onward, "Fit " + IntegerText(k) + ": keine Konvergenz nach " +
-                       IntegerText(kMaxFitIterations) + " Schritten");
+      Fail(onward, Say("campaign.fit_no_convergence", {{"fit", IntegerText(k)}, {"steps", IntegerText(kMaxFitIterations)}}));
       finish(onward, chi2, false);
       return;
     }
@@ -292,15 +297,12 @@ void RunFit(const EvaluationInputs& inputs, const DataSet& data, std::int32_t k,
   }
   lambda = 0;
   call(chi2, lambda, ok);
-  if (!ok) Fail(onward, "");
+  if (!ok) Fail(onward, std::nullopt);
   finish(onward, chi2, ok);
 }
 
 void Emit(const EvaluationOutput& output, const std::vector<Message>& messages) {
-  for (const Message& m : messages) {
-    output.ConsoleLine(m.line);
-    if (m.destination == MessageDestination::kConsoleAndResultFile) output.ResultLine(m.line);
-  }
+  for (const Message& m : messages) output.Tell(m.message, m.destination);
 }
 
 // Hands out the fits in order with their varied fluxes, and collects their records.
@@ -410,10 +412,6 @@ void Work(FitQueue& queue) {
 
 }  // namespace
 
-std::string ProgressLine(std::int32_t fitsDone, std::int32_t fitCount) {
-  return "Fit " + IntegerText(fitsDone) + " von " + IntegerText(fitCount);
-}
-
 int CampaignThreadCount(int requested) {
   if (requested > 0) return requested;
   if (const char* text = std::getenv("ECLIPSEFIT_THREADS")) {
@@ -429,9 +427,11 @@ bool RunFitCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource&
                     const EvaluationOutput& output, const std::string& chi2LogFileName,
                     CampaignResults& results, const CampaignOptions& options) {
   results.completedFits = 0;
+  results.cancelled = false;
   long double chi2 = 10;
   bool ok = true;
   const std::int32_t fitCount = inputs.variationCount > 0 ? inputs.variationCount : 0;
+  results.fitCount = fitCount;
 
   // Threads draw ahead of the fits that run, from a copy: `random` itself skips the numbers of the
   // fits that ran when the campaign ends. A source without a copy is drawn from fit by fit.
@@ -504,6 +504,10 @@ bool RunFitCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource&
     last = std::move(record);
     if (options.progress) options.progress(k, fitCount);
     if (failed) break;
+    if (k < fitCount && options.stop && options.stop()) {
+      results.cancelled = true;
+      break;
+    }
   }
 
   queue.Stop(0);
@@ -519,7 +523,7 @@ bool RunFitCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource&
   if (copy != nullptr) random.Discard(drawsOfFitsRun);
   results.chi2 = chi2;
   results.ok = ok;
-  WriteChi2Log(chi2LogFileName, chi2);
+  if (!chi2LogFileName.empty()) WriteChi2Log(chi2LogFileName, chi2);
   return ok;
 }
 

@@ -31,7 +31,6 @@ class RandomSource {
 
 class MersenneTwisterRandom final : public RandomSource {
  public:
-  void SeedFromClock();
   void Seed(std::uint64_t seed);
   // 64 random bits scaled by 2^-64: never 1.
   long double Uniform() override;
@@ -64,6 +63,10 @@ inline const std::string kChi2NotFinite = "nicht endlich";
 // The chi² log's first line, with its line end: an evaluation starts the log with it.
 inline const std::string kChi2LogHeading = "chi^2\r\n";
 
+// The chi² log as the campaign leaves it: the heading and the final chi² (a chi² that is no finite
+// number as kChi2NotFinite), Windows-1252 with CR LF.
+std::string Chi2LogContents(long double chi2);
+
 // Maximum number of iterating MRQMIN calls of one fit; a fit that has not stopped by then fails.
 constexpr int kMaxFitIterations = 1000;
 
@@ -76,7 +79,9 @@ struct CampaignResults {
   DataArray tD{};    // between the inner contacts, hours
   DataArray fwhm{};  // (tE + tD) / 2
   DataArray fitChi2{};  // chi² of fit k's parameters against its varied fluxes
+  std::int32_t fitCount = 0;       // fits the campaign set out to run
   std::int32_t completedFits = 0;  // fits of this campaign that ran to their end
+  bool cancelled = false;          // options.stop ended it before fitCount fits had run
   long double chi2 = 0;            // the fitter's chi² when the campaign ended
   bool ok = false;                 // the ok flag of the last MRQMIN call
   FitWork work;  // the fit state as the last fit that ran left it
@@ -120,10 +125,10 @@ struct CampaignOptions {
   // fit in fit order, from `random`. Each such fit stands on its own: its first stopping test is
   // against its own steps only, never against the previous fit's chi².
   CopyMaker copies;
+  // Asked after each fit but the last (after progress): true ends the campaign there, with
+  // results.cancelled set.
+  std::function<bool()> stop;
 };
-
-// The progress line for k of n fits, "Fit k von n", as the window and the command line show it.
-std::string ProgressLine(std::int32_t fitsDone, std::int32_t fitCount);
 
 // The number of fitting threads for a requested count: the request when positive, else a positive
 // ECLIPSEFIT_THREADS, else the number of cores (at least 1).
@@ -133,9 +138,11 @@ int CampaignThreadCount(int requested);
 // data.firstFitModel[1..pointCount] (the fluxes as read while no fit has completed). A fit fails
 // when MRQMIN reports a failure (also in the covariance call: a matrix that stays singular), when
 // chi² is not finite, when it has not stopped after kMaxFitIterations calls, or when it stops with
-// every free parameter still at its start value (no step was ever taken); then "fehlgeschlagen!" goes to the console and the result file and no
-// further fit runs. Afterwards chi2LogFileName is replaced
-// whole by the log's heading and the final chi², so that evaluations sharing the log (runs in one
+// every free parameter still at its start value (no step was ever taken); then its reason
+// (campaign.fit_not_finite, campaign.fit_no_convergence, campaign.fit_never_moved [fit]; the
+// fitter's own lines as fit.line [text]) and campaign.failed go to the console and the result file
+// and no further fit runs. Afterwards chi2LogFileName (unless empty) is replaced
+// whole by the log's heading and the final chi² (Chi2LogContents), so that evaluations sharing the log (runs in one
 // folder) never mix their lines: the log is always one evaluation's, the last to finish. Returns
 // (and stores in results.ok) the ok flag of the last MRQMIN call, which for a completed last fit is
 // that of its covariance call.
@@ -151,14 +158,26 @@ bool RunFitCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource&
 // defined values among them.
 void ComputeStatistics(std::int32_t n, CampaignResults& results);
 
+// How the direct fit ended. Only kConverged gives errors and correlations; with every other value
+// they are NaN (the parameters are where the fit stopped, and are no minimum to use).
+enum class DirectFitOutcome {
+  kNotRun,             // no fit ran
+  kConverged,          // converged, with a covariance matrix: everything can be used
+  kSingular,           // MRQMIN found the curvature matrix singular on the way
+  kNotFinite,          // chi² became no finite number
+  kNoConvergence,      // not converged after kDirectFitMaxCalls calls
+  kNoStep,             // no step lowered chi²: the parameters stayed at their start values
+  kSingularAtMinimum,  // the covariance call found the matrix singular
+  kNoCovariance,       // the covariance matrix has a negative or undefined diagonal
+};
+
 // The result of the direct fit of the unmodified measurements (FitMeasurements, in the evaluation
 // core), which the report's hint reads. Errors are the square roots of the covariance diagonal (the flux errors taken
 // as true one-sigma errors), 0 for a fixed parameter; a correlation is NaN where a parameter is
-// fixed. When `ok` is false (singular matrix, no convergence, no step ever taken) errors and
-// correlations are NaN and `reason` says why.
+// fixed. Unless the outcome is kConverged errors and correlations are NaN.
 struct DirectFitResult {
-  bool ok = false;
-  std::string reason;  // empty when ok
+  DirectFitOutcome outcome = DirectFitOutcome::kNotRun;
+  bool Ok() const { return outcome == DirectFitOutcome::kConverged; }
   long double chi2 = 0;
   ParameterVector parameters;
   ParameterVector errors;

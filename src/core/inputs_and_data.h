@@ -11,6 +11,7 @@
 
 #include "eclipse_model.h"
 #include "levenberg_marquardt.h"
+#include "core_message.h"
 #include "model_options.h"
 #include "text_file.h"
 
@@ -51,7 +52,7 @@ struct MeasurementSource {
   bool errorsFromScatter = false;
   long double scatterSigma = 0;
   // What the reader left out or skipped, one message line each (a header line, dropped rows).
-  std::vector<std::string> notes;
+  std::vector<CoreMessage> notes;
 };
 
 struct DataSet {
@@ -119,13 +120,21 @@ struct EvaluationInputs {
   MeasurementReadOptions read;
 };
 
-// Where an evaluation's lines go. `console` writes a line at the text cursor (WriteLine in the
-// program); `resultFile` is the open result file, unless `result` is set, which then takes the
-// result file's lines instead (to pass them on later, in order with the console's).
+// Where an evaluation's messages go: each as a message id with its arguments (the catalogue above
+// the core has the words) and its destination, the console and with kConsoleAndResultFile the
+// result file too. Unset: they are dropped. The fitter's own lines (src/fit) come as fit.line.
+// The string sinks below are for the literal campaign the tests keep: `console` writes a line at
+// the text cursor, `resultFile` is the open result file unless `result` takes its lines.
 struct EvaluationOutput {
+  std::function<void(const CoreMessage&, MessageDestination)> messages;
   std::function<void(const std::string&)> console;
   TextFileWriter* resultFile = nullptr;
   std::function<void(const std::string&)> result;
+
+  void Tell(const CoreMessage& message, MessageDestination destination) const {
+    if (messages) messages(message, destination);
+  }
+
 
   void ConsoleLine(const std::string& line) const {
     if (console) console(line);
@@ -137,7 +146,7 @@ struct EvaluationOutput {
       resultFile->WriteLine(line);
     }
   }
-  // The fitter's message lines, each to its destination.
+  // The fitter's message lines, each to its destination, for the literal campaign.
   MessageSink FitterMessages() const {
     return [this](const std::string& line, MessageDestination destination) {
       ConsoleLine(line);

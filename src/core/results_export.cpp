@@ -7,6 +7,8 @@
 #include <iterator>
 #include <limits>
 
+#include "evaluation_core.h"
+#include "number_text.h"
 #include "results_report.h"
 #include "time_system.h"
 #include "windows1252.h"
@@ -91,7 +93,7 @@ std::string JsonPerParameter(Value value) {
   std::string out = "{";
   for (int j = 1; j <= kParameterCount; ++j) {
     if (j > 1) out += ",";
-    out += Key(json_key::kParameterNames[j]) + value(j);
+    out += Key(kParameterNames[j]) + value(j);
   }
   return out + "}";
 }
@@ -148,7 +150,7 @@ std::string FitsCsv(const CampaignResults& r, const MeasurementSource& source) {
 
 std::string EvaluationJson(const EvaluationInputs& in, std::uint64_t seed, const DataSet& data,
                            const CampaignResults& r, const std::vector<std::string>& failure,
-                           const DirectFitResult& direct) {
+                           const DirectFitResult& direct, const std::string& directFitReason) {
   const int used = r.statisticsFitCount;
   std::string failureText = "null";
   if (r.completedFits < in.variationCount) {
@@ -203,8 +205,8 @@ std::string EvaluationJson(const EvaluationInputs& in, std::uint64_t seed, const
     j += (d > 0 ? "," : "") + Key(json_key::kDurationNames[d]) +
          JsonStatistics(durations[d].mean, durations[d].spread, QuantilesOf(durations[d].values.data(), used));
   j += "}";
-  j += "," + Key("directFit") + "{" + Key("ok") + JsonBool(direct.ok);
-  if (!direct.ok) j += "," + Key("reason") + JsonString(direct.reason);
+  j += "," + Key("directFit") + "{" + Key("ok") + JsonBool(direct.Ok());
+  if (!direct.Ok()) j += "," + Key("reason") + JsonString(directFitReason);
   j += "," + Key("chi2") + JsonNumber(direct.chi2);
   j += "," + Key("parameters") + JsonPerParameter([&](int k) { return JsonNumber(direct.parameters[k]); });
   j += "," + Key("errors") + JsonPerParameter([&](int k) { return JsonNumber(direct.errors[k]); });
@@ -217,7 +219,7 @@ std::string EvaluationJson(const EvaluationInputs& in, std::uint64_t seed, const
   }
   j += "]," + Key("spreadUnderstated") + JsonPerParameter([&](int k) {
     // Comparisons with NaN are false: no flag where either side is not defined.
-    return JsonBool(direct.ok && direct.errors[k] > 3 * r.parameterSpreads[k]);
+    return JsonBool(direct.Ok() && direct.errors[k] > 3 * r.parameterSpreads[k]);
   });
   j += "}";
   const NoiseSummary& noise = r.noise;

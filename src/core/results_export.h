@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "inputs_and_data.h"
+#include "parameter_names.h"
 #include "evaluation_core.h"
 #include "fit_campaign.h"
 
@@ -17,9 +18,6 @@ inline constexpr char kFailure[] = "failure";
 inline constexpr char kReducedChi2[] = "reducedChi2";
 inline constexpr char kParameters[] = "parameters";
 inline constexpr char kDurations[] = "durations";
-// The parameters t0 ... a at their indices 1..8.
-inline constexpr const char* kParameterNames[kParameterCount + 1] = {nullptr, "t0", "v", "p", "Rp",
-                                                                      "Fs", "Fp", "m", "a"};
 inline constexpr const char* kDurationNames[] = {"tE", "tD", "FWHM"};
 // The statistics of each parameter and duration.
 inline constexpr const char* kStatisticNames[] = {"mean", "spread", "median", "p16", "p84"};
@@ -29,7 +27,8 @@ inline constexpr const char* kStatisticNames[] = {"mean", "spread", "median", "p
 // than hours add t0 in that system and the day start (columns t0_jd, dayStart_jd and the like).
 std::string FitsCsv(const CampaignResults& results, const MeasurementSource& source = {});
 
-// The JSON object of one evaluation, on one line without its line end.
+// The JSON object of one evaluation, on one line without its line end. `failure` holds the
+// campaign's message lines and `directFitReason` the text of DirectFitReason, as written.
 std::string EvaluationJson(const EvaluationInputs& inputs, std::uint64_t seed, const DataSet& data,
                            const CampaignResults& results, const std::vector<std::string>& failure,
-                           const DirectFitResult& direct);
+                           const DirectFitResult& direct, const std::string& directFitReason);

@@ -1,13 +1,15 @@
-// The results report: means and spreads of the campaign on the screen and as a block in the result
-// file, the reduced chi² of the mean model, and the line telling which keys continue.
+// The results report as rows: what the report says about a finished campaign, built once. The
+// screen and the result file lay these rows out each in their own way (report_layout.h, above the
+// core, which has the words); the numbers, their units and which rows there are come from here.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "inputs_and_data.h"
+#include "error_method_types.h"
 #include "fit_campaign.h"
-#include "text_file.h"
+#include "inputs_and_data.h"
 
 // Time of day of t0 (hours UT) as a fraction of a day counted from noon, in (0, 1].
 long double DayFraction(long double t0Hours);
@@ -22,32 +24,60 @@ long double ReducedChi2(const DataSet& data, const ParameterVector& means,
 constexpr long double kUnderstatedFactor = 3;
 constexpr long double kStrongCorrelation = 0.99L;
 
-// The one line that ends the report when the direct fit shows that campaign spreads understate the
-// uncertainty: free parameters whose covariance error exceeds kUnderstatedFactor times their spread
-// (with at least two fits in the statistics), and the most strongly correlated pair of free
-// parameters beyond kStrongCorrelation, with the one of the pair to hold (the one with the larger
-// error relative to its value, which the data fix the least). Empty when there is no such finding
-// or no successful direct fit.
-std::string WeakDeterminationLine(const EvaluationInputs& inputs, const CampaignResults& results,
-                                  const DirectFitResult& direct);
+// What the direct fit shows about campaign spreads that understate the uncertainty: the free
+// parameters whose covariance error exceeds kUnderstatedFactor times their spread (with at least
+// two fits in the statistics) and those of the most strongly correlated pair of free parameters
+// beyond kStrongCorrelation (first < second), with the one of the pair to hold (the one with the
+// larger error relative to its value, which the data fix the least). Nothing without a successful
+// direct fit or without such a finding.
+struct WeakDetermination {
+  std::vector<int> named;  // parameter indices, ascending
+  int first = 0, second = 0, hold = 0;  // 0: no strongly correlated pair
+  long double correlation = 0;
+};
+std::optional<WeakDetermination> FindWeakDetermination(const EvaluationInputs& inputs,
+                                                       const CampaignResults& results,
+                                                       const DirectFitResult& direct);
 
-// The screen lines and the result file block, in UTF-8. A value that is not defined prints as
-// "nicht definiert"; without any completed fit both say so instead of giving numbers. A parameter
-// the user held prints its value and " (fest)" instead of a spread. With a direct fit, its
-// weak-determination hint (if any) is the last screen line and the block's line before its empty
-// one.
-std::vector<std::string> ReportScreenLines(const EvaluationInputs& inputs, const DataSet& data,
-                                           const CampaignResults& results,
-                                           const DirectFitResult* direct = nullptr);
-std::vector<std::string> ReportFileLines(const EvaluationInputs& inputs, const DataSet& data,
-                                         const CampaignResults& results,
-                                         const DirectFitResult* direct = nullptr);
+// The quantities of the report's parameter block, in the order the report gives them.
+enum class ReportQuantity {
+  kT0Hours,      // t0 in hours, spread in seconds
+  kT0Day,        // t0 as a fraction of the day (DayFraction), spread in days
+  kT0Input,      // t0 in the file's own time system (value only; decimals and label in the row)
+  kV, kP, kRp, kFs, kFp,
+  kTEDays, kTESeconds, kTDDays, kTDSeconds, kFwhmDays, kFwhmSeconds,
+  kM, kA,
+};
 
-// The line at the bottom of the screen.
-extern const char* const kContinueLine;
+// One row: the value and spread in the row's unit (NaN: not defined), whether the user held it.
+struct ReportRow {
+  ReportQuantity quantity;
+  long double value = 0, spread = 0;
+  bool held = false;
+  int decimals = 0;    // kT0Input: days to 1e-8, minutes to 1e-5, seconds to 1e-3
+  std::string label;   // kT0Input: the time system's label (TimeSystemLabel)
+};
 
-// Writes the screen lines from two line heights below the top, appends the block to the result
-// file, closes it and draws the continue line in light red 5 pixels above the bottom.
-void ReportResults(const EvaluationInputs& inputs, const DataSet& data,
-                   const CampaignResults& results, TextFileWriter& resultFile,
-                   const DirectFitResult* direct = nullptr);
+struct ResultsReport {
+  std::string fileName;
+  int fitCount = 0;   // the fits the campaign set out to run
+  int usedCount = 0;  // the fits the statistics ran over
+  std::string factorText;
+  // The model's options, as given (empty texts: not given).
+  std::string exposureText, exposureUnit;
+  int supersample = 1;
+  bool supersampleChosen = false;  // from the ingress duration below (NaN: not determinable)
+  long double ingressDuration = 0;
+  bool limbDarkened = false;
+  long double u1 = 0, u2 = 0;
+  MeasurementSource source;
+  NoiseSummary noise;
+  // Empty when no fit completed: the report says so instead of giving numbers.
+  std::vector<ReportRow> rows;
+  long double reducedChi2 = 0;
+  std::optional<WeakDetermination> weak;  // only with a direct fit given
+};
+
+// The report of a finished campaign whose statistics are computed.
+ResultsReport BuildReport(const EvaluationInputs& inputs, const DataSet& data, const CampaignResults& results,
+                          const DirectFitResult* direct = nullptr);

@@ -63,6 +63,24 @@ int WriteAll(int fd, const char* data, std::size_t count, std::size_t& written, 
   return 0;
 }
 
+// The whole file of an open descriptor, read to its end and closed: 0 with the bytes, the errno of
+// a read that failed, or -1 when the file holds more than maxBytes.
+int ReadWholeFile(int fd, std::size_t maxBytes, std::string& bytes) {
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+    if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) return -1;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
 [[noreturn]] void ThrowLineTooLong(const std::string& fileName, int number) {
   throw TextFileError(fileName, number,
                       "Zeile ist länger als " + std::to_string(kMaxTextLineLength) + " Zeichen");
@@ -397,24 +415,9 @@ void AppendLinesByReplacing(const std::string& fileName, const std::vector<std::
   if (::stat(fileName.c_str(), &info) == 0) {
     if (!S_ISREG(info.st_mode)) ThrowFileError(fileName, NotRegularProblem(info.st_mode), 0);
     if (info.st_size > kMaxSize) ThrowFileError(fileName, "ist zu groß, um daran anzufügen", 0);
-    const int fd = OpenRegularFileForReading(fileName);
-    char buffer[16384];
-    for (;;) {
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        const int error = errno;
-        ::close(fd);
-        ThrowFileError(fileName, "Lesefehler", error);
-      }
-      if (n == 0) break;
-      bytes.append(buffer, static_cast<std::size_t>(n));
-      if (bytes.size() > static_cast<std::size_t>(kMaxSize)) {
-        ::close(fd);
-        ThrowFileError(fileName, "ist zu groß, um daran anzufügen", 0);
-      }
-    }
-    ::close(fd);
+    const int problem = ReadWholeFile(OpenRegularFileForReading(fileName), kMaxSize, bytes);
+    if (problem < 0) ThrowFileError(fileName, "ist zu groß, um daran anzufügen", 0);
+    if (problem > 0) ThrowFileError(fileName, "Lesefehler", problem);
   }
   ReplaceFileContents(fileName, bytes + LinesAsBytes(utf8Lines));
 }
@@ -493,24 +496,9 @@ std::string ReplacingProblem(const std::string& fileName) {
 std::optional<std::string> ReadSmallFile(const std::string& fileName, std::size_t maxBytes) {
   struct stat info {};
   if (::stat(fileName.c_str(), &info) != 0 && errno == ENOENT) return std::nullopt;
-  const int fd = OpenRegularFileForReading(fileName);
   std::string bytes;
-  char buffer[16384];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      throw TextFileError(fileName, 0, WithReason("Lesefehler", error));
-    }
-    if (n == 0) break;
-    if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
-      ::close(fd);
-      throw TextFileError(fileName, 0, "ist größer als " + std::to_string(maxBytes) + " Bytes");
-    }
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
+  const int problem = ReadWholeFile(OpenRegularFileForReading(fileName), maxBytes, bytes);
+  if (problem < 0) throw TextFileError(fileName, 0, "ist größer als " + std::to_string(maxBytes) + " Bytes");
+  if (problem > 0) throw TextFileError(fileName, 0, WithReason("Lesefehler", problem));
   return bytes;
 }

@@ -7,11 +7,16 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+
 #include "eingabe.h"
 #include "evaluation_core.h"
+#include "evaluation_screen.h"
 #include "fenster_graf.h"
 #include "kern_graf.h"
+#include "input_echo.h"
 #include "measurement_reader.h"
+#include "message_catalogue.h"
 #include "title_screen.h"
 
 namespace {
@@ -121,10 +126,10 @@ bool MeasurementFileAcceptable(const std::string& fileName) {
   DataSet scratch;
   try {
     ReadMeasurements(fileName, 1, scratch);
-    if (scratch.pointCount == 0) throw MeasurementFileError(fileName, 0, kNoMeasurementPoints);
+    if (scratch.pointCount == 0) throw MeasurementFileError(fileName, 0, Say("file.no_points"));
     return true;
   } catch (const MeasurementFileError& error) {
-    ShowErrorBox(error.what());
+    ShowErrorBox(ErrorText(error));
     return false;
   }
 }
@@ -147,10 +152,13 @@ void ReadEvaluationInput() {
       break;
     } catch (const MeasurementFileError& error) {
       // The file changed since it was chosen, or the error factor made its errors unusable.
-      ShowErrorBox(error.what());
+      ShowErrorBox(ErrorText(error));
     } catch (const StartValueError& error) {
       // A free parameter that no fit could move: nothing has been written.
-      ShowErrorBox(error.what());
+      ShowErrorBox(Text(error.Message()));
+    } catch (const OutputFileError& error) {
+      // Said by the window's handler of the input, in the program's words.
+      throw std::runtime_error(Text(error.Message()));
     }
   }
   MarkInputComplete();
@@ -196,7 +204,10 @@ void PrepareFirstEvaluation() {
 void StartEvaluation() {
   EvaluationSetupState& s = Setup();
   BeginEvaluation(s.inputs, s.data, s.chi2LogFileName, s.resultFile);
-  s.random.SeedFromClock();
+  s.resultFile.WriteLines(EchoBlock(s.inputs, s.data.source));
+  SelectReportFont();
+  s.seed = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  s.random.Seed(s.seed);
   ++s.evaluationsStarted;
 }
 

@@ -23,7 +23,10 @@ struct EvaluationSetupState {
   DataSet data;
   TextFileWriter resultFile;
   std::string chi2LogFileName = kChi2LogFileName;
-  MersenneTwisterRandom random;  // seeded from the clock when an evaluation starts
+  // The campaign draws from `random`, seeded with `seed`, taken from the clock when an evaluation
+  // starts.
+  std::uint64_t seed = 0;
+  MersenneTwisterRandom random;
   // When set, the campaign draws from this source instead (tests give it a fixed seed).
   RandomSource* randomOverride = nullptr;
   QFileDialog* measurementFileDialog = nullptr;

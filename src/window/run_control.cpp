@@ -8,22 +8,22 @@
 #include <utility>
 #include <vector>
 
+#include "evaluation.h"
 #include "evaluation_core.h"
 #include "evaluation_setup.h"
 #include "fenster_graf.h"
+#include "message_catalogue.h"
 #include "kern_graf.h"
-#include "result_plot.h"
-#include "results_report.h"
+#include "evaluation_screen.h"
 
-// The campaign's thread and what it hands over: the progress, and the lines for the console and
-// the result file in the order the campaign wrote them.
+// The evaluation's thread and what it hands over: the progress, and the evaluation's result with
+// the lines for the console and the result file in the order the program writes them.
 struct BackgroundCampaign {
   std::thread thread;
   std::atomic<std::int32_t> fitsDone{0};
   std::int32_t fitCount = 0;
   std::atomic<bool> finished{false};
-  std::mutex mutex;
-  std::vector<std::pair<bool, std::string>> lines;  // (for the result file, text)
+  EvaluationResult result;
   std::exception_ptr error;
 
   ~BackgroundCampaign() {
@@ -94,30 +94,20 @@ void StartCampaign() {
   auto campaign = std::make_shared<BackgroundCampaign>();
   campaign->fitCount = s.inputs.variationCount > 0 ? s.inputs.variationCount : 0;
   ShowProgress(0, campaign->fitCount, true);
-  // The thread works on the evaluation's inputs, data set, random source and results; nothing
-  // else touches them until the campaign has finished.
+  // The thread evaluates a request of values made here; it hands its result over when finished,
+  // and nothing else touches the random source meanwhile.
   BackgroundCampaign* c = campaign.get();
-  c->thread = std::thread([c, &s, &r] {
+  EvaluationRequest request = RequestOf(s.inputs, s.data, MethodSettings{}, s.seed, 0);
+  EvaluationHooks hooks;
+  hooks.progress = [c](std::int32_t done, std::int32_t) {
+    c->fitsDone = done;
+    return HookAnswer::kGoOn;
+  };
+  hooks.random = s.randomOverride != nullptr ? s.randomOverride : &s.random;
+  c->thread = std::thread([c, request = std::move(request), hooks = std::move(hooks)] {
     try {
-      EvaluationOutput output;
-      output.console = [c](const std::string& line) {
-        std::lock_guard<std::mutex> lock(c->mutex);
-        c->lines.emplace_back(false, line);
-      };
-      output.result = [c](const std::string& line) {
-        std::lock_guard<std::mutex> lock(c->mutex);
-        c->lines.emplace_back(true, line);
-      };
-      CampaignOptions options;
-      options.progress = [c](std::int32_t done, std::int32_t) { c->fitsDone = done; };
-      RandomSource& random = s.randomOverride != nullptr ? *s.randomOverride : s.random;
-      RunFitCampaign(s.inputs, s.data, random, output, s.chi2LogFileName, r.results, options);
-      // For the report's hint on weakly determined parameters; it reads only what the campaign
-      // leaves alone (times, measured fluxes, errors).
-      r.direct = FitMeasurements(s.inputs, s.data);
-      DiagnoseNoise(s.inputs, s.data, r.direct, r.results);  // the report's hint lines
+      c->result = Evaluate(request, hooks);
     } catch (...) {
-      std::lock_guard<std::mutex> lock(c->mutex);
       c->error = std::current_exception();
     }
     c->finished = true;
@@ -209,17 +199,25 @@ void ComputeStep() {
   const std::shared_ptr<BackgroundCampaign> finished = std::move(r.campaign);
   finished->thread.join();
   EvaluationSetupState& s = Setup();
-  for (const auto& [toResultFile, line] : finished->lines) {
-    if (toResultFile) {
-      s.resultFile.WriteLine(line);
-    } else {
-      WriteLine(line);
-    }
-  }
   if (finished->error) {
     SetCaptionStatusText("");  // the count would stand still in the caption
     std::rethrow_exception(finished->error);
   }
-  // Statistics, cleared screen, report and plot: the same core as the batch mode.
-  PresentEvaluation(s.inputs, s.data, r.results, s.resultFile, &r.direct);
+  const EvaluationResult& result = finished->result;
+  for (const EvaluationLine& line : result.lines) {
+    const std::string text = Text(line.message);
+    WriteLine(text);
+    if (line.destination == MessageDestination::kConsoleAndResultFile) s.resultFile.WriteLine(text);
+  }
+  try {
+    if (result.chi2Logged) ReplaceFileContents(s.chi2LogFileName, Chi2LogContents(result.campaign->chi2));
+  } catch (...) {
+    SetCaptionStatusText("");  // as for a failed computation
+    throw;
+  }
+  r.results = *result.campaign;
+  r.direct = result.direct;
+  TakeResult(result, s.data);
+  // Cleared screen, report and plot: the same as the batch mode.
+  PresentEvaluation(InputsAsRun(s.inputs, result), s.data, r.results, s.resultFile, &r.direct);
 }

@@ -14,6 +14,7 @@
 
 #include "fit_campaign.h"
 #include "singular_first_step.h"
+#include "rendered_output.h"
 #include "test_support.h"
 #include "text_file.h"
 
@@ -83,7 +84,9 @@ struct Surroundings {
     resultFile.Open("ergebnis.txt", TextFileWriter::Mode::kCreate);
     output.console = [this](const std::string& line) { console.push_back(line); };
     output.resultFile = &resultFile;
+    RenderMessages(output);
   }
+  Surroundings(const Surroundings&) = delete;
   bool Run(const EvaluationInputs& inputs, DataSet& data, RandomSource& random) {
     return RunFitCampaign(inputs, data, random, output, "test.txt", *results);
   }

@@ -16,6 +16,7 @@
 #include "evaluation_core.h"
 #include "fit_campaign.h"
 #include "noise_test_support.h"
+#include "report_layout.h"
 #include "results_report.h"
 #include "test_support.h"
 
@@ -185,8 +186,9 @@ TEST(RunMethodCampaign, PermutationUsesEveryShiftWhenTheCountAllowsElseSpreadShi
     MethodSettings method;
     method.method = ErrorMethod::kPermutation;
     MethodRun run = RunMethod(*data, c.count, method, 1);
-    ASSERT_TRUE(run.direct.ok);
-    EXPECT_EQ(run.inputs.variationCount, c.fits) << c.count;
+    ASSERT_TRUE(run.direct.Ok());
+    EXPECT_EQ(run.results->fitCount, c.fits) << c.count;
+    EXPECT_EQ(run.inputs.variationCount, c.count) << "the inputs are not changed";
     EXPECT_EQ(run.results->noise.shiftCount, c.fits) << c.count;
     EXPECT_EQ(run.results->completedFits, c.fits) << c.count;
     // The last fit's copy stays behind as the varied fluxes: the residuals rotated by the last shift.
@@ -242,7 +244,7 @@ TEST(RunMethodCampaign, McIsThePlainCampaignBitForBit) {
   for (int k = 1; k <= 15; ++k)
     for (int j = 1; j <= kParameterCount; ++j)
       EXPECT_TRUE(SameBits(viaMethod.results->fitted[k][j], plain->fitted[k][j])) << k << " " << j;
-  EXPECT_EQ(viaMethod.inputs.variationCount, 15);
+  EXPECT_EQ(viaMethod.results->fitCount, 15);
 }
 
 // Reduced chi² and beta written out independently: sums over the residuals of the direct fit in
@@ -252,9 +254,9 @@ TEST(DiagnoseResiduals, ReducedChi2BetaAndTheScaleFactorAgainstIndependentSums) 
   auto data = Curve(300, 0.7L, 0.01L, 8, true);
   const EvaluationInputs inputs = Inputs(2);
   const DirectFitResult direct = FitMeasurements(inputs, *data);
-  ASSERT_TRUE(direct.ok);
+  ASSERT_TRUE(direct.Ok());
   NoiseSummary noise;
-  DiagnoseResiduals(inputs, *data, direct.parameters, direct.ok, noise);
+  DiagnoseResiduals(inputs, *data, direct.parameters, direct.Ok(), noise);
 
   std::vector<long double> z;  // in time order
   for (int t = 0; t < 300; ++t) {

@@ -13,7 +13,9 @@
 
 #include "evaluation_core.h"
 #include "measurement_reader.h"
+#include "report_layout.h"
 #include "results_report.h"
+#include "message_catalogue.h"
 #include "test_support.h"
 
 namespace {
@@ -103,7 +105,7 @@ TEST(FitMeasurements, CovarianceErrorsEqualAnIndependentJacobianAndInversion) {
     auto data = Synthetic(truth, 80, 2.2L, 3.3L, 0.004L, 0.005L, 11);
     const EvaluationInputs inputs = Inputs(start, 1, c.varySlope, c.varyQuadratic);
     const DirectFitResult fit = FitMeasurements(inputs, *data);
-    ASSERT_TRUE(fit.ok);
+    ASSERT_TRUE(fit.Ok());
     EXPECT_TRUE(fit.messages.empty());
     EXPECT_TRUE(Near(fit.chi2, Chi2(*data, fit.parameters), 1e-9L * fit.chi2));
 
@@ -149,8 +151,8 @@ TEST(FitMeasurements, EndsAtTheMinimumWhateverTheStartAndLeavesTheDataAlone) {
       Inputs(MakeParameterVector(2.76L, 3.8L, 0.32L, 0.33L, 0.1L, 0.49L, 0.02L, -0.01L), 1, true, true), *data);
   const DirectFitResult far = FitMeasurements(
       Inputs(MakeParameterVector(2.7L, 5.0L, 0.2L, 0.4L, 0.05L, 0.55L, 0, 0), 1, true, true), *data);
-  ASSERT_TRUE(near.ok);
-  ASSERT_TRUE(far.ok);
+  ASSERT_TRUE(near.Ok());
+  ASSERT_TRUE(far.Ok());
   EXPECT_TRUE(Near(far.chi2, near.chi2, 0.01L));
   // Any small move along a parameter raises chi².
   for (int j = 1; j <= kParameterCount; ++j) {
@@ -184,7 +186,7 @@ TEST(FitMeasurements, SmallBodyCampaignSpreadsUnderstateVPAndRp) {
   ComputeStatistics(inputs.variationCount, *results);
   ASSERT_EQ(results->completedFits, 40);
   const DirectFitResult direct = FitMeasurements(inputs, *data);
-  ASSERT_TRUE(direct.ok);
+  ASSERT_TRUE(direct.Ok());
   EXPECT_GT(std::fabs(direct.correlation[kV][kP]), 0.99L);
   EXPECT_GT(std::fabs(direct.correlation[kV][kRp]), 0.99L);
   for (const int j : {kV, kP, kRp}) {
@@ -200,6 +202,40 @@ TEST(FitMeasurements, SmallBodyCampaignSpreadsUnderstateVPAndRp) {
   const bool vWorse = direct.errors[kV] / direct.parameters[kV] > direct.errors[kP] / direct.parameters[kP];
   EXPECT_NE(hint.find(vWorse ? ": v festhalten." : ": p festhalten."), std::string::npos) << hint;
   EXPECT_EQ(ReportFileLines(inputs, *data, *results, &direct).end()[-2], hint);
+}
+
+// A result file or chi² log that cannot be written is refused before either gets a byte, naming
+// the file and the text file layer's problem with it.
+TEST(BeginEvaluation, RefusesAnOutputThatCannotBeWrittenNamingIt) {
+  TemporaryDirectory dir;
+  WriteBytes("daten.csv", "2.0;0.39;0.01\r\n2.1;0.38;0.01\r\n2.2;0.37;0.01\r\n");
+  std::filesystem::create_directory("ordner");
+  const struct {
+    std::string result, log, named, problem;
+  } cases[] = {
+      // A folder where the result file should be: appending to it cannot work.
+      {"ordner", "test.txt", "ordner", AppendingProblem("ordner")},
+      {"ergebnis.txt", "fehlt/test.txt", "fehlt/test.txt", ReplacingProblem("fehlt/test.txt")},
+  };
+  for (const auto& c : cases) {
+    ASSERT_FALSE(c.problem.empty()) << c.named;
+    EvaluationInputs inputs;
+    inputs.measurementFileName = "daten.csv";
+    inputs.resultFileName = c.result;
+    inputs.errorMagnificationFactor = 1;
+    inputs.varySlope = inputs.varyQuadratic = true;
+    auto data = std::make_unique<DataSet>();
+    TextFileWriter resultFile;
+    try {
+      BeginEvaluation(inputs, *data, c.log, resultFile);
+      ADD_FAILURE() << c.named << " was accepted";
+    } catch (const OutputFileError& error) {
+      EXPECT_EQ(error.Message(), Say("file.output_problem", {{"file", c.named}, {"problem", c.problem}}));
+      EXPECT_EQ(Text(error.Message()), "Datei \"" + c.named + "\": " + c.problem);
+    }
+    EXPECT_FALSE(std::filesystem::exists("ergebnis.txt"));
+    EXPECT_FALSE(std::filesystem::exists("test.txt"));
+  }
 }
 
 // The chi² log is created anew and the result file appended to: neither may be the measurements.
@@ -228,7 +264,7 @@ TEST(BeginEvaluation, RefusesAMeasurementFileThatWouldBeWrittenOver) {
       BeginEvaluation(inputs, *data, c.log, resultFile);
       ADD_FAILURE() << c.file << " was accepted";
     } catch (const MeasurementFileError& error) {
-      EXPECT_EQ(error.what(), "Datei \"" + c.file + "\": " + c.problem);
+      EXPECT_EQ(ErrorText(error), "Datei \"" + c.file + "\": " + c.problem);
     }
     EXPECT_EQ(ReadBytes("test.txt"), measurements) << c.file;
     EXPECT_EQ(ReadBytes("daten.csv"), measurements) << c.file;
@@ -288,7 +324,7 @@ TEST(BeginEvaluation, RefusesNoMorePointsThanFreeParameters) {
       BeginEvaluation(inputs, *data, "test.txt", resultFile);
       ADD_FAILURE() << "accepted";
     } catch (const MeasurementFileError& error) {
-      EXPECT_EQ(error.what(), "Datei \"punkte.csv\": " + c.problem);
+      EXPECT_EQ(ErrorText(error), "Datei \"punkte.csv\": " + c.problem);
     }
     EXPECT_FALSE(std::filesystem::exists("punkteres.txt"));
     EXPECT_FALSE(std::filesystem::exists("test.txt"));

@@ -23,7 +23,9 @@
 #include "fit_campaign.h"
 #include "reference_campaign.h"
 #include "singular_first_step.h"
+#include "report_layout.h"
 #include "results_report.h"
+#include "rendered_output.h"
 #include "test_support.h"
 #include "text_file.h"
 
@@ -271,6 +273,7 @@ Outcome RunCase(const Case& c, const std::string& tag, Run run) {
   EvaluationOutput output;
   output.console = [&o](const std::string& line) { o.console.push_back(line); };
   output.resultFile = &resultFile;
+  RenderMessages(output);
   o.returned = run(inputs, *o.data, *random, output, logName, *o.results, o.progress);
   resultFile.Close();
   o.resultFile = ReadBytes(resultName);
@@ -486,6 +489,7 @@ TEST(FastCampaignErrors, AnOutputErrorStopsTheThreadsAndReachesTheCaller) {
       ++lines;
       throw std::runtime_error("Konsole voll");
     };
+    RenderMessages(output);
     auto results = std::make_unique<CampaignResults>();
     CampaignOptions options;
     options.threads = threads;

@@ -10,6 +10,7 @@
 
 #include "evaluation_core.h"
 #include "fit_campaign.h"
+#include "message_catalogue.h"
 #include "test_support.h"
 
 namespace {
@@ -73,7 +74,7 @@ TEST(HeldParameters, SingleChordOccultationWithSpeedAndStarRadiusHeldFindsTheTru
     // The direct fit's covariance errors, an independent measure of the uncertainty, agree with the
     // campaign's spreads: those are honest, so "within four spreads" is a real test.
     const DirectFitResult direct = FitMeasurements(inputs, *data);
-    ASSERT_TRUE(direct.ok) << direct.reason;
+    ASSERT_TRUE(direct.Ok()) << static_cast<int>(direct.outcome);
     EXPECT_EQ(direct.errors[kV], 0);
     EXPECT_EQ(direct.errors[kRp], 0);
     const long double t0Spread = results->parameterSpreads[kT0];
@@ -162,7 +163,7 @@ TEST(StartsWithoutInfluence, AreRefusedNamingTheParameterAndNothingIsWritten) {
         BeginEvaluation(inputs, *data, "test.txt", resultFile);
         ADD_FAILURE() << "accepted";
       } catch (const StartValueError& error) {
-        const std::string message = error.what();
+        const std::string message = Text(error.Message());
         EXPECT_EQ(message.find("Datei \"kurve.csv\": ohne Einfluss auf das Modell beim Startwert: "), 0u)
             << message;
         EXPECT_NE(message.find(c.named), std::string::npos) << message;

@@ -1,6 +1,5 @@
 // Tests of the results report: both tables against text written by hand from known means and
-// spreads, the day fraction, the reduced chi², the conditional lines, the "nicht definiert" cases,
-// and the output of ReportResults on the surface and in the result file.
+// spreads, the day fraction, the reduced chi², the conditional lines, the "nicht definiert" cases.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,55 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "kern_graf.h"
+#include "report_fixture.h"
+#include "report_layout.h"
 #include "results_report.h"
 #include "test_support.h"
 
 namespace {
 
-using Lines = std::vector<std::string>;
+using report_fixture::Evaluation;
+using report_fixture::Lines;
+
 const long double kNaN = std::numeric_limits<long double>::quiet_NaN();
-
-// A finished evaluation with round numbers: 100 variations, factor typed as "1,5", both trends
-// varied, and 11 measurements lying one error above or below the mean model, so that the reduced
-// chi² is 11 / (11 - 9) = 5.5.
-struct Evaluation {
-  EvaluationInputs inputs;
-  std::unique_ptr<DataSet> data = std::make_unique<DataSet>();
-  std::unique_ptr<CampaignResults> results = std::make_unique<CampaignResults>();
-
-  Evaluation() {
-    inputs.measurementFileName = "/home/anna/Messungen/stern.csv";
-    inputs.variationCount = 100;
-    inputs.errorMagnificationText = "1,5";
-    inputs.varySlope = true;
-    inputs.varyQuadratic = true;
-    CampaignResults& r = *results;
-    r.statisticsFitCount = 100;
-    r.parameterMeans = MakeParameterVector(18.0L, 11.24L, 0.72L, 0.0707L, 0, 0.3926L, 0.025L, -0.5L);
-    r.parameterSpreads =
-        MakeParameterVector(0.0005L, 0.25L, 0.01L, 0.002L, 0.001L, 0.003L, 0.004L, 0.05L);
-    r.tEMean = 0.141L, r.tESpread = 0.0012L;
-    r.tDMean = 0.12L, r.tDSpread = 0.0024L;
-    r.fwhmMean = 0.1305L, r.fwhmSpread = 0.0018L;
-    SetMeasurements(11, 1);
-  }
-
-  // n points, each `sigmas` errors of 0.5 away from the mean model.
-  void SetMeasurements(int n, long double sigmas) {
-    data->pointCount = n;
-    for (int i = 1; i <= n; ++i) {
-      data->times[i] = 17.9L + 0.02L * i;
-      data->fluxErrors[i] = 0.5L;
-      const long double model = ModelFlux(results->parameterMeans, data->times[i]);
-      data->measuredFluxes[i] = model + (i % 2 == 0 ? 1 : -1) * sigmas * 0.5L;
-      data->fluxes[i] = -1;  // the report does not use these
-    }
-  }
-
-  Lines Screen() const { return ReportScreenLines(inputs, *data, *results); }
-  Lines File() const { return ReportFileLines(inputs, *data, *results); }
-};
 
 const Lines kScreen = {
     " Ergebnisse für /home/anna/Messungen/stern.csv:",
@@ -109,31 +70,6 @@ const Lines kFile = {
     "chi²(reduziert) = 5.50",
     "",
 };
-
-// The same block as it lands in the file: Windows-1252, CR LF.
-const std::string kFileBytes =
-    "Fit-Ergebnisse:\r\n"
-    "Anzahl der Zufallsvariationen = 100\r\n"
-    "Vergr\xF6\xDF" "erung der Fehler um den Faktor 1,5\r\n"
-    "\r\n"
-    "Modellparameter:\r\n"
-    "t0 = 18.000000h\xB1      1.80s\r\n"
-    "   = 0.2500000d\xB1 0.0000208d\r\n"
-    " v =11.240000\xB1 0.250000\r\n"
-    " p = 0.720000\xB1 0.010000\r\n"
-    "Rp = 0.070700\xB1 0.002000\r\n"
-    "Fs = 0.000000\xB1 0.001000\r\n"
-    "Fp = 0.392600\xB1 0.003000\r\n"
-    "tE = 0.0058750d\xB1 0.0000500d\r\n"
-    "   =     507.6s\xB1       4.3s\r\n"
-    "tD = 0.0050000d\xB1 0.0001000d\r\n"
-    "   =     432.0s\xB1       8.6s\r\n"
-    "FWHM = 0.0054375d\xB1 0.0000750d\r\n"
-    "     =    469.80s\xB1      6.48s\r\n"
-    "m  = 0.025000\xB1 0.004000\r\n"
-    "a  =-0.500000\xB1 0.050000\r\n"
-    "chi\xB2(reduziert) = 5.50\r\n"
-    "\r\n";
 
 // Smaller values that leave room in every field, so that a changed field width shows (-0.5 and
 // 11.24 fill theirs): t0 = 6 h, v = 2.5, a = 0.5.
@@ -382,52 +318,6 @@ TEST(ReportLines, FailedCampaigns) {
   }
 }
 
-// The kernel as the program has it when the report runs: the image surface, the palette, the
-// 12-point Courier font, a cleared screen.
-class ReportResultsTest : public testing::Test {
- protected:
-  void SetUp() override {
-    StartKernel("/opt/messung/fit.exe");
-    AttachWindowCanvas(1024, 768, 1024, 768);
-    UseImageSurface();
-    InitPalette();
-    SelectFont("Courier", 12, 0);
-    ClearScreen();
-  }
-
-  // Rows [top, bottom) of the left half hold a pixel of the colour.
-  static bool ColourInRows(int colour, int top, int bottom) {
-    for (int y = std::max(top, 0); y < bottom; ++y)
-      for (int x = 0; x < 512; ++x)
-        if (PixelColourIndex(x, y) == colour) return true;
-    return false;
-  }
-};
-
-TEST_F(ReportResultsTest, WritesScreenAndFileAndClosesIt) {
-  const TemporaryDirectory directory;
-  WriteBytes("ergebnis.txt", "Echo\r\n");
-  TextFileWriter resultFile;
-  resultFile.Open("ergebnis.txt", TextFileWriter::Mode::kAppend);
-  const Evaluation e;
-  const int lineHeight = Kern().lineHeight;
-  ASSERT_GT(lineHeight, 0);
-
-  ReportResults(e.inputs, *e.data, *e.results, resultFile);
-
-  EXPECT_FALSE(resultFile.IsOpen());
-  EXPECT_EQ(ReadBytes("ergebnis.txt"), "Echo\r\n" + kFileBytes);
-  // 22 lines from two line heights down, one line height each.
-  EXPECT_EQ(Kern().cursorY, (2 + 22) * lineHeight);
-  // The first line stands above y = 2 line heights, in black; nothing above it.
-  EXPECT_TRUE(ColourInRows(Colours().Black, lineHeight, 2 * lineHeight));
-  EXPECT_FALSE(ColourInRows(Colours().Black, 0, lineHeight / 2));
-  // The continue line in light red just above MaxY - 5, and nowhere higher up.
-  EXPECT_TRUE(ColourInRows(Colours().LightRed, MaxY() - 5 - lineHeight, MaxY() - 5));
-  EXPECT_FALSE(ColourInRows(Colours().LightRed, 0, MaxY() - 5 - 2 * lineHeight));
-  EXPECT_FALSE(ColourInRows(Colours().LightRed, MaxY() - 4, MaxY() + 1));
-}
-
 TEST(ReportLines, HeldParametersShowTheirValueMarkedInsteadOfASpread) {
   Evaluation e;
   e.inputs.held[kT0] = e.inputs.held[kRp] = e.inputs.held[kA] = true;
@@ -449,7 +339,7 @@ TEST(ReportLines, HeldParametersShowTheirValueMarkedInsteadOfASpread) {
 // (t0 0.0005, v 0.25, p 0.01, Rp 0.002, Fs 0.001, Fp 0.003, m 0.004, a 0.05), no correlation.
 DirectFitResult RoundDirectFit() {
   DirectFitResult d;
-  d.ok = true;
+  d.outcome = DirectFitOutcome::kConverged;
   d.parameters = MakeParameterVector(18, 11.24L, 0.72L, 0.0707L, 0, 0.3926L, 0.025L, -0.5L);
   d.errors = MakeParameterVector(0.0005L, 0.25L, 0.01L, 0.002L, 0.001L, 0.003L, 0.004L, 0.05L);
   for (int i = 1; i <= kParameterCount; ++i)
@@ -492,7 +382,7 @@ TEST(WeakDetermination, NamesUnderstatedSpreadsAndTheStrongestPairWithTheOneToHo
        },
        ""},
       {"a failed direct fit says nothing",
-       [](DirectFitResult& d, EvaluationInputs&) { d.ok = false; d.errors[kV] = 9; },
+       [](DirectFitResult& d, EvaluationInputs&) { d.outcome = DirectFitOutcome::kNoConvergence; d.errors[kV] = 9; },
        ""},
   };
   for (const auto& c : cases) {
@@ -512,12 +402,6 @@ TEST(WeakDetermination, NamesUnderstatedSpreadsAndTheStrongestPairWithTheOneToHo
     EXPECT_EQ(ReportScreenLines(e.inputs, *e.data, *e.results, &direct), screen);
     EXPECT_EQ(ReportFileLines(e.inputs, *e.data, *e.results, &direct), file);
   }
-}
-
-TEST(ContinueLine, IsTheKeyHint) {
-  EXPECT_STREQ(kContinueLine,
-               " weiter mit Tastendruck: \"s\": Abspeichern des Bildes, \"Esc\": erneute Eingabe, "
-               "\"Strg-C\": Programmabbruch");
 }
 
 }  // namespace

@@ -369,6 +369,28 @@ TEST(ReplacedFiles, AFullDeviceKeepsTheOldLog) {
   EXPECT_EQ(Read(name), "chi^2\r\n     1.000\r\n");
 }
 
+// A file read whole in many pieces keeps every byte: 1 MiB (the bound) of varied bytes, then the
+// line; a byte more is refused, naming the file.
+TEST(ReplacedFiles, AppendingReadsAFileUpToItsBoundWhole) {
+  const TemporaryDirectory dir;
+  const std::string name = dir.File("gross.txt");
+  std::string bytes(1 << 20, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 23);
+  Write(name, bytes);
+  AppendLinesByReplacing(name, {"1"});
+  EXPECT_EQ(Read(name), bytes + "1\r\n");
+  const std::string tooLarge = dir.File("zu_gross.txt");
+  Write(tooLarge, bytes + "x");
+  try {
+    AppendLinesByReplacing(tooLarge, {"1"});
+    ADD_FAILURE();
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find("zu_gross.txt\": ist zu groß, um daran anzufügen"), std::string::npos)
+        << error.what();
+  }
+  EXPECT_EQ(Read(tooLarge), bytes + "x");
+}
+
 // ---- readers: regular files only, never blocking, bounded lines -------------------------------
 
 TEST(TextFileReading, SpecialFilesAreRefusedAtOnceWithWhatTheyAre) {

@@ -9,7 +9,8 @@ Checks, and names every offence it finds:
   first one's header is a cycle, though no file includes itself);
 - each folder includes only folders below it (ALLOWED): the evaluation core neither front end,
   the window front end not the command line and the other way round;
-- fit and gif include no Qt header;
+- fit, gif and core include no Qt header; core includes no header of the screen (graphics,
+  console) either, so that the evaluation core builds and runs without a window library;
 - no file is longer than MAX_LINES.
 
 Usage: check_includes.py SRC_DIR
@@ -25,14 +26,21 @@ from pathlib import Path
 ALLOWED = {
     "fit": set(),
     "gif": {"fit"},
+    "core": {"fit", "gif"},
+    "texts": {"fit", "gif", "core"},
     "graphics": {"fit", "gif"},
     "console": {"fit", "gif", "graphics"},
-    "core": {"fit", "gif", "graphics", "console"},
-    "window": {"fit", "gif", "graphics", "console", "core"},
-    "cli": {"fit", "gif", "graphics", "console", "core"},
-    "app": {"fit", "gif", "graphics", "console", "core", "window", "cli"},
+    "present": {"fit", "gif", "core", "texts", "graphics", "console"},
+    "window": {"fit", "gif", "core", "texts", "graphics", "console", "present"},
+    "cli": {"fit", "gif", "core", "texts", "graphics", "console", "present"},
+    "app": {"fit", "gif", "core", "texts", "graphics", "console", "present", "window", "cli"},
 }
-STANDARD_ONLY = {"fit", "gif"}
+# Folders whose files include no Qt header; the core's also no header of the screen's folders,
+# which the folder rule above already refuses (named here once more, with the reason).
+STANDARD_ONLY = {"fit", "gif", "core", "texts"}
+SCREEN_FOLDERS = {"graphics", "console", "present"}
+# The core says everything as message ids; the words are the catalogue's, above it.
+WORD_FOLDERS = {"texts"}
 MAX_LINES = 600
 
 QUOTED = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
@@ -114,7 +122,13 @@ def check(src):
                 module_graph[module(path)].add(module(target))
             if folder(target) != folder(path):
                 folder_edges.add((folder(path), folder(target)))
-                if folder(target) not in ALLOWED.get(folder(path), set()):
+                if folder(path) == "core" and folder(target) in WORD_FOLDERS:
+                    problems.append(f"{rel}: includes {target.relative_to(src)}, but the core gives message ids; "
+                                    f"the catalogue above it gives the words")
+                elif folder(path) == "core" and folder(target) in SCREEN_FOLDERS:
+                    problems.append(f"{rel}: includes {target.relative_to(src)}, a header of the screen, but "
+                                    f"the core draws nothing (the presentation above it does)")
+                elif folder(target) not in ALLOWED.get(folder(path), set()):
                     problems.append(f"{rel}: includes {target.relative_to(src)}, but {folder(path)}/ may not "
                                     f"include {folder(target)}/")
 
@@ -144,6 +158,19 @@ SELF_TEST_CASES = {
     "front ends include each other": ({"window/a.cpp": '#include "b.h"\n', "cli/b.h": ""},
                                       "may not include"),
     "Qt in fit": ({"fit/a.cpp": "#include <QString>\n"}, "standard library only"),
+    "Qt in core": ({"core/a.cpp": "#include <QImage>\n"}, "standard library only"),
+    "Qt module header in core": ({"core/a.h": "#include <QtGui/QImage>\n"}, "standard library only"),
+    "kernel header in core": ({"core/a.cpp": '#include "kern_graf.h"\n', "graphics/kern_graf.h": ""},
+                              "a header of the screen"),
+    "console header in core": ({"core/a.h": '#include "fenster_graf.h"\n', "console/fenster_graf.h": ""},
+                               "a header of the screen"),
+    "presentation header in core": ({"core/a.cpp": '#include "result_plot.h"\n',
+                                     "present/result_plot.h": ""}, "a header of the screen"),
+    "catalogue in core": ({"core/a.cpp": '#include "message_catalogue.h"\n',
+                           "texts/message_catalogue.h": ""}, "the catalogue above it"),
+    "Qt in texts": ({"texts/a.cpp": "#include <QString>\n"}, "standard library only"),
+    "core includes the presentation's folder": ({"core/a.cpp": '#include "b.h"\n', "window/b.h": ""},
+                                                "may not include"),
     "unknown folder": ({"extra/a.cpp": ""}, "no place in the layering"),
     "name twice": ({"core/a.h": "", "cli/a.h": ""}, "more than once"),
     "long file": ({"fit/a.cpp": "x\n" * (MAX_LINES + 1)}, "more than"),

@@ -16,6 +16,9 @@
 #include "evaluation_setup.h"
 #include "fault_injection.h"
 #include "fit_campaign.h"
+#include "input_echo.h"
+#include "rendered_output.h"
+#include "report_layout.h"
 #include "results_report.h"
 #include "test_support.h"
 
@@ -61,6 +64,7 @@ class EvaluationOnFailingDisk : public testing::Test {
     EvaluationOutput output;
     output.console = [](const std::string&) {};
     output.resultFile = &s.resultFile;
+    RenderMessages(output);
     FixedRandom random;
     RunFitCampaign(s.inputs, s.data, random, output, s.chi2LogFileName, *results_);
     ComputeStatistics(s.inputs.variationCount, *results_);

@@ -1,0 +1,33 @@
+// The screen of a finished evaluation: report lines, continue line, plot.
+#include "evaluation_screen.h"
+
+#include "kern_graf.h"
+#include "result_plot.h"
+#include "report_layout.h"
+#include "results_report.h"
+
+const char* const kContinueLine =
+    " weiter mit Tastendruck: \"s\": Abspeichern des Bildes, \"Esc\": erneute Eingabe, "
+    "\"Strg-C\": Programmabbruch";
+
+void SelectReportFont() { SelectFont("Courier", 12, 0); }
+
+void ReportResults(const EvaluationInputs& inputs, const DataSet& data,
+                   const CampaignResults& results, TextFileWriter& resultFile,
+                   const DirectFitResult* direct) {
+  const std::vector<std::string> screen = ReportScreenLines(inputs, data, results, direct);
+  const std::vector<std::string> block = ReportFileLines(inputs, data, results, direct);
+  MoveTextCursor(0, 2 * Kern().lineHeight);
+  for (const std::string& line : screen) WriteLine(line);
+  resultFile.WriteLines(block);  // one block: whole or not at all
+  resultFile.Close();
+  OutTextAt(0, MaxY() - 5, kContinueLine, Colours().LightRed);
+}
+
+void PresentEvaluation(const EvaluationInputs& inputs, const DataSet& data,
+                       const CampaignResults& results, TextFileWriter& resultFile,
+                       const DirectFitResult* direct) {
+  ClearScreen();
+  ReportResults(inputs, data, results, resultFile, direct);
+  PlotResults(data, inputs.startParameters, results.parameterMeans, inputs.model);
+}
