@@ -81,6 +81,9 @@ struct CampaignResults {
   DataArray fitChi2{};  // chi² of fit k's parameters against its varied fluxes
   std::int32_t fitCount = 0;       // fits the campaign set out to run
   std::int32_t completedFits = 0;  // fits of this campaign that ran to their end
+  // Copies (CampaignOptions::copies) whose fit failed: they are left out, the fits that completed
+  // stand in slots 1..completedFits in fit order. Always 0 for the random variations.
+  std::int32_t failedCopies = 0;
   bool cancelled = false;          // options.stop ended it before fitCount fits had run
   long double chi2 = 0;            // the fitter's chi² when the campaign ended
   bool ok = false;                 // the ok flag of the last MRQMIN call
@@ -122,13 +125,39 @@ struct CampaignOptions {
   // completed or failed.
   std::function<void(std::int32_t fitsDone, std::int32_t fitCount)> progress;
   // Copies other than the random variations of the measured fluxes (error_methods.h): made for each
-  // fit in fit order, from `random`. Each such fit stands on its own: its first stopping test is
-  // against its own steps only, never against the previous fit's chi².
+  // fit in fit order, from `random`. Each such fit stands on its own and is iterated to its own
+  // minimum (CopyFitConverged), not stopped by the campaign's test of the first step; a copy whose
+  // fit fails is counted (results.failedCopies) and left out, and the campaign goes on. More than
+  // MostFailedCopies of them fail the campaign.
   CopyMaker copies;
   // Asked after each fit but the last (after progress): true ends the campaign there, with
   // results.cancelled set.
   std::function<bool()> stop;
 };
+
+// The stopping test of a copy's fit. A copy starts at the best fit of the data it was made from, so
+// its first step often gains less than the campaign's 0.1 in chi² while the copy's own minimum is
+// still far; and where a free parameter has almost no influence at the start (p near 0, where the
+// model depends on p²) the fitter damps every step so strongly that each gains nearly nothing. The
+// fit therefore goes on until one of these holds after an accepted step:
+// - converged: kCopyConfirmations accepted steps in a row, each nearly undamped (lambda below 1
+//   after it), each lowering chi² by at most kCopyChi2Tolerance of it and moving every free
+//   parameter by at most kCopyStepTolerance * (1 + |value|);
+// - no step lowers chi² any more (lambda above 1e15, as the direct fit takes it).
+// A copy's fit that has not stopped after kCopyMaxCalls calls fails, and so does one that ends with
+// every free parameter still at the best fit (it never moved: no spread of 0 from a frozen fit).
+constexpr long double kCopyChi2Tolerance = 1e-9L;
+constexpr long double kCopyStepTolerance = 1e-7L;
+constexpr int kCopyConfirmations = 2;
+constexpr int kCopyMaxCalls = 2000;
+
+// The most copies of `copies` that may fail without failing the campaign: a tenth of them (rounded
+// down), so that at least nine in ten copies are in the statistics.
+std::int32_t MostFailedCopies(std::int32_t copies);
+
+// Whether the campaign ran every fit it set out to run, with no more than MostFailedCopies copies
+// failed (and no random variation failed): its statistics are the campaign's result.
+bool CampaignComplete(const CampaignResults& results);
 
 // The progress line for k of n fits, "Fit k von n", as the window and the command line show it.
 std::string ProgressLine(std::int32_t fitsDone, std::int32_t fitCount);
@@ -137,7 +166,7 @@ std::string ProgressLine(std::int32_t fitsDone, std::int32_t fitCount);
 // ECLIPSEFIT_THREADS, else the number of cores (at least 1).
 int CampaignThreadCount(int requested);
 
-// Runs inputs.variationCount fits from inputs.startValues. The first fit's model values go to
+// Runs inputs.variationCount fits from inputs.startValues (copies: see CampaignOptions::copies). The first fit's model values go to
 // data.firstFitModel[1..pointCount] (the fluxes as read while no fit has completed). A fit fails
 // when MRQMIN reports a failure (also in the covariance call: a matrix that stays singular), when
 // chi² is not finite, when it has not stopped after kMaxFitIterations calls, or when it stops with

@@ -205,6 +205,10 @@ std::vector<std::string> MethodReportLines(const NoiseSummary& summary) {
   if (summary.method == ErrorMethod::kPermutation)
     lines.push_back("Fehlerverfahren permutation: " + IntegerText(summary.shiftCount) +
                     " zyklische Verschiebungen der Residuen");
+  if (summary.failedCopies > 0) {
+    lines.push_back(Text(Say(summary.failedCopies == 1 ? "report.failed_copies.one" : "report.failed_copies.many",
+                             {{"failed", IntegerText(summary.failedCopies)}, {"copies", IntegerText(summary.copyCount)}})));
+  }
   if (summary.scaled)
     lines.push_back("Fehler skaliert um den Faktor " + FixedText(summary.scaleFactor, 0, 4) +
                     " (chi²(reduziert) und beta der Residuen)");

@@ -652,8 +652,12 @@ TEST(BatchMode, ArAndPermutationAreNamedAndGiveTheSameBytesForAnyThreadCount) {
     EXPECT_EQ(result[0], result[1]) << method;
     const QJsonObject parsed = ParseJson(json[0]);
     EXPECT_EQ(parsed["inputs"].toObject()["method"].toString().toStdString(), method);
-    EXPECT_EQ(parsed["completedFits"].toInt(), 20);
     const QJsonObject noise = parsed["noise"].toObject();
+    // Every copy fitted: completed, or failed and counted (at most a tenth of them).
+    EXPECT_EQ(noise["copies"].toInt(), 20) << method;
+    EXPECT_EQ(parsed["completedFits"].toInt() + noise["failedCopies"].toInt(), 20) << method;
+    EXPECT_LE(noise["failedCopies"].toInt(), 2) << method;
+    EXPECT_TRUE(noise["fromUnconvergedFit"].isBool()) << method;
     EXPECT_TRUE(noise["beta"].isDouble());
     EXPECT_TRUE(noise["reducedChi2"].isDouble());
     EXPECT_TRUE(noise["scaleFactor"].isNull());
