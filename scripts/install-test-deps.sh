@@ -10,9 +10,10 @@
 # one be running anyway. The test starts private daemons of its own, on its own config and socket.
 set -euo pipefail
 
-# python3 generates the tests' light curves and compares their outputs; strace stops the program at a
-# set system call for the signal tests.
-packages=(slurmctld slurmd slurm-client munge python3 strace)
+# python3 generates the tests' light curves and compares their outputs; python3-emcee is the reference
+# the ensemble sampler is compared with; strace stops the program at a set system call for the signal
+# tests.
+packages=(slurmctld slurmd slurm-client munge python3 python3-emcee strace)
 services=(slurmctld slurmd munge)
 
 missing=()

@@ -4,11 +4,17 @@
 
 #include <QGuiApplication>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <new>
+#include <system_error>
 
 #include "fenster_graf.h"
 #include "figure_files.h"
@@ -19,6 +25,7 @@
 #include "evaluation.h"
 #include "evaluation_screen.h"
 #include "report_layout.h"
+#include "system_error_text.h"
 #include "results_report.h"
 #include "text_file.h"
 
@@ -49,6 +56,31 @@ class TerminalProgress {
   std::size_t width_ = 0;
 };
 
+// Qt gives up (its platform plugin cannot be loaded) when it cannot open the few files it needs
+// at once; it has closed them again when it says so. When a handful of files cannot be open
+// together, that is said as what it is, with the limit, in place of Qt's advice to reinstall.
+void ExitWhenNoFileCanBeOpened() {
+  constexpr int kFilesTried = 8;
+  int fds[kFilesTried];
+  int opened = 0, error = 0;
+  for (; opened < kFilesTried; ++opened) {
+    fds[opened] = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fds[opened] < 0) {
+      error = errno;
+      break;
+    }
+  }
+  for (int k = 0; k < opened; ++k) ::close(fds[k]);
+  if (error != EMFILE && error != ENFILE) return;
+  rlimit limit{};
+  std::string allowed;
+  if (error == EMFILE && ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+    allowed = ", höchstens " + std::to_string(limit.rlim_cur) + " Dateien dürfen zugleich offen sein (ulimit -n)";
+  std::fprintf(stderr, "eclipsefit: %s: die Grafik kann nicht starten%s\n", SystemErrorText(error).c_str(),
+               allowed.c_str());
+  std::_Exit(kExitTrouble);
+}
+
 }  // namespace
 
 void PrepareOffscreenScreen(int width, int height) {
@@ -78,44 +110,69 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
       return HookAnswer::kGoOn;
     };
   }
-  const EvaluationResult result = Evaluate(RequestOf(begun, data, o.method, seed, o.threads), hooks);
-  // The options' checks are the request's, so a refusal here is not expected; should one come, it
-  // is said like any trouble with a file.
-  if (result.outcome == EvaluationOutcome::kRefused) {
-    std::string text;
-    for (const CoreMessage& refusal : result.refusals) text += (text.empty() ? "" : " ") + Text(refusal);
-    throw std::runtime_error(text);
-  }
   FileEvaluation done;
-  for (const EvaluationLine& line : result.lines) {
-    done.messages.push_back(Text(line.message));
-    if (line.destination == MessageDestination::kConsoleAndResultFile) resultFile.WriteLine(done.messages.back());
+  EvaluationResult result;
+  EvaluationInputs inputs;
+  try {
+    result = Evaluate(RequestOf(begun, data, o.method, seed, o.threads), hooks);
+    // The options' checks are the request's, so a refusal here is not expected; should one come,
+    // it is said like any trouble with a file.
+    if (result.outcome == EvaluationOutcome::kRefused) {
+      std::string text;
+      for (const CoreMessage& refusal : result.refusals) text += (text.empty() ? "" : " ") + Text(refusal);
+      throw std::runtime_error(text);
+    }
+    for (const EvaluationLine& line : result.lines) {
+      done.messages.push_back(Text(line.message));
+      if (line.destination == MessageDestination::kConsoleAndResultFile) resultFile.WriteLine(done.messages.back());
+    }
+    if (result.chi2Logged) ReplaceFileContents(kChi2LogFileName, Chi2LogContents(result.campaign->chi2));
+    results = *result.campaign;
+    TakeResult(result, data);
+    inputs = InputsAsRun(begun, result);
+    // The report's hint on weakly determined parameters comes with the direct fit.
+    PresentEvaluation(inputs, data, results, resultFile, &result.direct);
+  } catch (...) {
+    // An evaluation that cannot finish (no memory, say) takes its echo block back.
+    resultFile.CutBackToOpened();
+    throw;
   }
-  if (result.chi2Logged) ReplaceFileContents(kChi2LogFileName, Chi2LogContents(result.campaign->chi2));
-  results = *result.campaign;
-  TakeResult(result, data);
-  const EvaluationInputs inputs = InputsAsRun(begun, result);
   const DirectFitResult& direct = result.direct;
-  // The report's hint on weakly determined parameters comes with the direct fit.
-  PresentEvaluation(inputs, data, results, resultFile, &direct);
-  if (!out.picture.empty()) SavePicture(out.picture);
-  if (!out.fits.empty()) ReplaceFileContents(out.fits, FitsCsv(results, data.source));
-  if (!out.figure.empty()) {
-    LightCurveFigureInputs figure;
-    figure.fileName = inputs.measurementFileName;
-    figure.model = inputs.model;
-    figure.optimised = results.parameterMeans;
-    figure.withStart = o.figureStart;
-    figure.start = inputs.startParameters;
-    figure.t0Spread = results.parameterSpreads[kT0];
-    SaveFigure(out.figure, LightCurveFigureBytes(ComposeLightCurveFigure(data, figure), out.figure));
-  }
+  // The result file holds the results now: an output after it that fails is reported beside
+  // them, and the others are still written.
+  auto write = [&done](const std::string& fileName, const std::function<void()>& save) {
+    try {
+      save();
+    } catch (const std::bad_alloc&) {
+      done.outputProblems.push_back("Datei " + Quoted(fileName) +
+                                    ": nicht genug Speicher, um sie zu schreiben");
+    } catch (const std::exception& error) {
+      done.outputProblems.push_back(error.what());
+    }
+  };
+  if (!out.picture.empty()) write(out.picture, [&] { SavePicture(out.picture); });
+  if (!out.fits.empty()) write(out.fits, [&] { ReplaceFileContents(out.fits, FitsCsv(results, data.source)); });
+  if (!out.figure.empty())
+    write(out.figure, [&] {
+      LightCurveFigureInputs figure;
+      figure.fileName = inputs.measurementFileName;
+      figure.model = inputs.model;
+      figure.optimised = results.parameterMeans;
+      figure.withStart = o.figureStart;
+      figure.start = inputs.startParameters;
+      figure.t0Spread = results.parameterSpreads[kT0];
+      SaveFigure(out.figure, LightCurveFigureBytes(ComposeLightCurveFigure(data, figure), out.figure));
+    });
   if (!out.corner.empty())
-    SaveFigure(out.corner, CornerFigureBytes(ComposeCornerFigure(inputs, results, inputs.measurementFileName),
-                                             out.corner));
+    write(out.corner, [&] {
+      SaveFigure(out.corner, CornerFigureBytes(ComposeCornerFigure(inputs, results, inputs.measurementFileName),
+                                               out.corner));
+    });
 
   if (o.json) {
-    done.standardOutput = EvaluationJson(inputs, seed, data, results, done.messages, direct) + "\n";
+    const std::optional<CoreMessage> reason = DirectFitReason(direct.outcome);
+    done.standardOutput =
+        EvaluationJson(inputs, seed, data, results, done.messages, direct, reason ? Text(*reason) : "") + "\n";
   } else {
     for (const std::string& line : done.messages) done.standardOutput += line + "\n";
     for (const std::string& line : ReportScreenLines(inputs, data, results, &direct))
@@ -134,8 +191,8 @@ int RunEvaluations(const BatchOptions& o) {
   // Refused measurement files are reported at once and start no evaluation.
   std::vector<std::size_t> accepted;
   for (std::size_t i = 0; i < o.files.size(); ++i) {
-    auto scratch = std::make_unique<DataSet>();
     try {
+      auto scratch = std::make_unique<DataSet>();
       ReadMeasurements(o.files[i], o.inputs.errorMagnificationFactor, *scratch, o.inputs.read);
       EvaluationInputs inputs = o.inputs;
       inputs.measurementFileName = o.files[i];
@@ -150,9 +207,14 @@ int RunEvaluations(const BatchOptions& o) {
     } catch (const StartValueError& error) {
       std::fprintf(stderr, "eclipsefit: %s\n", Text(error.Message()).c_str());
       status = kExitTrouble;
+    } catch (const std::bad_alloc&) {
+      std::fprintf(stderr, "eclipsefit: Datei %s: nicht genug Speicher, um sie zu lesen\n",
+                   Quoted(o.files[i]).c_str());
+      status = kExitTrouble;
     }
   }
   CheckOutputs(o, accepted);
+  if (accepted.empty()) return status;
 
   const std::uint64_t baseSeed =
       o.seed ? *o.seed
@@ -166,18 +228,35 @@ int RunEvaluations(const BatchOptions& o) {
       // File i draws from seed S + i, so that a run of that file alone with that seed repeats it.
       const FileEvaluation done = EvaluateFile(o, i, baseSeed + i, *data, *results, progress.Callback());
       progress.Clear();
-      if (o.json) {
+      if (o.json)
         for (const std::string& line : done.messages) std::fprintf(stderr, "%s\n", line.c_str());
-      } else if (!first) {
-        std::printf("\n");
-      }
-      const std::string outputProblem = WriteStandardOutput(done.standardOutput);
+      // Reports of several files stand apart by an empty line; each goes out in one piece.
+      const std::string outputProblem =
+          WriteStandardOutput((o.json || first ? "" : "\n") + done.standardOutput);
       if (!outputProblem.empty()) {
         std::fprintf(stderr, "eclipsefit: %s\n", outputProblem.c_str());
         status = kExitTrouble;
       }
+      for (const std::string& problem : done.outputProblems) {
+        std::fprintf(stderr, "eclipsefit: %s\n", problem.c_str());
+        status = kExitTrouble;
+      }
       first = false;
       if (!done.completed && status == kExitCompleted) status = kExitCampaignFailed;
+    } catch (const std::bad_alloc&) {
+      progress.Clear();
+      std::fprintf(stderr, "eclipsefit: Datei %s: nicht genug Speicher für die Auswertung\n",
+                   Quoted(o.files[i]).c_str());
+      status = kExitTrouble;
+    } catch (const std::system_error& error) {
+      progress.Clear();
+      // A thread the system would not start (the campaign makes do with fewer, down to none).
+      if (error.code() == std::errc::resource_unavailable_try_again)
+        std::fprintf(stderr, "eclipsefit: Datei %s: für die Auswertung kann kein Thread gestartet werden (%s)\n",
+                     Quoted(o.files[i]).c_str(), SystemErrorText(EAGAIN).c_str());
+      else
+        std::fprintf(stderr, "eclipsefit: %s\n", error.what());
+      status = kExitTrouble;
     } catch (const std::exception& error) {
       progress.Clear();
       std::fprintf(stderr, "eclipsefit: %s\n", error.what());
@@ -210,17 +289,25 @@ int RunCommandLine(int argc, char* argv[]) {
   // the environment (a missing runtime directory and the like) would only clutter standard error.
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtCriticalMsg || type == QtFatalMsg)
-      std::fprintf(stderr, "eclipsefit: %s\n", message.toLocal8Bit().constData());
+    if (type != QtCriticalMsg && type != QtFatalMsg) return;
+    if (type == QtFatalMsg) ExitWhenNoFileCanBeOpened();
+    std::fprintf(stderr, "eclipsefit: %s\n", message.toLocal8Bit().constData());
+    if (type == QtFatalMsg) std::_Exit(kExitTrouble);  // trouble of the environment, not a crash
   });
-  int qtArgc = 1;
-  char* qtArgv[] = {argv[0], nullptr};
-  QGuiApplication application(qtArgc, qtArgv);
-  PrepareOffscreenScreen(options.width, options.height);
   try {
-    return RunEvaluations(options);
-  } catch (const BatchOptionError& error) {
-    std::fprintf(stderr, "eclipsefit: %s\n", error.what());
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QGuiApplication application(qtArgc, qtArgv);
+    PrepareOffscreenScreen(options.width, options.height);
+    try {
+      return RunEvaluations(options);
+    } catch (const BatchOptionError& error) {
+      std::fprintf(stderr, "eclipsefit: %s\n", error.what());
+      return kExitTrouble;
+    }
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "eclipsefit: nicht genug Speicher, um die Auswertung zu beginnen "
+                         "(ist der Adressraum begrenzt, ulimit -v?)\n");
     return kExitTrouble;
   }
 }

@@ -33,11 +33,15 @@ struct FileEvaluation {
   std::string standardOutput;
   std::vector<std::string> messages;
   bool completed = false;
+  // Outputs written after the result file (picture, fits file, figures) that failed, each a
+  // message naming the file; the report or JSON is printed all the same.
+  std::vector<std::string> outputProblems;
 };
 
 // Evaluates file i of the options with the given seed as --batch does (the outputs are checked
 // already): result file and chi² log, the campaign with the direct fit beside it, picture and fits
-// file. Throws MeasurementFileError or std::runtime_error (I/O) on trouble.
+// file and figures. Throws MeasurementFileError or std::runtime_error (I/O) on trouble before the
+// results are kept; a failing output after them is in outputProblems.
 FileEvaluation EvaluateFile(const BatchOptions& options, std::size_t i, std::uint64_t seed,
                             DataSet& data, CampaignResults& results,
                             const std::function<void(std::int32_t, std::int32_t)>& progress = nullptr);

@@ -4,13 +4,20 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <map>
 #include <set>
 
 #include "evaluation_core.h"
+#include "figure_files.h"
 #include "kern_graf.h"
 #include "process_guard.h"
+#include "system_error_text.h"
 #include "text_file.h"
 
 namespace {
@@ -37,10 +44,15 @@ std::string ExpandOutputName(const std::string& pattern, const std::string& name
   return out;
 }
 
-// A path for comparing outputs with each other and with the measurement files.
+// A path for comparing outputs with each other and with the measurement files. Where links cannot
+// be resolved (a folder on the way that may not be searched) the path is compared as written,
+// made absolute and normalised; a name that cannot be made absolute (the empty name) stays as it is.
 std::string Normal(const std::string& path) {
-  std::error_code ignored;
-  return fs::weakly_canonical(fs::absolute(path), ignored).string();
+  std::error_code error;
+  const fs::path absolute = fs::absolute(path, error);
+  if (error) return fs::path(path).lexically_normal().string();
+  const fs::path resolved = fs::weakly_canonical(absolute, error);
+  return error ? absolute.lexically_normal().string() : resolved.string();
 }
 
 }  // namespace
@@ -70,6 +82,13 @@ void CheckOutputs(const BatchOptions& o, const std::vector<std::size_t>& accepte
   // Normal path -> the option that writes it; "" for the chi² log in the working directory.
   std::map<std::string, std::string> owner;
   if (StandardOutputWasClosed()) throw BatchOptionError("die Standardausgabe ist geschlossen");
+  // A working directory that has been removed holds no chi² log and resolves no relative name.
+  if (std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free); cwd == nullptr) {
+    const int error = errno;
+    throw BatchOptionError(error == ENOENT ? "das Arbeitsverzeichnis gibt es nicht mehr: es wurde gelöscht"
+                                           : "das Arbeitsverzeichnis ist nicht erreichbar (" +
+                                                 SystemErrorText(error) + ")");
+  }
   const std::string logProblem = WriteProblem(kChi2LogFileName, false);
   if (!logProblem.empty())
     throw BatchOptionError("chi²-Protokoll " + Quoted(kChi2LogFileName) + " im Arbeitsverzeichnis: " +
@@ -105,6 +124,7 @@ void SavePicture(const std::string& fileName) {
     SaveGifPicture(fileName, 0, 0, MaxX(), MaxY());
     return;
   }
+  EnsureMemoryForDrawing(MaxX() + 1, MaxY() + 1);
   // Encoded in memory and written under the name's own bytes, which need not be UTF-8.
   const QImage screen = SurfaceImage().copy(0, 0, MaxX() + 1, MaxY() + 1);
   QByteArray png;

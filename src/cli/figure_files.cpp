@@ -9,7 +9,10 @@
 #include <QPdfWriter>
 #include <QSvgGenerator>
 
+#include <algorithm>
 #include <functional>
+#include <cstdlib>
+#include <new>
 #include <regex>
 #include <stdexcept>
 
@@ -132,11 +135,13 @@ void PaintCorner(QPainter& p, const CornerFigure& c) {
     for (std::size_t b = 0; b < h.barTop.size(); ++b)
       p.drawRect(QRectF(QPointF(h.barLeft[b], h.barTop[b]), QPointF(h.barRight[b], f.bottom)));
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(kModel, 2));
-    p.drawLine(QPointF(h.medianX, f.top), QPointF(h.medianX, f.bottom));
-    p.setPen(QPen(kModel, 1, Qt::DashLine));
-    p.drawLine(QPointF(h.p16X, f.top), QPointF(h.p16X, f.bottom));
-    p.drawLine(QPointF(h.p84X, f.top), QPointF(h.p84X, f.bottom));
+    if (h.marked) {
+      p.setPen(QPen(kModel, 2));
+      p.drawLine(QPointF(h.medianX, f.top), QPointF(h.medianX, f.bottom));
+      p.setPen(QPen(kModel, 1, Qt::DashLine));
+      p.drawLine(QPointF(h.p16X, f.top), QPointF(h.p16X, f.bottom));
+      p.drawLine(QPointF(h.p84X, f.top), QPointF(h.p84X, f.bottom));
+    }
     p.setPen(QPen(kInk, 1));
     p.drawRect(Rect(f));
     p.setFont(FigureFont(11));
@@ -161,6 +166,9 @@ std::string Lowered(const std::string& name) { return Lower(name); }
 
 std::string Bytes(int width, int height, const std::string& fileName, const std::string& title,
                   const std::function<void(QPainter&)>& paint) {
+  // Qt's painter does not survive running out of memory (it crashes): the room it may need is
+  // made sure of first, and lacking it is an ordinary failure of this file.
+  EnsureMemoryForDrawing(width, height);
   const std::string lower = Lowered(fileName);
   QByteArray bytes;
   QBuffer buffer(&bytes);
@@ -200,6 +208,7 @@ std::string Bytes(int width, int height, const std::string& fileName, const std:
     return text;
   } else {
     QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull()) throw std::bad_alloc();
     image.fill(Qt::white);
     QPainter painter;
     ok = painter.begin(&image);
@@ -214,6 +223,16 @@ std::string Bytes(int width, int height, const std::string& fileName, const std:
 }
 
 }  // namespace
+
+void EnsureMemoryForDrawing(int width, int height) {
+  constexpr std::size_t kPainterRoom = 8u << 20;  // paths, strokes, fonts, the encoder's buffers
+  const std::size_t pixels = static_cast<std::size_t>(std::max(width, 1)) * static_cast<std::size_t>(std::max(height, 1));
+  // Kept in a volatile so that the compiler cannot leave the allocation out.
+  void* volatile room = std::malloc(kPainterRoom + 4 * pixels);
+  const bool enough = room != nullptr;
+  std::free(room);
+  if (!enough) throw std::bad_alloc();
+}
 
 bool FigureNameAccepted(const std::string& fileName) {
   const std::string lower = Lowered(fileName);

@@ -14,5 +14,9 @@ bool FigureNameAccepted(const std::string& fileName);
 std::string LightCurveFigureBytes(const LightCurveFigure& figure, const std::string& fileName);
 std::string CornerFigureBytes(const CornerFigure& figure, const std::string& fileName);
 
+// Makes sure the painter has room to draw a picture of this size (Qt crashes when it runs out of
+// memory while drawing); std::bad_alloc when it has not.
+void EnsureMemoryForDrawing(int width, int height);
+
 // Writes the bytes under the name (replacing the file whole); std::runtime_error naming the file.
 void SaveFigure(const std::string& fileName, const std::string& bytes);

@@ -179,7 +179,8 @@ std::string SummaryLine(const std::string& outDir, const ManifestEntry& entry, b
     const QJsonObject statistics = (IsDuration(q) ? durations : parameters).value(q).toObject();
     for (const char* s : kStatisticNames) line += "," + NumberField(statistics.value(s));
   }
-  return line + "," + CsvField(OneLine(BytesToUtf8(message)));
+  // A task's standard error may hold any byte: control characters are shown as in names.
+  return line + "," + CsvField(ShownName(OneLine(BytesToUtf8(message))));
 }
 
 std::string SummaryHeader() {

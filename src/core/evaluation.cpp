@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <future>
+#include <system_error>
 
 #include "evaluation_core.h"
 #include "exposure.h"
@@ -131,10 +132,14 @@ EvaluationResult Evaluate(const EvaluationRequest& request, const EvaluationHook
   if (method.method == ErrorMethod::kMonteCarlo && !method.scaleErrors) {
     // The direct fit reads only the times, measured fluxes and errors, which the campaign leaves
     // alone: it runs beside the campaign on a thread of its own.
-    std::future<DirectFitResult> fitting =
-        std::async(std::launch::async, [&inputs, &data] { return FitMeasurements(inputs, *data); });
+    // When no thread can be started for it, it runs after the campaign.
+    std::future<DirectFitResult> fitting;
+    try {
+      fitting = std::async(std::launch::async, [&inputs, &data] { return FitMeasurements(inputs, *data); });
+    } catch (const std::system_error&) {
+    }
     RunFitCampaign(inputs, *data, random, output, "", campaign, options);
-    result.direct = fitting.get();
+    result.direct = fitting.valid() ? fitting.get() : FitMeasurements(inputs, *data);
     campaign.noise = NoiseSummary{};
     DiagnoseResiduals(inputs, *data, result.direct.parameters, result.direct.Ok(), campaign.noise);
   } else {

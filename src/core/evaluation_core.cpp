@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <future>
+#include <system_error>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -291,12 +292,6 @@ bool RunMethodCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSour
   return ok;
 }
 
-void DiagnoseNoise(const EvaluationInputs& inputs, const DataSet& data, const DirectFitResult& direct,
-                   CampaignResults& results) {
-  results.noise = NoiseSummary{};
-  DiagnoseResiduals(inputs, data, direct.parameters, direct.Ok(), results.noise);
-}
-
 DirectFitResult FitMeasurements(const EvaluationInputs& inputs, const DataSet& data) {
   DirectFitResult result;
   FitWork work;
@@ -384,6 +379,21 @@ DirectFitResult FitMeasurements(const EvaluationInputs& inputs, const DataSet& d
     }
   }
   return result;
+}
+
+std::optional<CoreMessage> DirectFitReason(DirectFitOutcome outcome) {
+  switch (outcome) {
+    case DirectFitOutcome::kSingular: return Say("direct_fit.singular");
+    case DirectFitOutcome::kNotFinite: return Say("direct_fit.not_finite");
+    case DirectFitOutcome::kNoConvergence:
+      return Say("direct_fit.no_convergence", {{"steps", IntegerText(kDirectFitMaxCalls)}});
+    case DirectFitOutcome::kNoStep: return Say("direct_fit.no_step");
+    case DirectFitOutcome::kSingularAtMinimum: return Say("direct_fit.singular_at_minimum");
+    case DirectFitOutcome::kNoCovariance: return Say("direct_fit.no_covariance");
+    case DirectFitOutcome::kNotRun:
+    case DirectFitOutcome::kConverged: break;
+  }
+  return std::nullopt;
 }
 
 long double Percentile(const std::vector<long double>& sorted, long double q) {

@@ -1,16 +1,18 @@
-// The evaluation core: one evaluation from its inputs, taken as values, to its results. The window
-// (evaluation setup and run control) and the command line (batch mode) only gather the inputs, call
-// these functions and present what they return; neither repeats what happens here.
+// The evaluation core's building blocks around Evaluate (evaluation.h), the one call of an
+// evaluation: the window (evaluation setup and run control) and the command line (batch mode)
+// begin an evaluation here, call Evaluate and present what it returns; neither repeats what
+// happens here.
 //
 //   RefuseStartsWithoutInfluence   free parameters that no fit could move, refused before writing
 //   BeginEvaluation     measurements, chi² log, result file with the echo of the inputs, start vector
-//   RunMethodCampaign   the campaign of an error method after the direct fit (Evaluate, in
-//                       evaluation.h, is the one call that runs a whole evaluation)
+//   RunMethodCampaign   the campaign of an error method after the direct fit
+//   DirectFitReason     why a direct fit gives no errors, as a message id
 //   FitMeasurements     one fit of the unmodified measurements with its covariance matrix
 //   Percentile          order statistics of the per-fit results
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -111,11 +113,6 @@ bool RunMethodCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSour
                        CampaignResults& results, const CampaignOptions& options,
                        const MethodSettings& method, DirectFitResult& direct);
 
-// The noise diagnostics for an evaluation whose campaign ran on its own (the window): those of the
-// direct fit's residuals (DiagnoseResiduals) into results.noise (method mc).
-void DiagnoseNoise(const EvaluationInputs& inputs, const DataSet& data, const DirectFitResult& direct,
-                   CampaignResults& results);
-
 // The fit of the unmodified measurements (DirectFitResult, in fit_campaign.h): from the start
 // values with the same free parameters as the campaign, iterated until a nearly undamped step
 // lowers chi² by less than 1e-10 of it (or no step is accepted any more), then the covariance
@@ -124,6 +121,11 @@ void DiagnoseNoise(const EvaluationInputs& inputs, const DataSet& data, const Di
 constexpr int kDirectFitMaxCalls = 2000;
 
 DirectFitResult FitMeasurements(const EvaluationInputs& inputs, const DataSet& data);
+
+// Why a direct fit that did not converge gives no errors: direct_fit.singular, .not_finite,
+// .no_convergence [steps], .no_step, .singular_at_minimum, .no_covariance; nothing for kConverged
+// and kNotRun.
+std::optional<CoreMessage> DirectFitReason(DirectFitOutcome outcome);
 
 // The q-quantile (0 <= q <= 1) of values sorted ascending, by linear interpolation between the
 // order statistics: position h = (n - 1) q, value x[floor h] + (h - floor h) (x[floor h + 1] -

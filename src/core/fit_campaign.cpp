@@ -8,6 +8,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 #include <cmath>
@@ -428,10 +429,6 @@ void Work(FitQueue& queue) {
 
 }  // namespace
 
-std::string ProgressLine(std::int32_t fitsDone, std::int32_t fitCount) {
-  return "Fit " + IntegerText(fitsDone) + " von " + IntegerText(fitCount);
-}
-
 int CampaignThreadCount(int requested) {
   if (requested > 0) return requested;
   if (const char* text = std::getenv("ECLIPSEFIT_THREADS")) {
@@ -473,10 +470,18 @@ bool RunFitCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource&
     }
   } joiner{queue, workers};
   if (threads > 1) {
-    for (int t = 0; t < threads; ++t) workers.emplace_back(Work, std::ref(queue));
-  } else {
-    inlineWork = std::make_unique<FitWork>();
+    // Under a limit on threads or address space the campaign runs on the threads the system
+    // starts, down to none: every thread count gives the same results.
+    for (int t = 0; t < threads; ++t) {
+      try {
+        workers.emplace_back(Work, std::ref(queue));
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    if (workers.empty()) threads = 1;
   }
+  if (threads <= 1) inlineWork = std::make_unique<FitWork>();
 
   std::unique_ptr<FitRecord> last;
   FitWork lastWork;

@@ -126,7 +126,7 @@ struct CampaignOptions {
   std::function<void(std::int32_t fitsDone, std::int32_t fitCount)> progress;
   // Copies other than the random variations of the measured fluxes (error_methods.h): made for each
   // fit in fit order, from `random`. Each such fit stands on its own and is iterated to its own
-  // minimum (CopyFitConverged), not stopped by the campaign's test of the first step; a copy whose
+  // minimum (the test at kCopyChi2Tolerance below), not stopped by the campaign's test of the first step; a copy whose
   // fit fails is counted (results.failedCopies) and left out, and the campaign goes on. More than
   // MostFailedCopies of them fail the campaign.
   CopyMaker copies;
@@ -158,9 +158,6 @@ std::int32_t MostFailedCopies(std::int32_t copies);
 // Whether the campaign ran every fit it set out to run, with no more than MostFailedCopies copies
 // failed (and no random variation failed): its statistics are the campaign's result.
 bool CampaignComplete(const CampaignResults& results);
-
-// The progress line for k of n fits, "Fit k von n", as the window and the command line show it.
-std::string ProgressLine(std::int32_t fitsDone, std::int32_t fitCount);
 
 // The number of fitting threads for a requested count: the request when positive, else a positive
 // ECLIPSEFIT_THREADS, else the number of cores (at least 1).

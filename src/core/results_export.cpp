@@ -15,22 +15,6 @@
 
 namespace {
 
-// Why the direct fit gives no errors, as the JSON's "reason" says it.
-std::string DirectFitReason(DirectFitOutcome outcome) {
-  switch (outcome) {
-    case DirectFitOutcome::kSingular: return "singuläre Matrix";
-    case DirectFitOutcome::kNotFinite: return "chi² ist keine endliche Zahl";
-    case DirectFitOutcome::kNoConvergence:
-      return "keine Konvergenz nach " + IntegerText(kDirectFitMaxCalls) + " Schritten";
-    case DirectFitOutcome::kNoStep: return "kein Schritt senkte chi², die Parameter blieben auf ihren Startwerten";
-    case DirectFitOutcome::kSingularAtMinimum: return "singuläre Matrix am Minimum";
-    case DirectFitOutcome::kNoCovariance: return "keine gültige Kovarianzmatrix";
-    case DirectFitOutcome::kNotRun:
-    case DirectFitOutcome::kConverged: break;
-  }
-  return "";
-}
-
 // "key": for a key of the JSON.
 std::string Key(const char* name) { return "\"" + std::string(name) + "\":"; }
 
@@ -166,7 +150,7 @@ std::string FitsCsv(const CampaignResults& r, const MeasurementSource& source) {
 
 std::string EvaluationJson(const EvaluationInputs& in, std::uint64_t seed, const DataSet& data,
                            const CampaignResults& r, const std::vector<std::string>& failure,
-                           const DirectFitResult& direct) {
+                           const DirectFitResult& direct, const std::string& directFitReason) {
   const int used = r.statisticsFitCount;
   std::string failureText = "null";
   if (r.completedFits + r.failedCopies < in.variationCount || r.failedCopies > MostFailedCopies(in.variationCount)) {
@@ -222,7 +206,7 @@ std::string EvaluationJson(const EvaluationInputs& in, std::uint64_t seed, const
          JsonStatistics(durations[d].mean, durations[d].spread, QuantilesOf(durations[d].values.data(), used));
   j += "}";
   j += "," + Key("directFit") + "{" + Key("ok") + JsonBool(direct.Ok());
-  if (!direct.Ok()) j += "," + Key("reason") + JsonString(DirectFitReason(direct.outcome));
+  if (!direct.Ok()) j += "," + Key("reason") + JsonString(directFitReason);
   j += "," + Key("chi2") + JsonNumber(direct.chi2);
   j += "," + Key("parameters") + JsonPerParameter([&](int k) { return JsonNumber(direct.parameters[k]); });
   j += "," + Key("errors") + JsonPerParameter([&](int k) { return JsonNumber(direct.errors[k]); });

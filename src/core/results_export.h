@@ -27,7 +27,8 @@ inline constexpr const char* kStatisticNames[] = {"mean", "spread", "median", "p
 // than hours add t0 in that system and the day start (columns t0_jd, dayStart_jd and the like).
 std::string FitsCsv(const CampaignResults& results, const MeasurementSource& source = {});
 
-// The JSON object of one evaluation, on one line without its line end.
+// The JSON object of one evaluation, on one line without its line end. `failure` holds the
+// campaign's message lines and `directFitReason` the text of DirectFitReason, as written.
 std::string EvaluationJson(const EvaluationInputs& inputs, std::uint64_t seed, const DataSet& data,
                            const CampaignResults& results, const std::vector<std::string>& failure,
-                           const DirectFitResult& direct);
+                           const DirectFitResult& direct, const std::string& directFitReason);

@@ -112,11 +112,22 @@ bool StandardOutputWasClosed() { return standardOutputClosed; }
 
 std::string WriteStandardOutput(const std::string& text) {
   if (standardOutputClosed) return "Die Standardausgabe ist geschlossen";
+  // Whatever stdio holds goes first; then the text in one write(), so that runs appending to
+  // one file (>>) never interleave their lines. A second write only follows a short one.
   errno = 0;
-  const std::size_t written = std::fwrite(text.data(), 1, text.size(), stdout);
-  if (written == text.size() && std::fflush(stdout) == 0) return "";
-  const int error = errno;
+  int error = std::fflush(stdout) == 0 ? 0 : errno != 0 ? errno : EIO;
   std::clearerr(stdout);
+  for (std::size_t done = 0; error == 0 && done < text.size();) {
+    const ssize_t written = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+    if (written > 0) {
+      done += static_cast<std::size_t>(written);
+    } else if (written < 0 && errno != EINTR) {
+      error = errno;
+    } else if (written == 0) {
+      error = EIO;
+    }
+  }
+  if (error == 0) return "";
   return "Schreibfehler auf der Standardausgabe (" + SystemErrorText(error) + ")";
 }
 

@@ -243,13 +243,18 @@ std::vector<std::string> ReadTextFileLines(const std::string& fileName, int maxL
 }
 
 TextFileWriter::TextFileWriter(TextFileWriter&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), fileName_(std::move(other.fileName_)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      fileName_(std::move(other.fileName_)),
+      openedSize_(other.openedSize_),
+      writtenSize_(other.writtenSize_) {}
 
 TextFileWriter& TextFileWriter::operator=(TextFileWriter&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
     fileName_ = std::move(other.fileName_);
+    openedSize_ = other.openedSize_;
+    writtenSize_ = other.writtenSize_;
   }
   return *this;
 }
@@ -285,6 +290,15 @@ void TextFileWriter::Open(const std::string& fileName, Mode mode) {
     Fail("kann nicht geschrieben werden", error);
   }
   fd_ = fd;
+  openedSize_ = writtenSize_ = ::fstat(fd, &info) == 0 ? info.st_size : -1;
+}
+
+bool TextFileWriter::CutBackToOpened() {
+  if (fd_ < 0 || openedSize_ < 0) return false;
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) return false;
+  if (info.st_size == openedSize_) return true;
+  return info.st_size == writtenSize_ && ::ftruncate(fd_, openedSize_) == 0;
 }
 
 void TextFileWriter::WriteLine(const std::string& utf8Line) { WriteLines({utf8Line}); }
@@ -300,6 +314,7 @@ void TextFileWriter::WriteLines(const std::vector<std::string>& utf8Lines) {
   const int error = WriteAll(fd_, bytes.data(), bytes.size(), written, slot);
   if (error == 0) {
     ForgetAppendedBlock(slot);
+    if (writtenSize_ == before) writtenSize_ = before + static_cast<off_t>(written);
     return;
   }
   // The block did not reach the file whole: what did reach it is cut off again, so the file ends

@@ -90,11 +90,18 @@ class TextFileWriter {
   void WriteLines(const std::vector<std::string>& utf8Lines);
   void Close();
   const std::string& FileName() const { return fileName_; }
+  // Takes back every block written since Open, so that an evaluation that cannot finish leaves no
+  // echo without results. Only while the file still ends where this writer's blocks end (the lock
+  // keeps other evaluations out; bytes of a writer that ignores it are never cut off). Returns
+  // whether the file is as it was at Open.
+  bool CutBackToOpened();
 
  private:
   [[noreturn]] void Fail(const std::string& what, int error) const;
   int fd_ = -1;
   std::string fileName_;
+  long long openedSize_ = 0;   // the file's size when it was opened (after the lock)
+  long long writtenSize_ = 0;  // the size after this writer's last complete block
 };
 
 // A file that replaces fileName once it is complete. The bytes go to a temporary file in the same

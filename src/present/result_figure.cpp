@@ -233,15 +233,28 @@ LightCurveFigure ComposeLightCurveFigure(const DataSet& data, const LightCurveFi
   f.title = "Lichtkurve " + bare;
   const TimeSystem system = source.timeSystem;
   const std::string systemName = system == TimeSystem::kHours ? "UT" : TimeSystemLabel(system);
-  f.subtitle = "t0 = " + TimeText(system, TimeOfHours(system, t0, source.dayStart)) + " ± " +
-               TimeText(system, SpanOfHours(system, in.t0Spread)) + " " + SpanUnit(system) + " (" +
-               systemName + ")";
+  // What a campaign without a completed fit leaves undefined is left out and said so.
+  const long double t0Shown = TimeOfHours(system, t0, source.dayStart);
+  const long double spreadShown = SpanOfHours(system, in.t0Spread);
+  if (!std::isfinite(t0Shown)) {
+    f.subtitle = "t0 nicht bestimmt: kein Fit ist gelungen";
+  } else if (!std::isfinite(spreadShown)) {
+    f.subtitle = "t0 = " + TimeText(system, t0Shown) + " " + SpanUnit(system) + " (" + systemName +
+                 "), Streuung nicht bestimmt";
+  } else {
+    f.subtitle = "t0 = " + TimeText(system, t0Shown) + " ± " + TimeText(system, spreadShown) + " " +
+                 SpanUnit(system) + " (" + systemName + ")";
+  }
   const std::string date = DayStartDate(source);
   if (!date.empty()) f.subtitle += "   Datum " + date;
   f.subtitle += "   " + std::to_string(n) + " Messwerte";
-  f.rmsText = "rms = " + Printed("%.4Lg", f.rms);
-  f.legend = in.withStart ? "Messwerte   Modell (Mittelwerte)   Startmodell   Kontakte 1-4"
-                          : "Messwerte   Modell (Mittelwerte)   Kontakte 1-4";
+  f.rmsText = std::isfinite(f.rms) ? "rms = " + Printed("%.4Lg", f.rms) : "rms nicht bestimmt";
+  if (!std::isfinite(t0))
+    f.legend = in.withStart ? "Messwerte   Startmodell   kein Modell: kein Fit ist gelungen"
+                            : "Messwerte   kein Modell: kein Fit ist gelungen";
+  else
+    f.legend = in.withStart ? "Messwerte   Modell (Mittelwerte)   Startmodell   Kontakte 1-4"
+                            : "Messwerte   Modell (Mittelwerte)   Kontakte 1-4";
   f.top.yTitle = "Fluss";
   f.bottom.yTitle = "Residuum";
   f.bottom.xTitle = TimeAxisTitle(source);
@@ -294,10 +307,16 @@ void Histogram(const Quantity& q, int count, const FigureFrame& frame, CornerHis
     h.barRight.push_back(h.scale.X(low + (high - low) * (b + 1) / kBins));
     h.barTop.push_back(h.scale.Y(counts[b]));
   }
+  h.xTicks = Ticks(true, h.scale);
+  // Without a defined value (no completed fit) the marks are left out and the caption says so.
+  h.marked = std::isfinite(h.median) && std::isfinite(h.p16) && std::isfinite(h.p84);
+  if (!h.marked) {
+    h.caption = q.name + " nicht bestimmt";
+    return;
+  }
   h.medianX = h.scale.X(h.median);
   h.p16X = h.scale.X(h.p16);
   h.p84X = h.scale.X(h.p84);
-  h.xTicks = Ticks(true, h.scale);
   h.caption = q.name + " = " + Printed("%.6Lg", h.median) + " +" + Printed("%.2Lg", h.p84 - h.median) +
               " -" + Printed("%.2Lg", h.median - h.p16);
 }
@@ -312,7 +331,8 @@ CornerFigure ComposeCornerFigure(const EvaluationInputs& inputs, const CampaignR
   const int count = std::max(0, static_cast<int>(results.statisticsFitCount));
   c.fitCount = count;
   c.title = "Verteilungen aus " + std::to_string(count) + " Fits: " +
-            fileName.substr(fileName.rfind('/') + 1) + "   (Median, 16. und 84. Perzentil)";
+            fileName.substr(fileName.rfind('/') + 1) +
+            (count > 0 ? "   (Median, 16. und 84. Perzentil)" : "   (kein Fit ist gelungen: keine Werte)");
 
   std::vector<Quantity> geometric, others;
   auto perFit = [count](auto value) {

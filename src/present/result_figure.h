@@ -94,6 +94,7 @@ struct CornerHistogram {
   FigureScale scale;  // x: the values, y: counts
   std::vector<double> barLeft, barRight, barTop;  // pixels, one per bin
   long double median = 0, p16 = 0, p84 = 0;  // the JSON's numbers
+  bool marked = false;  // median and percentiles defined; otherwise no marks and no X positions
   double medianX = 0, p16X = 0, p84X = 0;
   std::vector<FigureTick> xTicks;
   std::string caption;

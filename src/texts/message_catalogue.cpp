@@ -5,6 +5,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "number_text.h"
+
 namespace {
 
 // One whole sentence per id; {name} stands for an argument, {items} for the message's items.
@@ -69,6 +71,15 @@ const std::vector<CatalogueEntry> kEntries = {
     {"report.failed_copies.one", "{failed} von {copies} Kopien ließ sich nicht fitten und fehlt in der Statistik"},
     {"report.failed_copies.many",
      "{failed} von {copies} Kopien ließen sich nicht fitten und fehlen in der Statistik"},
+    // The campaign's progress.
+    {"progress.fits", "Fit {done} von {count}"},
+    // Why the direct fit gives no errors (the JSON's reason).
+    {"direct_fit.singular", "singuläre Matrix"},
+    {"direct_fit.not_finite", "chi² ist keine endliche Zahl"},
+    {"direct_fit.no_convergence", "keine Konvergenz nach {steps} Schritten"},
+    {"direct_fit.no_step", "kein Schritt senkte chi², die Parameter blieben auf ihren Startwerten"},
+    {"direct_fit.singular_at_minimum", "singuläre Matrix am Minimum"},
+    {"direct_fit.no_covariance", "keine gültige Kovarianzmatrix"},
     // Lists: "a und b", "a, b und c".
     {"list.comma", "{rest}, {next}"},
     {"list.and", "{rest} und {last}"},
@@ -118,6 +129,10 @@ std::string Text(const CoreMessage& message) {
   }
   for (const auto& [name, value] : message.arguments) text = Replaced(text, name, value);
   return text;
+}
+
+std::string ProgressLine(std::int32_t fitsDone, std::int32_t fitCount) {
+  return Text(Say("progress.fits", {{"done", IntegerText(fitsDone)}, {"count", IntegerText(fitCount)}}));
 }
 
 std::string ListText(const std::vector<std::string>& items) {

@@ -3,6 +3,7 @@
 // own. Everything the core says as a CoreMessage is written through Text.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,3 +24,6 @@ std::string Text(const CoreMessage& message);
 
 // "a", "a und b", "a, b und c".
 std::string ListText(const std::vector<std::string>& items);
+
+// The progress line for k of n fits, "Fit k von n", as the window and the command line show it.
+std::string ProgressLine(std::int32_t fitsDone, std::int32_t fitCount);

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -351,6 +352,57 @@ TEST_P(CornerFigureTest, PercentileMarksAreTheJsonsNumbers) {
 INSTANTIATE_TEST_SUITE_P(Curves, CornerFigureTest,
                          ::testing::Values(Case{"sample", false}, Case{"noisy2000", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every frame of the corner figure lies inside its image, with the caption above it and the tick
+// labels below it: for sets of held parameters such that the rows of four histograms below the
+// grid end with a full row and with rows of one, two and three, and the grid of the geometric
+// parameters has none to four cells.
+TEST(CornerFigure, EveryFrameWithItsTextsLiesInsideTheImage) {
+  TemporaryDirectory directory;
+  const auto e = Evaluate(Sample());
+  ASSERT_GT(e->results->statisticsFitCount, 0);
+  constexpr double kCaptionRoom = 17, kLabelRoom = 16;  // as the painter places them
+  std::set<std::size_t> lastRowFill, gridSizes;
+  const std::vector<std::vector<int>> heldSets = {
+      {}, {kV}, {kV, kFs}, {kV, kFs, kFp}, {kV, kFs, kFp, kM}, {kT0, kV, kP, kRp}, {kV, kP, kRp, kA},
+      {kP, kRp, kFs, kFp, kM, kA}};
+  for (const std::vector<int>& held : heldSets) {
+    EvaluationInputs inputs = e->options.inputs;
+    std::string names;
+    for (const int k : held) {
+      inputs.held[k] = true;
+      names += std::to_string(k) + " ";
+    }
+    for (const int size : {1200, 700}) {
+      const CornerFigure c = ComposeCornerFigure(inputs, *e->results, e->options.files[0], size, size);
+      SCOPED_TRACE("held " + names + "at " + std::to_string(size) + " px");
+      std::size_t geometric = 0;
+      for (int k = kT0; k <= kRp; ++k) geometric += ParameterFree(inputs, k) ? 1 : 0;
+      const std::size_t others = c.histograms.size() - geometric;
+      lastRowFill.insert(others % 4);
+      gridSizes.insert(geometric);
+      auto inside = [&c](const FigureFrame& f, double above, double below) {
+        return f.left >= 0 && f.right <= c.width && f.top - above >= 0 && f.bottom + below <= c.height &&
+               f.left < f.right && f.top < f.bottom;
+      };
+      for (const CornerHistogram& h : c.histograms)
+        EXPECT_TRUE(inside(h.scale.frame, kCaptionRoom, kLabelRoom))
+            << h.name << ": " << h.scale.frame.left << "," << h.scale.frame.top << " - " << h.scale.frame.right
+            << "," << h.scale.frame.bottom;
+      for (const CornerScatter& s : c.scatters) EXPECT_TRUE(inside(s.scale.frame, 0, 0));
+      // No two histograms share room.
+      for (std::size_t a = 0; a < c.histograms.size(); ++a)
+        for (std::size_t b = a + 1; b < c.histograms.size(); ++b) {
+          const FigureFrame& p = c.histograms[a].scale.frame;
+          const FigureFrame& q = c.histograms[b].scale.frame;
+          EXPECT_TRUE(p.right <= q.left || q.right <= p.left || p.bottom <= q.top || q.bottom <= p.top)
+              << c.histograms[a].name << " and " << c.histograms[b].name;
+        }
+    }
+  }
+  EXPECT_EQ(lastRowFill, (std::set<std::size_t>{0, 1, 2, 3}));
+  EXPECT_EQ(gridSizes, (std::set<std::size_t>{0, 1, 2, 3, 4}));
+}
 
 TEST(FigureOptions, RefusesNamesOfOtherKindsAndTheStartModelWithoutAFigure) {
   const struct {

@@ -37,7 +37,7 @@ struct ProgramConditions {
   std::optional<rlim_t> addressSpaceLimit;  // RLIMIT_AS, bytes
   std::optional<uid_t> user;                // run as this user (and its group = the same number)
   enum class Output { kCaught, kFile, kClosed } output = Output::kCaught;
-  std::string outputFile;                // for kFile: standard output goes here (/dev/full)
+  std::string outputFile;                // for kFile: standard output is appended here (/dev/full)
   std::vector<std::string> environment;  // NAME=VALUE set for the child
   std::vector<std::string> prefix;       // a command the program runs under, e.g. strace ...
   int timeoutSeconds = 180;
@@ -92,7 +92,7 @@ class RunningProgram {
           ::dup2(::open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666), 1);
           break;
         case ProgramConditions::Output::kFile:
-          ::dup2(::open(outputFile.c_str(), O_WRONLY), 1);
+          ::dup2(::open(outputFile.c_str(), O_WRONLY | O_APPEND), 1);
           break;
         case ProgramConditions::Output::kClosed:
           ::close(1);

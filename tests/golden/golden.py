@@ -6,28 +6,34 @@ pictures, figures), for batch command lines and for window sessions.
 
   golden.py record --program BIN --fits-fixture BIN --window BIN   (re-records expected/)
   golden.py check  --program BIN --fits-fixture BIN --window BIN   (fails on any difference)
+  golden.py self-check ...   (check must catch one byte changed in a copy of some recordings)
 
 record runs every case twice and refuses to store outputs that differ between the two runs.
 check prints, for each differing case, its name and a unified diff of each differing text
 output (binary outputs are compared by their SHA-256). Options: --only REGEX (cases by name),
---twice (check runs each case twice too), --jobs N.
+--twice (check runs each case twice too), --jobs N, --keep DIR (check stores the outputs of
+each differing case there, as record would).
 
 What is stored (expected/<case>/): exit_status, stdout, stderr, files/<name> for each file the
-run left that was not among its inputs or whose bytes it changed. GIF, PNG, PDF and FITS files,
-and any file over 64 KiB, are stored as files/<name>.sha256 ("sha256 <hex> <size> bytes").
-Everything else is stored whole.
+run left that was not among its inputs or whose bytes it changed. GIF, PNG, PDF and FITS files
+(and any file holding a NUL byte) are stored as files/<name>.sha256 ("sha256 <hex> <size>
+bytes"). Every other output is stored whole, gzip-compressed as <name>.gz when it is over
+64 KiB (SVG figures); it is compared uncompressed, so that a difference shows as a diff.
 
 The program runs with LANG=C.UTF-8, no LC_* variable, TZ=UTC and Qt's offscreen platform,
-whatever the caller's environment. Normalised, and nothing else: the case's temporary folder (an absolute path) is replaced by
-@WORK@ and the folder of the program by @PROGRAM_DIR@, in standard output, standard error and
-stored text files. Batch cases give the program relative names, so that no absolute path
-reaches the pictures; window sessions run in a fixed folder (see golden_window_sessions.cpp) for
-the same reason. No output contains a date or time: the PDF writer's creation date is fixed by
-the program itself, and the FITS fixture is written without a date key.
+whatever the caller's environment, each case in a folder of its own below /tmp. Normalised, and
+nothing else: the case's folder (an absolute path) is replaced by @WORK@ and the folder of the
+program by @PROGRAM_DIR@, in standard output, standard error and every file before it is
+stored or hashed. Batch cases give the program relative names, except those that test absolute
+ones (@WORK@ in the table's arguments), which write no picture; window sessions run in a fixed
+folder (see golden_window_sessions.cpp), since the window shows the files' absolute names. No
+output holds a date or time: the PDF writer's creation date is fixed by the program itself, and
+the FITS fixture is written without a date key.
 """
 import argparse
 import concurrent.futures
 import difflib
+import gzip
 import hashlib
 import os
 import re
@@ -43,7 +49,9 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 INPUTS = os.path.join(HERE, "inputs")
 DATA = os.path.join(ROOT, "data")
 HASHED_SUFFIXES = (".gif", ".png", ".pdf", ".fits", ".gz")
-HASHED_ABOVE = 64 * 1024
+COMPRESSED_ABOVE = 64 * 1024
+DIFF_LINES = 200  # shown per differing output
+LINE_CHARACTERS = 300  # shown per diff line
 TIMEOUT = 120
 
 
@@ -115,7 +123,7 @@ def normalised(data, work, program_dir):
 
 
 def hashed(name, data):
-    return name.lower().endswith(HASHED_SUFFIXES) or len(data) > HASHED_ABOVE or b"\0" in data
+    return name.lower().endswith(HASHED_SUFFIXES) or b"\0" in data
 
 
 def environment(**extra):
@@ -151,8 +159,16 @@ def run_case(case, args, scratch):
     prepare_inputs(case, work, args.fits_fixture)
     before = snapshot(work)
     env = environment()
-    run = subprocess.run([args.program] + case.arguments, cwd=work, stdin=subprocess.DEVNULL,
-                         capture_output=True, env=env, timeout=TIMEOUT)
+    arguments = [a.replace("@WORK@", work) for a in case.arguments if a != "@full-stdout"]
+    if "@full-stdout" in case.arguments:
+        # Standard output on a full disk: every write to it fails with ENOSPC.
+        with open("/dev/full", "wb") as full:
+            run = subprocess.run([args.program] + arguments, cwd=work, stdin=subprocess.DEVNULL,
+                                 stdout=full, stderr=subprocess.PIPE, env=env, timeout=TIMEOUT)
+        run.stdout = b""
+    else:
+        run = subprocess.run([args.program] + arguments, cwd=work, stdin=subprocess.DEVNULL,
+                             capture_output=True, env=env, timeout=TIMEOUT)
     outputs = {
         "exit_status": b"%d\n" % run.returncode,
         "stdout": normalised(run.stdout, work, program_dir),
@@ -169,23 +185,44 @@ def run_case(case, args, scratch):
 
 
 def stored(outputs):
-    """The outputs as stored: binary files by their hash."""
+    """The outputs as stored: binary files by their hash, large text files under a name ending
+    in .gz (compressed on disk only, compared and shown uncompressed)."""
     result = {}
     for name, data in outputs.items():
         if name.startswith("files/") and hashed(name, data):
             result[name + ".sha256"] = b"sha256 %s %d bytes\n" % (
                 hashlib.sha256(data).hexdigest().encode(), len(data))
+        elif len(data) > COMPRESSED_ABOVE:
+            result[name + ".gz"] = data
         else:
             result[name] = data
     return result
 
 
+def write_stored(folder, outputs):
+    shutil.rmtree(folder, ignore_errors=True)
+    for key, data in outputs.items():
+        path = os.path.join(folder, key)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(gzip.compress(data, mtime=0) if key.endswith(".gz") else data)
+
+
 def read_expected(folder):
-    return snapshot(folder) if os.path.isdir(folder) else None
+    if not os.path.isdir(folder):
+        return None
+    return {k: gzip.decompress(v) if k.endswith(".gz") else v for k, v in snapshot(folder).items()}
 
 
 def text_lines(data):
     return [l.replace("\r", "\\r") + "\n" for l in data.decode("utf-8", "backslashreplace").split("\n")]
+
+
+def shortened(line):
+    """A diff line cut to LINE_CHARACTERS (an SVG path is one line of many kilobytes)."""
+    if len(line) <= LINE_CHARACTERS + 1:
+        return line
+    return line[:LINE_CHARACTERS] + "... (%d more characters)\n" % (len(line) - 1 - LINE_CHARACTERS)
 
 
 def differences(name, expected, actual):
@@ -198,15 +235,65 @@ def differences(name, expected, actual):
             continue
         if key not in expected:
             report.append("case %s: %s written, not expected\n" % (name, key))
-        diff = difflib.unified_diff(text_lines(expected.get(key, b"")), text_lines(actual[key]),
-                                    "expected/%s/%s" % (name, key), "actual/%s/%s" % (name, key))
-        report.append("case %s: %s differs\n%s" % (name, key, "".join(diff)))
+        diff = list(difflib.unified_diff(text_lines(expected.get(key, b"")), text_lines(actual[key]),
+                                         "expected/%s/%s" % (name, key), "actual/%s/%s" % (name, key)))
+        shown = [shortened(line) for line in diff[:DIFF_LINES]]
+        if len(diff) > DIFF_LINES:
+            shown.append("... %d more diff lines\n" % (len(diff) - DIFF_LINES))
+        report.append("case %s: %s differs\n%s" % (name, key, "".join(shown)))
     return report
+
+
+def self_check(args):
+    """The comparison itself: over a copy of the recorded outputs of a few cases, check passes;
+    with one byte changed in a text output, a hash, an exit status or a window session's result
+    file, or with an output taken away, it fails naming the case and the output."""
+    names = ["sample_default", "sample_all_outputs", "bad_count", "window_sample_enter"]
+    mutations = [
+        ("sample_default", "files/messdaten_2014-04-21res.txt", lambda d: d.replace(b"Fp = 0.3926", b"Fp = 0.3927")),
+        ("sample_all_outputs", "files/bild.gif.sha256", lambda d: d[:7] + (b"0" if d[7:8] != b"0" else b"1") + d[8:]),
+        ("bad_count", "exit_status", lambda d: b"1\n"),
+        ("window_sample_enter", "files/test.txt", lambda d: d[:-3] + bytes([d[-3] ^ 1]) + d[-2:]),
+        ("sample_default", "stdout", None),
+    ]
+    problems = []
+    with tempfile.TemporaryDirectory(prefix="eclipsefit-golden-self-", dir="/tmp") as scratch:
+        def check(expected):
+            command = [sys.executable, os.path.abspath(__file__), "check", "--program", args.program,
+                       "--fits-fixture", args.fits_fixture, "--window", args.window,
+                       "--expected", expected, "--only", "^(%s)$" % "|".join(names)]
+            return subprocess.run(command, capture_output=True, text=True, errors="replace")
+
+        copy = os.path.join(scratch, "expected")
+        for n in names:
+            shutil.copytree(os.path.join(args.expected, n), os.path.join(copy, n))
+        clean = check(copy)
+        if clean.returncode != 0:
+            problems.append("the unchanged copy does not pass:\n" + clean.stdout)
+        for case, key, change in mutations:
+            path = os.path.join(copy, case, key)
+            with open(path, "rb") as f:
+                original = f.read()
+            if change is None:
+                os.remove(path)
+            else:
+                with open(path, "wb") as f:
+                    f.write(change(original))
+            run = check(copy)
+            with open(path, "wb") as f:
+                f.write(original)
+            wanted = "case %s: %s" % (case, key)
+            if run.returncode != 1 or wanted not in run.stdout:
+                problems.append("%s changed: status %d, output:\n%s" % (wanted, run.returncode, run.stdout))
+    for p in problems:
+        sys.stdout.write(p + "\n")
+    print("self-check: %d changes, %d not caught" % (len(mutations), len(problems)))
+    return 1 if problems else 0
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("mode", choices=["record", "check"])
+    parser.add_argument("mode", choices=["record", "check", "self-check"])
     parser.add_argument("--program", required=True)
     parser.add_argument("--fits-fixture", required=True)
     parser.add_argument("--window", required=True)
@@ -215,14 +302,18 @@ def main():
     parser.add_argument("--only", default="")
     parser.add_argument("--twice", action="store_true")
     parser.add_argument("--jobs", type=int, default=4)
+    parser.add_argument("--keep", default="", help="check: store each differing case's outputs here")
     args = parser.parse_args()
     for name in ("program", "fits_fixture", "window"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
+    if args.mode == "self-check":
+        return self_check(args)
     cases = [c for c in read_cases(args.cases) if re.search(args.only, c.name)]
     runs = 2 if args.mode == "record" or args.twice else 1
     started = time.monotonic()
     failures = []
-    with tempfile.TemporaryDirectory(prefix="eclipsefit-golden-") as scratch:
+    # Below /tmp whatever TMPDIR says: the folders' names (normalised) keep their length.
+    with tempfile.TemporaryDirectory(prefix="eclipsefit-golden-", dir="/tmp") as scratch:
         def one(case):
             try:
                 first = stored(run_case(case, args, scratch))
@@ -248,18 +339,16 @@ def main():
             failures.append("case %s is not deterministic:\n%s" % (case.name, "".join(unstable)))
             continue
         if args.mode == "record":
-            shutil.rmtree(folder, ignore_errors=True)
-            for key, data in outputs.items():
-                path = os.path.join(folder, key)
-                os.makedirs(os.path.dirname(path), exist_ok=True)
-                with open(path, "wb") as f:
-                    f.write(data)
+            write_stored(folder, outputs)
             continue
         expected = read_expected(folder)
         if expected is None:
             failures.append("case %s: nothing recorded in %s\n" % (case.name, folder))
             continue
-        failures.extend(differences(case.name, expected, outputs))
+        found = differences(case.name, expected, outputs)
+        if found and args.keep:
+            write_stored(os.path.join(args.keep, case.name), outputs)
+        failures.extend(found)
     if not args.only and os.path.isdir(args.expected):
         known = {c.name for c in cases}
         for stale in sorted(set(os.listdir(args.expected)) - known):

@@ -2,7 +2,8 @@
 // (one row per line: time in BTJD, PDCSAP flux or "nan", its error, QUALITY; SAP flux is 0.98
 // of the PDCSAP flux): primary header, binary table LIGHTCURVE with TIME, PDCSAP_FLUX,
 // PDCSAP_FLUX_ERR, SAP_FLUX, SAP_FLUX_ERR, QUALITY and the keys TIMESYS, BJDREFI, BJDREFF,
-// TIMEUNIT. No date key is written, so the same table always gives the same bytes.
+// TIMEUNIT. A line "# leave out NAME" leaves that column out of the file. No date key is
+// written, so the same table always gives the same bytes.
 // Usage: golden_fits_fixture TABLE FITSFILE
 #include <fitsio.h>
 
@@ -25,8 +26,12 @@ int main(int argc, char* argv[]) {
   }
   std::vector<double> time, flux, error, sap;
   std::vector<long> quality;
-  std::string line;
+  std::string line, leaveOut;
   while (std::getline(in, line)) {
+    if (line.rfind("# leave out ", 0) == 0) {
+      leaveOut = line.substr(12);
+      continue;
+    }
     std::istringstream fields(line);
     std::string t, f, e;
     long q = 0;
@@ -49,10 +54,16 @@ int main(int argc, char* argv[]) {
   }
   long axes[1] = {0};
   fits_create_img(file, 8, 0, axes, &status);
-  const char* names[] = {"TIME", "PDCSAP_FLUX", "PDCSAP_FLUX_ERR", "SAP_FLUX", "SAP_FLUX_ERR", "QUALITY"};
-  const char* forms[] = {"D", "E", "E", "E", "E", "J"};
+  const std::string names[] = {"TIME", "PDCSAP_FLUX", "PDCSAP_FLUX_ERR", "SAP_FLUX", "SAP_FLUX_ERR", "QUALITY"};
+  const std::string forms[] = {"D", "E", "E", "E", "E", "J"};
+  std::vector<char*> ttype, tform;
+  for (int k = 0; k < 6; ++k) {
+    if (names[k] == leaveOut) continue;
+    ttype.push_back(const_cast<char*>(names[k].c_str()));
+    tform.push_back(const_cast<char*>(forms[k].c_str()));
+  }
   char extension[] = "LIGHTCURVE";
-  fits_create_tbl(file, BINARY_TBL, 0, 6, const_cast<char**>(names), const_cast<char**>(forms), nullptr,
+  fits_create_tbl(file, BINARY_TBL, 0, static_cast<int>(ttype.size()), ttype.data(), tform.data(), nullptr,
                   extension, &status);
   char timesys[] = "TDB", unit[] = "d";
   long whole = 2457000;
@@ -62,12 +73,17 @@ int main(int argc, char* argv[]) {
   fits_write_key(file, TDOUBLE, "BJDREFF", &fraction, "fraction of BJD reference", &status);
   fits_write_key(file, TSTRING, "TIMEUNIT", unit, "time unit", &status);
   const long n = static_cast<long>(time.size());
-  fits_write_col(file, TDOUBLE, 1, 1, 1, n, time.data(), &status);
-  fits_write_col(file, TDOUBLE, 2, 1, 1, n, flux.data(), &status);
-  fits_write_col(file, TDOUBLE, 3, 1, 1, n, error.data(), &status);
-  fits_write_col(file, TDOUBLE, 4, 1, 1, n, sap.data(), &status);
-  fits_write_col(file, TDOUBLE, 5, 1, 1, n, error.data(), &status);
-  fits_write_col(file, TLONG, 6, 1, 1, n, quality.data(), &status);
+  std::vector<double>* columns[] = {&time, &flux, &error, &sap, &error, nullptr};
+  int column = 0;
+  for (int k = 0; k < 6; ++k) {
+    if (names[k] == leaveOut) continue;
+    ++column;
+    if (columns[k] != nullptr) {
+      fits_write_col(file, TDOUBLE, column, 1, 1, n, columns[k]->data(), &status);
+    } else {
+      fits_write_col(file, TLONG, column, 1, 1, n, quality.data(), &status);
+    }
+  }
   fits_close_file(file, &status);
   if (status != 0) {
     fits_report_error(stderr, status);

@@ -101,3 +101,9 @@ write("tage.txt", "".join("%.9f %.6f 0.01\n" % (t / 24, f) for t, f in rows))
 
 # Hours and flux with a header, no errors: the window's two-column layout (errors from the scatter).
 write("zwei_spalten.txt", "time_h flux\n" + "".join("%.6f %.6f\n" % r for r in rows))
+
+# A FITS light curve without its PDCSAP_FLUX column (written by golden_fits_fixture), and a file
+# named .fits that is none.
+with open(os.path.join(HERE, "lc.fits.tsv")) as f:
+    write("ohne_pdcsap.fits.tsv", "# leave out PDCSAP_FLUX\n" + f.read())
+write("kaputt.fits", "SIMPLE  = nonsense\n")

@@ -15,7 +15,7 @@ import sys
 import tempfile
 from pathlib import Path
 
-ID = re.compile(r"^[a-z]+(\.[a-z0-9_]+)+$")
+ID = re.compile(r"^[a-z][a-z0-9_]*(\.[a-z0-9_]+)+$")
 LITERAL = re.compile(r'"((?:[^"\\]|\\.)*)"')
 ENTRY = re.compile(r'\{\s*"([a-z0-9_.]+)",\s*((?:"(?:[^"\\]|\\.)*"\s*)+)\}')
 ARGUMENT = re.compile(r'\{\s*"(\w+)"\s*,')

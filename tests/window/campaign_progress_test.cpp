@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "message_catalogue.h"
 #include "kern_graf.h"
 
 namespace {
