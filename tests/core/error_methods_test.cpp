@@ -523,7 +523,7 @@ TEST(RunMethodCampaign, FailedCopiesInTheReportAndTheJson) {
     results->noise.method = m;
     results->noise.copyCount = 10;
     results->noise.failedCopies = 1;
-    const std::string json = EvaluationJson(inputs, 1, *data, *results, {}, direct);
+    const std::string json = EvaluationJson(inputs, 1, *data, *results, {}, direct, "");
     const bool copies = m != ErrorMethod::kMonteCarlo;
     EXPECT_EQ(json.find("\"copies\":10,\"failedCopies\":1,\"fromUnconvergedFit\":false") != std::string::npos, copies)
         << ErrorMethodName(m);
