@@ -1,8 +1,9 @@
-// The fit of one copy to its own minimum.
-#include "copy_fit.h"
-
+// The fit of one copy of the data (the copies of ar and permutation) to its own minimum
+// (FitCopy, declared with the campaign in fit_campaign.h).
 #include <cmath>
+#include <string>
 
+#include "fit_campaign.h"
 #include "number_text.h"
 
 namespace {

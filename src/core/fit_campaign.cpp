@@ -15,7 +15,6 @@
 #include <optional>
 #include <limits>
 
-#include "copy_fit.h"
 #include "number_text.h"
 #include "text_file.h"
 #include "windows1252.h"

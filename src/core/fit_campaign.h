@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "core_message.h"
 #include "eclipse_model.h"
 #include "error_method_types.h"
 #include "inputs_and_data.h"
@@ -150,6 +152,23 @@ constexpr long double kCopyChi2Tolerance = 1e-9L;
 constexpr long double kCopyStepTolerance = 1e-7L;
 constexpr int kCopyConfirmations = 2;
 constexpr int kCopyMaxCalls = 2000;
+
+// How the fit of one copy ended.
+struct CopyFitOutcome {
+  bool failed = false;
+  bool ok = true;  // the ok flag of the fit's last MRQMIN call
+  long double chi2 = 0;
+  // Why it failed, as the campaign names a failed fit; none when the fitter's own check (a
+  // singular matrix) ended it.
+  std::optional<CoreMessage> reason;
+};
+
+// Fit k of the copy values[1..pointCount] from inputs.startValues with the free parameters of
+// `inputs`, to the copy's own minimum by the test above (in copy_fit.cpp). `work` is the caller's,
+// reused from fit to fit, and holds the fitted state afterwards (without a message sink: the
+// fitter's lines of a copy are not passed on).
+CopyFitOutcome FitCopy(const EvaluationInputs& inputs, const DataSet& data, const long double* values,
+                       std::int32_t k, FitWork& work);
 
 // The most copies of `copies` that may fail without failing the campaign: a tenth of them (rounded
 // down), so that at least nine in ten copies are in the statistics.
