@@ -650,4 +650,66 @@ TEST(DiagnoseResiduals, UseTheModelWithItsOptions) {
   EXPECT_LT(scaled.campaign->noise.scaleFactor, 1.2L);
 }
 
+// Coverage with white noise, from injected curves with a known truth (as bench/coverage_bench makes
+// them: 300 points over 0.6 h, flux error 0.01, start values near the truth, both trends free): the
+// share of curves whose 16-84 % range of the copies' fits holds the true FWHM, and t0 for ar. Ideal
+// about 68 %; fixed seeds, so the figures are the same on every run. The band is wide (60 curves
+// scatter by about 6 %), yet it tells the copies' own minima from the campaign's first-step stop:
+// stopped there, ar's copies held FWHM for 48 % of these curves (now 73 %, permutation 72 %, and t0
+// with ar 70 %).
+TEST(Coverage, ArAndPermutationHoldTheTrueFwhmInAboutTwoThirdsOfWhiteNoiseCurves) {
+  const ParameterVector truth = MakeParameterVector(2.75L, 11.24L, 0.6L, 0.2L, 0, 0.39L, 0.025L, 0);
+  const ParameterVector start = MakeParameterVector(2.753L, 12.0L, 0.55L, 0.22L, 0.01L, 0.38L, 0, 0);
+  long double tE = 0, tD = 0, trueFwhm = 0;
+  EclipseDurations(truth, tE, tD, trueFwhm);
+  constexpr int kCurves = 60, kPoints = 300, kCopies = 100;
+  int curves[2] = {}, fwhmInside[2] = {}, t0Inside[2] = {};
+  auto data = std::make_unique<DataSet>();
+  auto results = std::make_unique<CampaignResults>();
+  for (int c = 0; c < kCurves; ++c) {
+    std::mt19937_64 engine(1 + c);
+    std::normal_distribution<double> normal(0.0, 1.0);
+    data->pointCount = kPoints;
+    for (int i = 1; i <= kPoints; ++i) {
+      data->times[i] = truth[kT0] - 0.3L + 0.6L * (i - 1) / (kPoints - 1);
+      data->fluxes[i] = ModelFlux(truth, data->times[i]) + 0.01L * normal(engine);
+      data->fluxErrors[i] = 0.01L;
+    }
+    data->measuredFluxes = data->fluxes;
+    EvaluationInputs inputs = Inputs(kCopies);
+    inputs.startValues = start;
+    const DirectFitResult direct = FitMeasurements(inputs, *data);
+    ASSERT_TRUE(direct.Ok()) << c;
+    for (const int m : {0, 1}) {
+      MethodSettings method;
+      method.method = m == 0 ? ErrorMethod::kAutoregressive : ErrorMethod::kPermutation;
+      DataSet copy = *data;
+      DirectFitResult fit = direct;
+      MersenneTwisterRandom random;
+      random.Seed(3 * (1 + c) + m);
+      CampaignOptions options;
+      options.threads = 4;
+      RunMethodCampaign(inputs, copy, random, EvaluationOutput{}, "", *results, options, method, fit);
+      ASSERT_TRUE(CampaignComplete(*results)) << c << " " << m;
+      const int used = results->completedFits;
+      std::vector<long double> t0(used + 1);
+      for (int k = 1; k <= used; ++k) t0[k] = results->fitted[k][kT0];
+      const Quantiles fwhm = QuantilesOf(results->fwhm.data(), used);
+      const Quantiles time = QuantilesOf(t0.data(), used);
+      ++curves[m];
+      fwhmInside[m] += fwhm.p16 <= trueFwhm && trueFwhm <= fwhm.p84;
+      t0Inside[m] += time.p16 <= truth[kT0] && truth[kT0] <= time.p84;
+    }
+  }
+  for (const int m : {0, 1}) {
+    ASSERT_EQ(curves[m], kCurves);
+    const double fwhmShare = 100.0 * fwhmInside[m] / kCurves;
+    EXPECT_GE(fwhmShare, 55) << (m == 0 ? "ar" : "permutation") << " FWHM " << fwhmShare << " %, t0 " << 100.0 * t0Inside[m] / kCurves << " %";
+    EXPECT_LE(fwhmShare, 85) << (m == 0 ? "ar" : "permutation");
+  }
+  const double t0Share = 100.0 * t0Inside[0] / kCurves;
+  EXPECT_GE(t0Share, 55) << "ar";
+  EXPECT_LE(t0Share, 85) << "ar";
+}
+
 }  // namespace
