@@ -202,7 +202,7 @@ int RunEvaluations(const BatchOptions& o) {
         std::fprintf(stderr, "eclipsefit: Datei %s: %s\n", Quoted(o.files[i]).c_str(), note.c_str());
       accepted.push_back(i);
     } catch (const MeasurementFileError& error) {
-      std::fprintf(stderr, "eclipsefit: %s\n", error.what());
+      std::fprintf(stderr, "eclipsefit: %s\n", ErrorText(error).c_str());
       status = kExitTrouble;
     } catch (const StartValueError& error) {
       std::fprintf(stderr, "eclipsefit: %s\n", Text(error.Message()).c_str());
@@ -256,6 +256,10 @@ int RunEvaluations(const BatchOptions& o) {
                      Quoted(o.files[i]).c_str(), SystemErrorText(EAGAIN).c_str());
       else
         std::fprintf(stderr, "eclipsefit: %s\n", error.what());
+      status = kExitTrouble;
+    } catch (const MeasurementFileError& error) {
+      progress.Clear();
+      std::fprintf(stderr, "eclipsefit: %s\n", ErrorText(error).c_str());
       status = kExitTrouble;
     } catch (const std::exception& error) {
       progress.Clear();

@@ -113,7 +113,7 @@ MeasurementPoints ReadColumnFile(const std::string& fileName, long double errorM
   auto eachLine = [&](std::string& line, int lineNumber) {
     if (lineNumber == 1 && line.compare(0, 3, kUtf8ByteOrderMark) == 0) line.erase(0, 3);
     if (Trimmed(line).empty() || IsComment(line)) return;
-    auto fail = [&](const std::string& problem) {
+    auto fail = [&](const CoreMessage& problem) {
       throw MeasurementFileError(fileName, lineNumber, problem);
     };
     if (headerAllowed) {
@@ -132,7 +132,7 @@ MeasurementPoints ReadColumnFile(const std::string& fileName, long double errorM
       separator = SeparatorOf(line, options);
       const int columns = static_cast<int>(Fields(line, separator).size());
       if (timeColumn == 0) {
-        if (columns < 2) fail("nur eine Spalte; gebraucht werden Zeit und Fluss");
+        if (columns < 2) fail(Say("column.only_one"));
         timeColumn = 1;
         fluxColumn = 2;
         errorColumn = columns >= 3 ? 3 : 0;
@@ -141,33 +141,46 @@ MeasurementPoints ReadColumnFile(const std::string& fileName, long double errorM
     }
     const std::vector<std::string> fields = Fields(line, separator);
     // A line of names where the first point should be: the header had its line already.
-    const std::string secondHeader =
-        lineNumber == firstPointLine && headerLine != 0 && std::none_of(fields.begin(), fields.end(), IsNumber)
-            ? "; nur eine Kopfzeile vor dem ersten Punkt wird übersprungen (Zeile " + IntegerText(headerLine) + ")"
-            : std::string();
-    auto number = [&](int column, const char* what) {
-      const std::string name = "Spalte " + IntegerText(column) + " (" + what + ")";
-      if (column > static_cast<int>(fields.size()))
-        fail(name + " fehlt: die Zeile hat nur " + IntegerText(static_cast<long long>(fields.size())) +
-             " Spalten");
+    const bool secondHeader =
+        lineNumber == firstPointLine && headerLine != 0 && std::none_of(fields.begin(), fields.end(), IsNumber);
+    auto number = [&](int column, Field field) {
+      const bool time = field == Field::kTime, flux = field == Field::kFlux;
+      const std::string at = IntegerText(column);
+      // A second line of names where the first point should be says so after the problem.
+      auto refuse = [&](const CoreMessage& problem) {
+        if (!secondHeader) fail(problem);
+        CoreMessage both = Say("column.second_header", {{"header", IntegerText(headerLine)}});
+        both.items = {problem};
+        fail(both);
+      };
+      if (column > static_cast<int>(fields.size())) {
+        const std::string count = IntegerText(static_cast<long long>(fields.size()));
+        fail(Say(time ? "column.time_missing" : flux ? "column.flux_missing" : "column.error_missing",
+                 {{"column", at}, {"count", count}}));
+      }
       const std::string& text = fields[static_cast<std::size_t>(column) - 1];
       long double value = 0;
       if (ParseReal(text, value) == 0) return value;
-      if (text.empty()) fail(name + " ist leer" + secondHeader);
+      if (text.empty())
+        refuse(Say(time ? "column.time_empty" : flux ? "column.flux_empty" : "column.error_empty", {{"column", at}}));
       std::string dotted = text;
       std::replace(dotted.begin(), dotted.end(), ',', '.');
-      if (dotted != text && ParseReal(dotted, value) == 0)
-        fail(name + " hat ein Dezimalkomma: " + QuotedForMessage(text) + "; nur der Dezimalpunkt ist erlaubt");
-      fail(name + " ist keine Zahl: " + QuotedForMessage(text) + secondHeader);
+      const std::string quoted = QuotedForMessage(text);
+      if (dotted != text && ParseReal(dotted, value) == 0) {
+        fail(Say(time ? "column.time_decimal_comma" : flux ? "column.flux_decimal_comma" : "column.error_decimal_comma",
+                 {{"column", at}, {"text", quoted}}));
+      }
+      refuse(Say(time ? "column.time_not_a_number" : flux ? "column.flux_not_a_number" : "column.error_not_a_number",
+                 {{"column", at}, {"text", quoted}}));
       return value;
     };
     MeasurementPoints::Point point;
-    point.time = number(timeColumn, "Zeit");
-    point.flux = number(fluxColumn, "Fluss");
+    point.time = number(timeColumn, Field::kTime);
+    point.flux = number(fluxColumn, Field::kFlux);
     if (errorColumn != 0) {
-      point.error = std::fabs(number(errorColumn, "Flussfehler") * errorMagnificationFactor);
-      if (!std::isfinite(point.error)) fail("Flussfehler ist nach der Vergrößerung nicht endlich");
-      if (point.error == 0) fail("Flussfehler ist nach der Vergrößerung null");
+      point.error = std::fabs(number(errorColumn, Field::kError) * errorMagnificationFactor);
+      if (!std::isfinite(point.error)) fail(Say("reader.error_not_finite"));
+      if (point.error == 0) fail(Say("reader.error_zero"));
     } else {
       // Stands in until the scatter gives the error (the factor is applied to it then).
       point.error = 1;
@@ -185,6 +198,6 @@ void ForEachMeasurementFileLine(const std::string& fileName,
   } catch (const MeasurementFileError&) {
     throw;  // a line's own problem, already told as such
   } catch (const TextFileError& error) {
-    throw MeasurementFileError(fileName, error.Line(), error.Problem());
+    throw MeasurementFileError(fileName, error.Line(), error.Problem());  // the text file layer's words
   }
 }

@@ -30,10 +30,9 @@ void RefuseWritingOverTheMeasurements(const EvaluationInputs& in, const std::str
     return !other.empty() && std::filesystem::equivalent(in.measurementFileName, other, missing);
   };
   if (isMeasurementFile(chi2LogFileName))
-    throw MeasurementFileError(in.measurementFileName, 0,
-                               "ist zugleich das chi²-Protokoll, das jede Auswertung neu anlegt");
+    throw MeasurementFileError(in.measurementFileName, 0, Say("file.is_chi2_log"));
   if (isMeasurementFile(in.resultFileName))
-    throw MeasurementFileError(in.measurementFileName, 0, "ist zugleich die Ergebnisdatei");
+    throw MeasurementFileError(in.measurementFileName, 0, Say("file.is_result_file"));
 }
 
 // An output that cannot be written the way the evaluation writes it is refused before either
@@ -52,18 +51,14 @@ void ScatterErrors(const EvaluationInputs& in, DataSet& data) {
   for (int i = 1; i <= n; ++i) data.fluxErrors[i] = 1;
   data.measuredFluxes = data.fluxes;
   const int free = FreeParameterCount(in.varySlope, in.varyQuadratic);
-  auto fail = [&](const std::string& problem) {
-    throw MeasurementFileError(in.measurementFileName, 0,
-                               "keine Fehlerspalte, und die Fehler aus der Streuung: " + problem);
-  };
-  if (n <= free)
-    fail(IntegerText(n) + " Punkte sind nicht mehr als die " + IntegerText(free) + " freien Parameter");
+  auto fail = [&](const CoreMessage& problem) { throw MeasurementFileError(in.measurementFileName, 0, problem); };
+  if (n <= free) fail(Say("scatter.too_few_points", {{"points", IntegerText(n)}, {"free", IntegerText(free)}}));
   const DirectFitResult fit = FitMeasurements(in, data);
-  if (!fit.Ok()) fail("der direkte Fit der Messpunkte gelingt nicht");
+  if (!fit.Ok()) fail(Say("scatter.no_direct_fit"));
   const long double sigma = std::sqrt(fit.chi2 / (n - free));
   const long double error = std::fabs(sigma * in.errorMagnificationFactor);
   if (!(sigma > 0) || !std::isfinite(error) || error == 0)
-    fail("die Streuung ist null oder nicht endlich");
+    fail(Say("scatter.zero_or_not_finite"));
   for (int i = 1; i <= n; ++i) data.fluxErrors[i] = error;
   data.source.scatterSigma = sigma;
 }
@@ -72,7 +67,6 @@ void ScatterErrors(const EvaluationInputs& in, DataSet& data) {
 
 const char* const kVersionText = "19.5.2014";
 const char* const kChi2LogFileName = "test.txt";
-const char* const kNoMeasurementPoints = "enthält keine Messpunkte";
 
 std::int32_t CappedVariationCount(std::int32_t count) { return count > 1000 ? 1000 : count; }
 
@@ -161,8 +155,8 @@ void RefuseStartsWithoutInfluence(const EvaluationInputs& in, const DataSet& dat
   // need the degrees of freedom first.
   if (!data.source.errorsFromScatter && data.pointCount <= free)
     throw MeasurementFileError(in.measurementFileName, 0,
-                               IntegerText(data.pointCount) + " Punkte sind nicht mehr als die " +
-                                   IntegerText(free) + " freien Parameter");
+                               Say("file.points_not_more_than_free",
+                                   {{"points", IntegerText(data.pointCount)}, {"free", IntegerText(free)}}));
   if (reasons.empty()) return;
   CoreMessage refusal = Say(reasons.size() > 1 ? "start.without_influence.many" : "start.without_influence.one",
                             {{"file", file}, {"names", names}});
@@ -188,7 +182,7 @@ void BeginEvaluation(EvaluationInputs& in, DataSet& data, const std::string& chi
   // it is read beside the data set, so that a refused file leaves that as it was too.
   auto read = std::make_unique<DataSet>(data);
   ReadMeasurements(in.measurementFileName, in.errorMagnificationFactor, *read, in.read);
-  if (read->pointCount == 0) throw MeasurementFileError(in.measurementFileName, 0, kNoMeasurementPoints);
+  if (read->pointCount == 0) throw MeasurementFileError(in.measurementFileName, 0, Say("file.no_points"));
   RefuseWritingOverTheMeasurements(in, chi2LogFileName);
   RefuseUnwritableOutputs(in, chi2LogFileName);
   // The start values and the exposure in hours, as the fit works; a start no fit could move is

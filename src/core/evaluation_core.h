@@ -28,8 +28,6 @@ extern const char* const kVersionText;
 // The chi² log, in the working directory: every evaluation creates it anew, its campaign appends
 // the final chi².
 extern const char* const kChi2LogFileName;
-// The problem of a measurement file without a single point: it leaves nothing to fit.
-extern const char* const kNoMeasurementPoints;
 
 // Answers as the prompts take them (reals through ParseAnswerReal): a variation count above 1000
 // runs 1000 fits; the answer "j" or "J" means yes.

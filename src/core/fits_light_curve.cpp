@@ -57,7 +57,7 @@ constexpr long kRowsPerBlock = 4096;
 // A gzip file's content, expanded until it ends or exceeds kMaxExpandedBytes (then `tooLarge`).
 // Several gzip members one after the other are one content, as gunzip makes of them.
 struct Expanded {
-  std::string problem;  // empty: read
+  CoreMessage problem;  // no id: read
   bool tooLarge = false;
   std::size_t size = 0;
   void* bytes = nullptr;  // malloc'ed: cfitsio's memory file takes it as it is
@@ -67,7 +67,7 @@ struct Expanded {
 void ExpandGzip(int fd, Expanded& out) {
   z_stream z{};
   if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) {
-    out.problem = "zlib startet nicht";
+    out.problem = Say("gzip.no_zlib");
     return;
   }
   std::size_t capacity = 0;
@@ -77,11 +77,11 @@ void ExpandGzip(int fd, Expanded& out) {
     if (z.avail_in == 0) {
       const ssize_t got = ::read(fd, input.data(), input.size());
       if (got < 0) {
-        out.problem = "Lesefehler";
+        out.problem = Say("gzip.read_error");
         break;
       }
       if (got == 0) {
-        if (!ended) out.problem = "gzip-Daten brechen ab";
+        if (!ended) out.problem = Say("gzip.truncated");
         break;
       }
       z.next_in = input.data();
@@ -92,7 +92,7 @@ void ExpandGzip(int fd, Expanded& out) {
       // tools pad with) is ignored, as gunzip does.
       if (z.next_in[0] != 0x1f) break;
       if (inflateReset(&z) != Z_OK) {
-        out.problem = "zlib kann nicht weiterlesen";
+        out.problem = Say("gzip.cannot_continue");
         break;
       }
       ended = false;
@@ -105,7 +105,7 @@ void ExpandGzip(int fd, Expanded& out) {
       const std::size_t grown = std::min(kMaxExpandedBytes, std::max<std::size_t>(capacity * 2, 1 << 20));
       void* moved = std::realloc(out.bytes, grown);
       if (moved == nullptr) {
-        out.problem = "kein Speicher zum Entpacken";
+        out.problem = Say("gzip.no_memory");
         break;
       }
       out.bytes = moved;
@@ -119,7 +119,7 @@ void ExpandGzip(int fd, Expanded& out) {
     if (result == Z_STREAM_END) {
       ended = true;
     } else if (result != Z_OK && result != Z_BUF_ERROR) {
-      out.problem = std::string("gzip-Daten sind beschädigt") + (z.msg != nullptr ? std::string(": ") + z.msg : "");
+      out.problem = z.msg != nullptr ? Say("gzip.damaged_detail", {{"detail", z.msg}}) : Say("gzip.damaged");
       break;
     }
   }
@@ -166,13 +166,13 @@ bool IsFitsFile(const std::string& fileName) {
 
 MeasurementPoints ReadFitsLightCurve(const std::string& fileName, long double errorMagnificationFactor,
                                      const MeasurementReadOptions& options) {
-  auto fail = [&](const std::string& problem) { throw MeasurementFileError(fileName, 0, problem); };
+  auto fail = [&](const CoreMessage& problem) { throw MeasurementFileError(fileName, 0, problem); };
   // A FIFO or device must not block the reader: only regular files are opened.
   int fd = -1;
   try {
     fd = OpenRegularFileForReading(fileName);
   } catch (const TextFileError& error) {
-    fail(error.Problem());
+    throw MeasurementFileError(fileName, 0, error.Problem());  // the text file layer's words
   }
   // What cfitsio would expand of a gzipped file without limit is expanded here, bounded.
   Expanded expanded;
@@ -183,8 +183,12 @@ MeasurementPoints ReadFitsLightCurve(const std::string& fileName, long double er
   if (gzipped && ::lseek(fd, 0, SEEK_SET) == 0) ExpandGzip(fd, expanded);
   ::close(fd);
   if (gzipped && expanded.tooLarge)
-    fail(std::string("ist zu groß: entpackt sind es mehr als ") + kMaxExpandedText);
-  if (gzipped && !expanded.problem.empty()) fail("ist keine lesbare FITS-Datei (" + expanded.problem + ")");
+    fail(Say("fits.too_large_expanded", {{"most", kMaxExpandedText}}));
+  if (gzipped && !expanded.problem.id.empty()) {
+    CoreMessage problem = Say("fits.not_readable");
+    problem.items = {expanded.problem};
+    fail(problem);
+  }
   // The bytes the file holds, against which the table's rows are checked.
   const long long fileBytes = gzipped ? static_cast<long long>(expanded.size) : sized ? info.st_size : 0;
 
@@ -196,11 +200,11 @@ MeasurementPoints ReadFitsLightCurve(const std::string& fileName, long double er
                                   &status) != 0
               : fits_open_diskfile(&fits.file, fileName.c_str(), READONLY, &status) != 0) {
     fits.file = nullptr;
-    fail("ist keine lesbare FITS-Datei (" + CfitsioText(status) + ")");
+    fail(Say("fits.not_readable_detail", {{"detail", CfitsioText(status)}}));
   }
   char extension[] = "LIGHTCURVE";
   if (fits_movnam_hdu(fits.file, BINARY_TBL, extension, 0, &status) != 0)
-    fail("hat keine Tabelle LIGHTCURVE (" + CfitsioText(status) + ")");
+    fail(Say("fits.no_lightcurve", {{"detail", CfitsioText(status)}}));
 
   // The rows the header claims must be in the file before anything is allocated for them.
   auto checkRows = [&](long long available) {
@@ -208,12 +212,11 @@ MeasurementPoints ReadFitsLightCurve(const std::string& fileName, long double er
     if (fits_get_num_rowsll(fits.file, &rows, &status) != 0 ||
         fits_read_key(fits.file, TLONGLONG, "NAXIS1", &width, nullptr, &status) != 0 ||
         fits_get_hduaddrll(fits.file, &headStart, &dataStart, &dataEnd, &status) != 0)
-      fail("LIGHTCURVE: " + CfitsioText(status));
+      fail(Say("fits.table_detail", {{"detail", CfitsioText(status)}}));
     const long long room = std::max<long long>(available - dataStart, 0);
     if (rows < 0 || width < 0 || (rows > 0 && room / std::max<LONGLONG>(width, 1) < rows))
-      fail("LIGHTCURVE: " + IntegerText(rows) + " Zeilen (NAXIS2) zu je " + IntegerText(width) +
-           " Bytes (NAXIS1) haben in der Datei keinen Platz, nach dem Kopf der Tabelle folgen nur " +
-           IntegerText(room) + " Bytes");
+      fail(Say("fits.rows_without_room",
+               {{"rows", IntegerText(rows)}, {"width", IntegerText(width)}, {"room", IntegerText(room)}}));
   };
   checkRows(fileBytes);
 
@@ -229,15 +232,15 @@ MeasurementPoints ReadFitsLightCurve(const std::string& fileName, long double er
     LONGLONG rows = 0, width = 0;
     if (fits_read_key(fits.file, TLONGLONG, "ZNAXIS2", &rows, nullptr, &status) != 0 ||
         fits_read_key(fits.file, TLONGLONG, "ZNAXIS1", &width, nullptr, &status) != 0)
-      fail("LIGHTCURVE: gepackte Tabelle (ZTABLE) ohne lesbare Größe (" + CfitsioText(status) + ")");
+      fail(Say("fits.ztable_no_size", {{"detail", CfitsioText(status)}}));
     if (rows < 0 || width < 0 ||
         (rows > 0 && static_cast<unsigned long long>(width) > kMaxExpandedBytes / static_cast<unsigned long long>(rows)))
-      fail("LIGHTCURVE: gepackte Tabelle (ZTABLE) ist zu groß: entpackt wären es " + IntegerText(rows) +
-           " Zeilen zu je " + IntegerText(width) + " Bytes, mehr als " + kMaxExpandedText);
+      fail(Say("fits.ztable_too_large",
+               {{"rows", IntegerText(rows)}, {"width", IntegerText(width)}, {"most", kMaxExpandedText}}));
     char memory[] = "mem://";
     if (fits_create_file(&uncompressed.file, memory, &status) != 0 ||
         fits_uncompress_table(fits.file, uncompressed.file, &status) != 0)
-      fail("LIGHTCURVE: gepackte Tabelle (ZTABLE) kann nicht entpackt werden (" + CfitsioText(status) + ")");
+      fail(Say("fits.ztable_cannot_expand", {{"detail", CfitsioText(status)}}));
   }
   fitsfile* table = compressedTable != 0 ? uncompressed.file : fits.file;
 
@@ -247,8 +250,8 @@ MeasurementPoints ReadFitsLightCurve(const std::string& fileName, long double er
     if (fits_read_keyword(table, key, text, nullptr, &status) != 0) {
       const bool missing = status == KEY_NO_EXIST;
       if (!missing || required) {
-        if (missing) fail(std::string("LIGHTCURVE: Schlüssel ") + key + " fehlt");
-        fail(std::string("LIGHTCURVE: Schlüssel ") + key + " kann nicht gelesen werden (" + CfitsioText(status) + ")");
+        if (missing) fail(Say("fits.key_missing", {{"key", key}}));
+        fail(Say("fits.key_unreadable", {{"key", key}, {"detail", CfitsioText(status)}}));
       }
       status = 0;
       fits_clear_errmsg();
@@ -265,12 +268,10 @@ MeasurementPoints ReadFitsLightCurve(const std::string& fileName, long double er
     if (fits_read_key(table, TDOUBLE, key, &value, nullptr, &status) != 0 || !std::isfinite(value)) {
       status = 0;
       fits_clear_errmsg();
-      fail(std::string("LIGHTCURVE: Schlüssel ") + key + " kann nicht gelesen werden: " + QuotedForMessage(shown) +
-           " ist keine Zahl");
+      fail(Say("fits.key_not_a_number", {{"key", key}, {"text", QuotedForMessage(shown)}}));
     }
     if (whole && !(std::fabs(value) <= 2147483647.0))
-      fail(std::string("LIGHTCURVE: Schlüssel ") + key + " kann nicht gelesen werden: " + QuotedForMessage(shown) +
-           " liegt nicht zwischen -2147483647 und 2147483647");
+      fail(Say("fits.key_out_of_range", {{"key", key}, {"text", QuotedForMessage(shown)}}));
   };
   double referenceWhole = 0, referenceFraction = 0;
   readReference("BJDREFI", true, referenceWhole, true);
@@ -283,7 +284,7 @@ MeasurementPoints ReadFitsLightCurve(const std::string& fileName, long double er
     unit[1] = '\0';
   }
   if (std::string(unit) != "d")
-    fail("LIGHTCURVE: Zeiteinheit (TIMEUNIT) " + QuotedForMessage(unit) + ", erwartet wird \"d\"");
+    fail(Say("fits.time_unit", {{"text", QuotedForMessage(unit)}}));
   // The sum in long double, and whether it is exact: a fraction too small to change the sum (1e-300)
   // does not make a file's reference TESS's.
   const long double sum = static_cast<long double>(referenceWhole) + referenceFraction;
@@ -294,9 +295,8 @@ MeasurementPoints ReadFitsLightCurve(const std::string& fileName, long double er
   } else if (exact && sum == 2454833) {
     read.timeSystem = TimeSystem::kBkjd;
   } else {
-    fail("LIGHTCURVE: Zeitbezug BJDREFI + BJDREFF = " + ReferenceText(referenceWhole, 0) + " + " +
-         ReferenceText(referenceFraction, 6) + " ist weder der von TESS (2457000) noch der von "
-         "Kepler (2454833)");
+    fail(Say("fits.reference",
+             {{"whole", ReferenceText(referenceWhole, 0)}, {"fraction", ReferenceText(referenceFraction, 6)}}));
   }
 
   const std::string fluxName = options.sapFlux ? "SAP_FLUX" : "PDCSAP_FLUX";
@@ -313,14 +313,13 @@ MeasurementPoints ReadFitsLightCurve(const std::string& fileName, long double er
     status = 0;
     fits_clear_errmsg();
     if (found.empty()) {
-      if (required) fail("LIGHTCURVE: Spalte " + name + " fehlt");
+      if (required) fail(Say("fits.column_missing", {{"name", name}}));
       return 0;
     }
     if (found.size() > 1) {
-      std::string numbers;
-      for (std::size_t k = 0; k < found.size(); ++k)
-        numbers += (k == 0 ? "" : k + 1 == found.size() ? " und " : ", ") + IntegerText(found[k]);
-      fail("LIGHTCURVE: Spalte " + name + " kommt mehrfach vor (Spalten " + numbers + ")");
+      CoreMessage repeated = Say("fits.column_repeated", {{"name", name}});
+      for (const int k : found) repeated.items.push_back(Say("term.number", {{"value", IntegerText(k)}}));
+      fail(repeated);
     }
     number = found[0];
     int type = 0;
@@ -329,15 +328,16 @@ MeasurementPoints ReadFitsLightCurve(const std::string& fileName, long double er
     const std::string formKey = "TFORM" + std::to_string(number);
     if (fits_get_coltype(table, number, &type, &repeat, &width, &status) != 0 ||
         fits_read_key(table, TSTRING, formKey.c_str(), form, nullptr, &status) != 0)
-      fail("LIGHTCURVE: Spalte " + name + " kann nicht gelesen werden (" + CfitsioText(status) + ")");
-    const std::string shownForm = " (" + formKey + " = " + QuotedForMessage(form) + ")";
+      fail(Say("fits.column_unreadable", {{"name", name}, {"detail", CfitsioText(status)}}));
+    const std::string shownForm = QuotedForMessage(form);
     if (type == TCOMPLEX || type == TDBLCOMPLEX)
-      fail("LIGHTCURVE: Spalte " + name + " hat komplexe Werte" + shownForm + ", erwartet werden reelle");
+      fail(Say("fits.column_complex", {{"name", name}, {"key", formKey}, {"form", shownForm}}));
     if (type < 0 || type == TSTRING || type == TLOGICAL || type == TBIT)
-      fail("LIGHTCURVE: Spalte " + name + " hat keine Zahlen" + shownForm + ", erwartet wird eine je Zeile");
-    if (repeat != 1)
-      fail("LIGHTCURVE: Spalte " + name + " hat " + IntegerText(repeat) + " Werte je Zeile" + shownForm +
-           ", erwartet wird einer");
+      fail(Say("fits.column_not_numbers", {{"name", name}, {"key", formKey}, {"form", shownForm}}));
+    if (repeat != 1) {
+      fail(Say("fits.column_values_per_row",
+               {{"name", name}, {"count", IntegerText(repeat)}, {"key", formKey}, {"form", shownForm}}));
+    }
     return number;
   };
   const int timeColumn = column("TIME", true);
@@ -346,7 +346,7 @@ MeasurementPoints ReadFitsLightCurve(const std::string& fileName, long double er
   const int qualityColumn = column("QUALITY", false);
 
   long rows = 0;
-  if (fits_get_num_rows(table, &rows, &status) != 0) fail("LIGHTCURVE: " + CfitsioText(status));
+  if (fits_get_num_rows(table, &rows, &status) != 0) fail(Say("fits.table_detail", {{"detail", CfitsioText(status)}}));
   const std::size_t block = static_cast<std::size_t>(std::min<long>(std::max<long>(rows, 0), kRowsPerBlock));
   std::vector<double> times(block), fluxes(block), errors(block);
   std::vector<long> quality(block, 0);
@@ -355,7 +355,7 @@ MeasurementPoints ReadFitsLightCurve(const std::string& fileName, long double er
   long first = 1, count = 0;
   auto readColumn = [&](int number, int type, void* nullValue, void* into, const std::string& name) {
     if (fits_read_col(table, type, number, first, 1, count, nullValue, into, &anyNull, &status) != 0)
-      fail("LIGHTCURVE: Spalte " + name + " kann nicht gelesen werden (" + CfitsioText(status) + ")");
+      fail(Say("fits.column_unreadable", {{"name", name}, {"detail", CfitsioText(status)}}));
   };
 
   int flagged = 0, undefined = 0;
@@ -381,9 +381,11 @@ MeasurementPoints ReadFitsLightCurve(const std::string& fileName, long double er
       point.flux = fluxes[k];
       point.error = std::fabs(errors[k] * errorMagnificationFactor);
       if (!std::isfinite(point.error) || point.error == 0)
-        fail("LIGHTCURVE, Zeile " + IntegerText(row) + ": Flussfehler ist nach der Vergrößerung null oder nicht endlich");
-      read.Add(options, point, [&](const std::string& problem) {
-        fail("LIGHTCURVE, Zeile " + IntegerText(row) + ": " + problem);
+        fail(Say("fits.row_error", {{"row", IntegerText(row)}}));
+      read.Add(options, point, [&](const CoreMessage& problem) {
+        CoreMessage message = Say("fits.row_problem", {{"row", IntegerText(row)}});
+        message.items = {problem};
+        throw MeasurementFileError(fileName, 0, std::move(message));
       });
     }
   }

@@ -7,15 +7,27 @@
 #include <string>
 #include <vector>
 
+#include "core_message.h"
 #include "inputs_and_data.h"
 #include "text_file.h"
 
-// A measurement file that cannot be used: a file error of its own kind, with the same parts and
-// message form. `Line()` is the 1-based line of the file the problem is about (empty lines
-// counted), 0 when it is about the file as a whole.
+// A measurement file that cannot be used: a file error of its own kind, with the same parts.
+// `Line()` is the 1-based line of the file the problem is about (empty lines counted), 0 when it
+// is about the file as a whole. The readers give the problem as a message id (Message(); the
+// catalogue above the core has the words); a problem told by the text file layer (src/fit) or by
+// the FITS reader comes as its text (Problem(), Message() without id).
+// The three fields of a point, for the messages about them.
+enum class Field { kTime, kFlux, kError };
+
 class MeasurementFileError : public TextFileError {
  public:
   using TextFileError::TextFileError;
+  MeasurementFileError(const std::string& fileName, int line, CoreMessage problem)
+      : TextFileError(fileName, line, problem.id), message_(std::move(problem)) {}
+  const CoreMessage& Message() const { return message_; }
+
+ private:
+  CoreMessage message_;
 };
 
 
@@ -38,7 +50,7 @@ struct MeasurementPoints {
       return false;
     }
     if (static_cast<int>(points.size()) == kMaxPointCount)
-      fail("mehr als " + std::to_string(kMaxPointCount) + " Messpunkte");
+      fail(Say("reader.too_many_points", {{"most", std::to_string(kMaxPointCount)}}));
     points.push_back(point);
     return true;
   }

@@ -39,34 +39,37 @@ MeasurementPoints ReadSemicolonFile(const std::string& fileName, long double err
   MeasurementPoints read;
   ForEachMeasurementFileLine(fileName, [&](std::string& rest, int lineNumber) {
     if (rest.empty()) return;
-    auto fail = [&](const std::string& problem) {
+    auto fail = [&](const CoreMessage& problem) {
       throw MeasurementFileError(fileName, lineNumber, problem);
     };
 
     const bool hasSeparator = rest.find(';') != std::string::npos;
     const std::string timeText = SplitField(rest);
     if (!rest.empty() && rest[0] == ' ')
-      fail(hasSeparator ? "Fluss beginnt mit einem Leerzeichen"
-                        : "Zeile ohne \";\" beginnt mit einem Leerzeichen");
+      fail(Say(hasSeparator ? "reader.flux_starts_with_blank" : "reader.line_starts_with_blank"));
     const std::string fluxText = SplitField(rest);
     const std::string errorText = rest;
 
-    auto number = [&](const std::string& text, const char* what) {
+    auto number = [&](const std::string& text, Field field) {
       long double value = 0;
-      if (!text.empty() && ParseReal(WithoutTrailingBlanks(text), value) != 0)
-        fail(std::string(what) + " ist keine Zahl: " + QuotedForMessage(text));
+      if (!text.empty() && ParseReal(WithoutTrailingBlanks(text), value) != 0) {
+        const std::string quoted = QuotedForMessage(text);
+        fail(Say(field == Field::kTime   ? "reader.time_not_a_number"
+                 : field == Field::kFlux ? "reader.flux_not_a_number"
+                                         : "reader.error_not_a_number",
+                 {{"text", quoted}}));
+      }
       return value;
     };
     MeasurementPoints::Point point;
-    point.time = number(timeText, "Zeit");
-    point.flux = number(fluxText, "Fluss");
+    point.time = number(timeText, Field::kTime);
+    point.flux = number(fluxText, Field::kFlux);
     // The computation only meets the error squared or symmetrically (weights, variations, error
     // bars), so a negative error, or a negative factor, counts by its magnitude. Zero would
     // divide by zero.
-    point.error = std::fabs(number(errorText, "Flussfehler") * errorMagnificationFactor);
-    if (!std::isfinite(point.error))
-      fail("Flussfehler ist nach der Vergrößerung nicht endlich");
-    if (point.error == 0) fail("Flussfehler ist nach der Vergrößerung null");
+    point.error = std::fabs(number(errorText, Field::kError) * errorMagnificationFactor);
+    if (!std::isfinite(point.error)) fail(Say("reader.error_not_finite"));
+    if (point.error == 0) fail(Say("reader.error_zero"));
     read.Add(options, point, fail);
   });
   return read;
@@ -98,9 +101,7 @@ void ReadMeasurements(const std::string& fileName, long double errorMagnificatio
     read = ReadFitsLightCurve(fileName, errorMagnificationFactor, options);
   } else if (IsSemicolonFile(fileName)) {
     if (options.timeColumn != 0)
-      throw MeasurementFileError(fileName, 0,
-                                 "die Wahl der Spalten gilt nur für Dateien, deren Spalten durch "
-                                 "Komma, Tabulator oder Leerzeichen getrennt sind, nicht durch \";\"");
+      throw MeasurementFileError(fileName, 0, Say("reader.columns_for_semicolon_file"));
     read = ReadSemicolonFile(fileName, errorMagnificationFactor, options);
   } else {
     read = ReadColumnFile(fileName, errorMagnificationFactor, options);
@@ -121,8 +122,7 @@ void ReadMeasurements(const std::string& fileName, long double errorMagnificatio
   for (int i = 0; i < n; ++i) {
     hours[i] = HoursOf(source.timeSystem, read.points[i].time, source.dayStart);
     if (!std::isfinite(hours[i]))
-      throw MeasurementFileError(fileName, 0, "Zeit des " + IntegerText(i + 1) +
-                                                  ". Punktes ist in Stunden nicht endlich");
+      throw MeasurementFileError(fileName, 0, Say("reader.time_not_finite_in_hours", {{"point", IntegerText(i + 1)}}));
   }
 
   data.MakeRoomFor(n);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "number_text.h"
+#include "text_file.h"
 
 namespace {
 
@@ -80,6 +81,87 @@ const std::vector<CatalogueEntry> kEntries = {
     {"direct_fit.no_step", "kein Schritt senkte chi², die Parameter blieben auf ihren Startwerten"},
     {"direct_fit.singular_at_minimum", "singuläre Matrix am Minimum"},
     {"direct_fit.no_covariance", "keine gültige Kovarianzmatrix"},
+    // A measurement file that cannot be used: the file, the line when the problem is about one.
+    {"file.problem", "Datei \"{file}\": {items}"},
+    {"file.line_problem", "Datei \"{file}\", Zeile {line}: {items}"},
+    {"file.no_points", "enthält keine Messpunkte"},
+    {"file.is_chi2_log", "ist zugleich das chi²-Protokoll, das jede Auswertung neu anlegt"},
+    {"file.is_result_file", "ist zugleich die Ergebnisdatei"},
+    {"file.points_not_more_than_free", "{points} Punkte sind nicht mehr als die {free} freien Parameter"},
+    {"scatter.too_few_points",
+     "keine Fehlerspalte, und die Fehler aus der Streuung: {points} Punkte sind nicht mehr als die {free} freien "
+     "Parameter"},
+    {"scatter.no_direct_fit", "keine Fehlerspalte, und die Fehler aus der Streuung: der direkte Fit der Messpunkte gelingt nicht"},
+    {"scatter.zero_or_not_finite", "keine Fehlerspalte, und die Fehler aus der Streuung: die Streuung ist null oder nicht endlich"},
+    // The readers' problems with a line or the file.
+    {"reader.too_many_points", "mehr als {most} Messpunkte"},
+    {"reader.flux_starts_with_blank", "Fluss beginnt mit einem Leerzeichen"},
+    {"reader.line_starts_with_blank", "Zeile ohne \";\" beginnt mit einem Leerzeichen"},
+    {"reader.time_not_a_number", "Zeit ist keine Zahl: {text}"},
+    {"reader.flux_not_a_number", "Fluss ist keine Zahl: {text}"},
+    {"reader.error_not_a_number", "Flussfehler ist keine Zahl: {text}"},
+    {"reader.error_not_finite", "Flussfehler ist nach der Vergrößerung nicht endlich"},
+    {"reader.error_zero", "Flussfehler ist nach der Vergrößerung null"},
+    {"reader.columns_for_semicolon_file",
+     "die Wahl der Spalten gilt nur für Dateien, deren Spalten durch Komma, Tabulator oder Leerzeichen getrennt "
+     "sind, nicht durch \";\""},
+    {"reader.time_not_finite_in_hours", "Zeit des {point}. Punktes ist in Stunden nicht endlich"},
+    {"column.only_one", "nur eine Spalte; gebraucht werden Zeit und Fluss"},
+    {"column.second_header", "{items}; nur eine Kopfzeile vor dem ersten Punkt wird übersprungen (Zeile {header})"},
+    {"column.time_missing", "Spalte {column} (Zeit) fehlt: die Zeile hat nur {count} Spalten"},
+    {"column.flux_missing", "Spalte {column} (Fluss) fehlt: die Zeile hat nur {count} Spalten"},
+    {"column.error_missing", "Spalte {column} (Flussfehler) fehlt: die Zeile hat nur {count} Spalten"},
+    {"column.time_empty", "Spalte {column} (Zeit) ist leer"},
+    {"column.flux_empty", "Spalte {column} (Fluss) ist leer"},
+    {"column.error_empty", "Spalte {column} (Flussfehler) ist leer"},
+    {"column.time_decimal_comma", "Spalte {column} (Zeit) hat ein Dezimalkomma: {text}; nur der Dezimalpunkt ist erlaubt"},
+    {"column.flux_decimal_comma", "Spalte {column} (Fluss) hat ein Dezimalkomma: {text}; nur der Dezimalpunkt ist erlaubt"},
+    {"column.error_decimal_comma",
+     "Spalte {column} (Flussfehler) hat ein Dezimalkomma: {text}; nur der Dezimalpunkt ist erlaubt"},
+    {"column.time_not_a_number", "Spalte {column} (Zeit) ist keine Zahl: {text}"},
+    {"column.flux_not_a_number", "Spalte {column} (Fluss) ist keine Zahl: {text}"},
+    {"column.error_not_a_number", "Spalte {column} (Flussfehler) ist keine Zahl: {text}"},
+    {"fits.row_problem", "LIGHTCURVE, Zeile {row}: {items}"},
+    {"fits.row_error", "LIGHTCURVE, Zeile {row}: Flussfehler ist nach der Vergrößerung null oder nicht endlich"},
+    {"fits.too_large_expanded", "ist zu groß: entpackt sind es mehr als {most}"},
+    {"fits.not_readable", "ist keine lesbare FITS-Datei ({items})"},
+    {"fits.not_readable_detail", "ist keine lesbare FITS-Datei ({detail})"},
+    {"fits.no_lightcurve", "hat keine Tabelle LIGHTCURVE ({detail})"},
+    {"fits.table_detail", "LIGHTCURVE: {detail}"},
+    {"fits.rows_without_room",
+     "LIGHTCURVE: {rows} Zeilen (NAXIS2) zu je {width} Bytes (NAXIS1) haben in der Datei keinen Platz, nach dem "
+     "Kopf der Tabelle folgen nur {room} Bytes"},
+    {"fits.ztable_no_size", "LIGHTCURVE: gepackte Tabelle (ZTABLE) ohne lesbare Größe ({detail})"},
+    {"fits.ztable_too_large",
+     "LIGHTCURVE: gepackte Tabelle (ZTABLE) ist zu groß: entpackt wären es {rows} Zeilen zu je {width} Bytes, "
+     "mehr als {most}"},
+    {"fits.ztable_cannot_expand", "LIGHTCURVE: gepackte Tabelle (ZTABLE) kann nicht entpackt werden ({detail})"},
+    {"fits.key_missing", "LIGHTCURVE: Schlüssel {key} fehlt"},
+    {"fits.key_unreadable", "LIGHTCURVE: Schlüssel {key} kann nicht gelesen werden ({detail})"},
+    {"fits.key_not_a_number", "LIGHTCURVE: Schlüssel {key} kann nicht gelesen werden: {text} ist keine Zahl"},
+    {"fits.key_out_of_range",
+     "LIGHTCURVE: Schlüssel {key} kann nicht gelesen werden: {text} liegt nicht zwischen -2147483647 und "
+     "2147483647"},
+    {"fits.time_unit", "LIGHTCURVE: Zeiteinheit (TIMEUNIT) {text}, erwartet wird \"d\""},
+    {"fits.reference",
+     "LIGHTCURVE: Zeitbezug BJDREFI + BJDREFF = {whole} + {fraction} ist weder der von TESS (2457000) noch der "
+     "von Kepler (2454833)"},
+    {"fits.column_missing", "LIGHTCURVE: Spalte {name} fehlt"},
+    {"fits.column_repeated", "LIGHTCURVE: Spalte {name} kommt mehrfach vor (Spalten {list})"},
+    {"fits.column_unreadable", "LIGHTCURVE: Spalte {name} kann nicht gelesen werden ({detail})"},
+    {"fits.column_complex", "LIGHTCURVE: Spalte {name} hat komplexe Werte ({key} = {form}), erwartet werden reelle"},
+    {"fits.column_not_numbers",
+     "LIGHTCURVE: Spalte {name} hat keine Zahlen ({key} = {form}), erwartet wird eine je Zeile"},
+    {"fits.column_values_per_row",
+     "LIGHTCURVE: Spalte {name} hat {count} Werte je Zeile ({key} = {form}), erwartet wird einer"},
+    {"gzip.no_zlib", "zlib startet nicht"},
+    {"gzip.read_error", "Lesefehler"},
+    {"gzip.truncated", "gzip-Daten brechen ab"},
+    {"gzip.cannot_continue", "zlib kann nicht weiterlesen"},
+    {"gzip.no_memory", "kein Speicher zum Entpacken"},
+    {"gzip.damaged", "gzip-Daten sind beschädigt"},
+    {"gzip.damaged_detail", "gzip-Daten sind beschädigt: {detail}"},
+    {"term.number", "{value}"},
     // Lists: "a und b", "a, b und c".
     {"list.comma", "{rest}, {next}"},
     {"list.and", "{rest} und {last}"},
@@ -91,14 +173,14 @@ const CatalogueEntry& EntryOf(const std::string& id) {
   throw std::logic_error("no catalogue entry for the message " + id);
 }
 
-// The placeholder names of a text, without {items}.
+// The placeholder names of a text, without {items} and {list} (the message's items).
 std::set<std::string> Placeholders(const std::string& text) {
   std::set<std::string> names;
   for (std::size_t open = text.find('{'); open != std::string::npos; open = text.find('{', open + 1)) {
     const std::size_t close = text.find('}', open);
     if (close == std::string::npos) break;
     const std::string name = text.substr(open + 1, close - open - 1);
-    if (name != "items") names.insert(name);
+    if (name != "items" && name != "list") names.insert(name);
   }
   return names;
 }
@@ -118,17 +200,37 @@ std::string Text(const CoreMessage& message) {
   const std::string entry = EntryOf(message.id).text;
   std::set<std::string> given;
   for (const auto& [name, value] : message.arguments) given.insert(name);
-  const bool listsItems = entry.find("{items}") != std::string::npos;
+  const bool asList = entry.find("{list}") != std::string::npos;
+  const bool listsItems = asList || entry.find("{items}") != std::string::npos;
   if (given != Placeholders(entry) || listsItems != !message.items.empty())
     throw std::logic_error("the message " + message.id + " has other arguments than its catalogue entry");
   std::string text = entry;
   if (listsItems) {
-    std::string items;
-    for (std::size_t i = 0; i < message.items.size(); ++i) items += (i > 0 ? "; " : "") + Text(message.items[i]);
-    text = Replaced(text, "items", items);
+    std::vector<std::string> items;
+    for (const CoreMessage& item : message.items) items.push_back(Text(item));
+    if (asList) {
+      text = Replaced(text, "list", ListText(items));
+    } else {
+      std::string joined;
+      for (std::size_t i = 0; i < items.size(); ++i) joined += (i > 0 ? "; " : "") + items[i];
+      text = Replaced(text, "items", joined);
+    }
   }
   for (const auto& [name, value] : message.arguments) text = Replaced(text, name, value);
   return text;
+}
+
+std::string ProblemText(const MeasurementFileError& error) {
+  return error.Message().id.empty() ? error.Problem() : Text(error.Message());
+}
+
+std::string ErrorText(const MeasurementFileError& error) {
+  if (error.Message().id.empty()) return error.what();  // the text file layer's words, whole
+  CoreMessage message = error.Line() > 0 ? Say("file.line_problem", {{"file", ShownName(error.FileName())},
+                                                                   {"line", IntegerText(error.Line())}})
+                                         : Say("file.problem", {{"file", ShownName(error.FileName())}});
+  message.items = {error.Message()};
+  return Text(message);
 }
 
 std::string ProgressLine(std::int32_t fitsDone, std::int32_t fitCount) {

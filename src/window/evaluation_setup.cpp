@@ -125,10 +125,10 @@ bool MeasurementFileAcceptable(const std::string& fileName) {
   DataSet scratch;
   try {
     ReadMeasurements(fileName, 1, scratch);
-    if (scratch.pointCount == 0) throw MeasurementFileError(fileName, 0, kNoMeasurementPoints);
+    if (scratch.pointCount == 0) throw MeasurementFileError(fileName, 0, Say("file.no_points"));
     return true;
   } catch (const MeasurementFileError& error) {
-    ShowErrorBox(error.what());
+    ShowErrorBox(ErrorText(error));
     return false;
   }
 }
@@ -151,7 +151,7 @@ void ReadEvaluationInput() {
       break;
     } catch (const MeasurementFileError& error) {
       // The file changed since it was chosen, or the error factor made its errors unusable.
-      ShowErrorBox(error.what());
+      ShowErrorBox(ErrorText(error));
     } catch (const StartValueError& error) {
       // A free parameter that no fit could move: nothing has been written.
       ShowErrorBox(Text(error.Message()));

@@ -15,6 +15,7 @@
 #include "measurement_reader.h"
 #include "report_layout.h"
 #include "results_report.h"
+#include "message_catalogue.h"
 #include "test_support.h"
 
 namespace {
@@ -229,7 +230,7 @@ TEST(BeginEvaluation, RefusesAMeasurementFileThatWouldBeWrittenOver) {
       BeginEvaluation(inputs, *data, c.log, resultFile);
       ADD_FAILURE() << c.file << " was accepted";
     } catch (const MeasurementFileError& error) {
-      EXPECT_EQ(error.what(), "Datei \"" + c.file + "\": " + c.problem);
+      EXPECT_EQ(ErrorText(error), "Datei \"" + c.file + "\": " + c.problem);
     }
     EXPECT_EQ(ReadBytes("test.txt"), measurements) << c.file;
     EXPECT_EQ(ReadBytes("daten.csv"), measurements) << c.file;
@@ -289,7 +290,7 @@ TEST(BeginEvaluation, RefusesNoMorePointsThanFreeParameters) {
       BeginEvaluation(inputs, *data, "test.txt", resultFile);
       ADD_FAILURE() << "accepted";
     } catch (const MeasurementFileError& error) {
-      EXPECT_EQ(error.what(), "Datei \"punkte.csv\": " + c.problem);
+      EXPECT_EQ(ErrorText(error), "Datei \"punkte.csv\": " + c.problem);
     }
     EXPECT_FALSE(std::filesystem::exists("punkteres.txt"));
     EXPECT_FALSE(std::filesystem::exists("test.txt"));

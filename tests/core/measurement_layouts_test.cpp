@@ -16,6 +16,7 @@
 #include "fits_light_curve.h"
 #include "light_curve_fixtures.h"
 #include "measurement_reader.h"
+#include "message_catalogue.h"
 #include "test_support.h"
 #include "time_system.h"
 
@@ -168,7 +169,7 @@ TEST(ColumnFiles, RefuseFaultsNamingLineAndColumn) {
       ADD_FAILURE() << "no error";
     } catch (const MeasurementFileError& error) {
       EXPECT_EQ(error.Line(), c.line);
-      EXPECT_EQ(error.Problem(), c.problem);
+      EXPECT_EQ(ProblemText(error), c.problem);
     }
     EXPECT_EQ(data.pointCount, 0);
     EXPECT_EQ(data.times[1], 42);
@@ -268,7 +269,7 @@ TEST(ObservedFileReader, MinutesOfTheDayWithAModelColumn) {
     ADD_FAILURE() << "no error";
   } catch (const MeasurementFileError& error) {
     EXPECT_EQ(error.Line(), bottom + 2);  // after the comment line
-    EXPECT_EQ(error.Problem(), "Flussfehler ist nach der Vergrößerung null");
+    EXPECT_EQ(ProblemText(error), "Flussfehler ist nach der Vergrößerung null");
   }
 }
 
@@ -342,7 +343,7 @@ TEST(LongSeries, HundredThousandPointsAreReadAndOneMoreIsRefused) {
     ADD_FAILURE() << "no error";
   } catch (const MeasurementFileError& error) {
     EXPECT_EQ(error.Line(), kMaxPointCount + 1);
-    EXPECT_EQ(error.Problem(), "mehr als 100000 Messpunkte");
+    EXPECT_EQ(ProblemText(error), "mehr als 100000 Messpunkte");
   }
 }
 
@@ -418,7 +419,7 @@ TEST(FitsLightCurves, RefusesWhatIsNoSpocLightCurve) {
       ADD_FAILURE() << "no error";
     } catch (const MeasurementFileError& error) {
       EXPECT_EQ(error.FileName(), k.file);
-      EXPECT_EQ(error.Problem().substr(0, k.problemStart.size()), k.problemStart) << error.Problem();
+      EXPECT_EQ(ProblemText(error).substr(0, k.problemStart.size()), k.problemStart) << ProblemText(error);
     }
   }
 }
@@ -441,7 +442,7 @@ std::string RefusalOf(const std::string& name) {
     Read(name);
   } catch (const MeasurementFileError& error) {
     EXPECT_EQ(error.FileName(), name);
-    return error.Problem();
+    return ProblemText(error);
   }
   return "(gelesen)";
 }
@@ -718,7 +719,7 @@ TEST(FitsLightCurves, ReadsLongTablesBlockAfterBlock) {
     Read("spaet.fits", {}, 1e4931L);
     ADD_FAILURE() << "no error";
   } catch (const MeasurementFileError& error) {
-    EXPECT_EQ(error.Problem(), "LIGHTCURVE, Zeile 5001: Flussfehler ist nach der Vergrößerung null oder nicht endlich");
+    EXPECT_EQ(ProblemText(error), "LIGHTCURVE, Zeile 5001: Flussfehler ist nach der Vergrößerung null oder nicht endlich");
   }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "measurement_reader.h"
+#include "message_catalogue.h"
 #include "test_support.h"
 
 namespace {
@@ -163,8 +164,8 @@ TEST(ReadMeasurements, RefusesFaultyFilesAndLeavesTheDataSet) {
     } catch (const MeasurementFileError& error) {
       EXPECT_EQ(error.FileName(), "fehler.csv");
       EXPECT_EQ(error.Line(), c.line);
-      EXPECT_EQ(error.Problem(), c.problem);
-      EXPECT_EQ(std::string(error.what()),
+      EXPECT_EQ(ProblemText(error), c.problem);
+      EXPECT_EQ(ErrorText(error),
                 "Datei \"fehler.csv\", Zeile " + std::to_string(c.line) + ": " + c.problem);
     }
     ExpectSameDataSet(data, Prefilled());
@@ -193,8 +194,8 @@ TEST(ReadMeasurements, RefusesAMissingOrUnreadableFile) {
       ADD_FAILURE() << "no error";
     } catch (const MeasurementFileError& error) {
       EXPECT_EQ(error.Line(), 0);
-      EXPECT_EQ(error.Problem(), c.problem);
-      EXPECT_EQ(std::string(error.what()), "Datei \"" + c.name + "\": " + c.problem);
+      EXPECT_EQ(ProblemText(error), c.problem);
+      EXPECT_EQ(ErrorText(error), "Datei \"" + c.name + "\": " + c.problem);
     }
     ExpectSameDataSet(data, Prefilled());
   }

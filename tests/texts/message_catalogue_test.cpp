@@ -29,6 +29,14 @@ TEST(Text, ReplacesEachPlaceholderAndListsTheItems) {
   EXPECT_NE(Text(one).find(". Kein Fit könnte ihn bewegen: "), std::string::npos);
 }
 
+TEST(Text, ListsItemsAsGermanListsThem) {
+  CoreMessage repeated = Say("fits.column_repeated", {{"name", "TIME"}});
+  for (const char* k : {"1", "4", "9"}) repeated.items.push_back(Say("term.number", {{"value", k}}));
+  EXPECT_EQ(Text(repeated), "LIGHTCURVE: Spalte TIME kommt mehrfach vor (Spalten 1, 4 und 9)");
+  repeated.items.pop_back();
+  EXPECT_EQ(Text(repeated), "LIGHTCURVE: Spalte TIME kommt mehrfach vor (Spalten 1 und 4)");
+}
+
 TEST(Text, RefusesAnUnknownIdAndOtherArguments) {
   EXPECT_THROW(Text(Say("no.such_message")), std::logic_error);
   EXPECT_THROW(Text(Say("option.supersample_even")), std::logic_error);

@@ -18,6 +18,7 @@
 
 #include "evaluation_setup.h"
 #include "measurement_reader.h"
+#include "message_catalogue.h"
 #include "test_support.h"
 
 namespace {
@@ -128,9 +129,9 @@ TEST_P(HostileFiles, AreRefusedNamingTheProblemAndNothingChanges) {
     ADD_FAILURE() << "accepted";
   } catch (const MeasurementFileError& error) {
     EXPECT_EQ(error.Line(), c.line);
-    EXPECT_EQ(error.Problem(), c.problem);
+    EXPECT_EQ(ProblemText(error), c.problem);
     const std::string where = c.line > 0 ? ", Zeile " + std::to_string(c.line) : "";
-    EXPECT_EQ(std::string(error.what()), "Datei \"" + measurements + "\"" + where + ": " + c.problem);
+    EXPECT_EQ(ErrorText(error), "Datei \"" + measurements + "\"" + where + ": " + c.problem);
   }
   const auto elapsed = std::chrono::steady_clock::now() - start;
   if (asNobody) ::setfsuid(0);
