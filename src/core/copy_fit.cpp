@@ -22,7 +22,6 @@ bool AtStart(const EvaluationInputs& inputs, const FitWork& work) {
 CopyFitOutcome FitCopy(const EvaluationInputs& inputs, const DataSet& data, const long double* values,
                        std::int32_t k, FitWork& work) {
   ResetFitState(inputs, work);
-  work.fitter.messages = nullptr;
   CopyFitOutcome outcome;
   auto call = [&](long double& chi2, long double& lambda, bool& ok) {
     MRQMIN(data.times.data(), values, data.fluxErrors.data(), data.pointCount, work.parameters,

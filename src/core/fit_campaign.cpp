@@ -306,7 +306,11 @@ void RunFit(const EvaluationInputs& inputs, const DataSet& data, std::int32_t k,
 void RunCopyFit(const EvaluationInputs& inputs, const DataSet& data, std::int32_t k, FitWork& work,
                 FitRecord& record) {
   FitEnding& ending = record.onward;
+  work.fitter.messages = [&ending](const std::string& line, MessageDestination destination) {
+    ending.messages.push_back(FitterLine(line, destination));
+  };
   const CopyFitOutcome outcome = FitCopy(inputs, data, record.varied.data(), k, work);
+  work.fitter.messages = nullptr;
   if (outcome.failed) Fail(ending, outcome.reason);
   ending.chi2 = outcome.chi2;
   ending.ok = outcome.ok;
@@ -414,11 +418,7 @@ void Work(FitQueue& queue) {
     auto work = std::make_unique<FitWork>();
     FitRecord* record = nullptr;
     while (const std::int32_t k = queue.Take(record)) {
-      if (queue.copies_) {
-        RunCopyFit(queue.inputs_, queue.data_, k, *work, *record);
-      } else {
-        RunFit(queue.inputs_, queue.data_, k, *work, *record);
-      }
+      (queue.copies_ ? RunCopyFit : RunFit)(queue.inputs_, queue.data_, k, *work, *record);
       queue.Done(k);
     }
   } catch (...) {
@@ -484,6 +484,7 @@ bool RunFitCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource&
 
   std::unique_ptr<FitRecord> last;
   FitWork lastWork;
+  std::vector<Message> firstFailure;
   unsigned long long drawsOfFitsRun = 0;
   for (std::int32_t k = 1; k <= fitCount; ++k) {
     std::unique_ptr<FitRecord> record;
@@ -492,11 +493,7 @@ bool RunFitCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource&
     } else {
       FitRecord* taken = nullptr;
       queue.Take(taken);
-      if (options.copies) {
-        RunCopyFit(inputs, data, k, *inlineWork, *taken);
-      } else {
-        RunFit(inputs, data, k, *inlineWork, *taken);
-      }
+      (options.copies ? RunCopyFit : RunFit)(inputs, data, k, *inlineWork, *taken);
       queue.Done(k);
       record = queue.Wait(k);
     }
@@ -510,7 +507,9 @@ bool RunFitCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource&
     if (failed) queue.Stop(k);
     if (!options.copies || !ending.failed) Emit(output, ending.messages);
     if (ending.failed && options.copies) {
-      ++results.failedCopies;
+      // The first failed copy's reason is told should too many fail (without its campaign.failed).
+      if (results.failedCopies++ == 0)
+        firstFailure.assign(ending.messages.begin(), ending.messages.end() - (ending.messages.empty() ? 0 : 1));
     } else {
       chi2 = ending.chi2FromPrevious ? previous : ending.chi2;
       ok = ending.ok;
@@ -553,6 +552,7 @@ bool RunFitCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource&
                                                         {"copies", IntegerText(fitCount)},
                                                         {"most", IntegerText(MostFailedCopies(fitCount))}}),
                 MessageDestination::kConsoleAndResultFile);
+    Emit(output, firstFailure);
     output.Tell(Say("campaign.failed"), MessageDestination::kConsoleAndResultFile);
     ok = false;
   }

@@ -129,8 +129,9 @@ struct CampaignOptions {
   // Copies other than the random variations of the measured fluxes (error_methods.h): made for each
   // fit in fit order, from `random`. Each such fit stands on its own and is iterated to its own
   // minimum (the test at kCopyChi2Tolerance below), not stopped by the campaign's test of the first step; a copy whose
-  // fit fails is counted (results.failedCopies) and left out, and the campaign goes on. More than
-  // MostFailedCopies of them fail the campaign.
+  // fit fails is counted (results.failedCopies) and left out, without its lines, and the campaign
+  // goes on. More than MostFailedCopies of them fail the campaign: campaign.too_many_failed_copies
+  // [failed, copies, most], the first failed copy's reason, campaign.failed.
   CopyMaker copies;
   // Asked after each fit but the last (after progress): true ends the campaign there, with
   // results.cancelled set.
@@ -165,8 +166,8 @@ struct CopyFitOutcome {
 
 // Fit k of the copy values[1..pointCount] from inputs.startValues with the free parameters of
 // `inputs`, to the copy's own minimum by the test above (in copy_fit.cpp). `work` is the caller's,
-// reused from fit to fit, and holds the fitted state afterwards (without a message sink: the
-// fitter's lines of a copy are not passed on).
+// reused from fit to fit, and holds the fitted state afterwards; the fitter's lines go to the sink
+// the caller set in work.fitter.messages.
 CopyFitOutcome FitCopy(const EvaluationInputs& inputs, const DataSet& data, const long double* values,
                        std::int32_t k, FitWork& work);
 

@@ -474,16 +474,18 @@ TEST(RunFitCampaign, AFailedCopyIsCountedAndLeftOutMoreThanATenthFailTheCampaign
         EXPECT_TRUE(SameBits(results->fitted[slot][j], clean->fitted[k][j])) << failed << " " << k;
       EXPECT_TRUE(SameBits(results->fwhm[slot], clean->fwhm[k])) << k;
     }
-    // No line per failed copy; beyond the limit the reason and campaign.failed.
+    // No line per failed copy; beyond the limit the count, the first failed copy's reason and
+    // campaign.failed.
     if (c.complete) {
       EXPECT_TRUE(messages.empty()) << failed;
     } else {
-      ASSERT_EQ(messages.size(), 2u) << failed;
+      ASSERT_EQ(messages.size(), 3u) << failed;
       EXPECT_EQ(messages[0], Say("campaign.too_many_failed_copies",
                                  {{"failed", std::to_string(failed)}, {"copies", "20"}, {"most", "2"}}));
       EXPECT_EQ(Text(messages[0]), "Die Fits von " + std::to_string(failed) +
                                        " der 20 Kopien sind fehlgeschlagen, mehr als die zulässigen 2 (ein Zehntel)");
-      EXPECT_EQ(messages[1], Say("campaign.failed"));
+      EXPECT_EQ(messages[1], Say("campaign.fit_not_finite", {{"fit", std::to_string(c.bad.front())}}));
+      EXPECT_EQ(messages[2], Say("campaign.failed"));
     }
   }
 }
