@@ -533,6 +533,15 @@ TEST(RunMethodCampaign, FailedCopiesInTheReportAndTheJson) {
     // One failed copy of ten is within the limit: no failure.
     EXPECT_NE(json.find("\"failure\":null"), std::string::npos) << ErrorMethodName(m);
   }
+  results->noise.fromUnconvergedFit = true;
+  EXPECT_NE(EvaluationJson(inputs, 1, *data, *results, {}, direct, "").find("\"fromUnconvergedFit\":true}"),
+            std::string::npos);
+  // Two failed copies of ten are more than a tenth: the campaign's lines are the failure.
+  results->failedCopies = 2;
+  results->completedFits = 8;
+  EXPECT_NE(EvaluationJson(inputs, 1, *data, *results, {"Die Fits ...", "fehlgeschlagen!"}, direct, "")
+                .find("\"failure\":\"Die Fits ...\\nfehlgeschlagen!\""),
+            std::string::npos);
 }
 
 // A direct fit that stopped without converging still gives ar and permutation their best fit (its
