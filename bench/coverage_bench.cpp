@@ -4,10 +4,11 @@
 // of the fits; covariance and covariance x beta: the direct fit's value +- its 1-sigma error, for
 // FWHM propagated from the covariance matrix). Ideal: 68 %.
 //
-//   coverage_bench [CURVES [FITS [SEED [THREADS]]]]
+//   coverage_bench [CURVES [FITS [SEED [THREADS [SIGMA]]]]]
 //
 // CURVES per noise kind (default 100), FITS per method and curve (default 200), the first curve's
-// seed (default 1), threads per campaign (default 1). Prints a Markdown table to standard output and
+// seed (default 1), threads per campaign (default 1), the flux error and marginal noise sigma
+// (default 0.01). Prints a Markdown table to standard output and
 // one progress line per curve to standard error; each percentage is followed by its count of curves,
 // so that runs with other seeds can be added up. Not a test: run by hand.
 #include <cmath>
@@ -27,7 +28,7 @@
 namespace {
 
 constexpr int kPoints = 300;
-constexpr long double kSigma = 0.01L;
+long double kSigma = 0.01L;  // the command line's SIGMA
 constexpr long double kPhi = 0.7L;
 
 const ParameterVector kTruth = MakeParameterVector(2.75L, 11.24L, 0.6L, 0.2L, 0.0L, 0.39L, 0.025L, 0.0L);
@@ -41,7 +42,8 @@ const char* const kColumnNames[] = {"mc", "ar", "permutation", "covariance", "co
 
 struct Tally {
   int curves = 0;    // curves with a result for this column
-  int failed = 0;    // curves where it gave none (a failed fit or direct fit)
+  int failed = 0;    // curves where it gave none (a failed campaign or direct fit)
+  long long failedCopies = 0;  // copies of ar and permutation left out, over all curves
   int inside[kQuantities] = {};
 };
 
@@ -96,13 +98,17 @@ void PrintTable(const Tally (&tally)[2][kColumns], int curves, int fits, std::ui
     for (int column = 0; column < kColumns; ++column) {
       const Tally& t = tally[kind][column];
       std::printf("| %s | %s | %d%s |", kind == 0 ? "white" : "AR(1) phi = 0.7", kColumnNames[column], t.curves,
-                  t.failed > 0 ? (" (" + std::to_string(t.failed) + " failed)").c_str() : "");
+                  (t.failed > 0 ? " (" + std::to_string(t.failed) + " failed)" : std::string()).c_str());
       for (int k = 0; k < kQuantities; ++k)
         std::printf(" %.0f %% (%d) |", t.curves > 0 ? 100.0 * t.inside[k] / t.curves : 0.0, t.inside[k]);
       std::printf("\n");
     }
-  std::printf("\n%d curves per noise kind, %d fits per method, seeds from %llu\n", curves, fits,
-              static_cast<unsigned long long>(firstSeed));
+  for (int kind = 0; kind < 2; ++kind)
+    for (const Column column : {kAr, kPermutation})
+      std::printf("%s %s: %lld copies left out (failed fits)\n", kind == 0 ? "white" : "AR(1)", kColumnNames[column],
+                  tally[kind][column].failedCopies);
+  std::printf("\n%d curves per noise kind, %d fits per method, seeds from %llu, sigma %.4f\n", curves, fits,
+              static_cast<unsigned long long>(firstSeed), static_cast<double>(kSigma));
   std::fflush(stdout);
 }
 
@@ -113,8 +119,9 @@ int main(int argc, char* argv[]) {
   const int fits = argc > 2 ? std::atoi(argv[2]) : 200;
   const std::uint64_t firstSeed = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 1;
   const int threads = argc > 4 ? std::atoi(argv[4]) : 1;
-  if (curves < 1 || fits < 2 || threads < 1) {
-    std::fprintf(stderr, "Aufruf: coverage_bench [KURVEN [FITS [SEED [THREADS]]]]\n");
+  if (argc > 5) kSigma = std::strtold(argv[5], nullptr);
+  if (curves < 1 || fits < 2 || threads < 1 || !(kSigma > 0)) {
+    std::fprintf(stderr, "Aufruf: coverage_bench [KURVEN [FITS [SEED [THREADS [SIGMA]]]]]\n");
     return 2;
   }
   const std::string log = (std::filesystem::temp_directory_path() /
@@ -152,20 +159,21 @@ int main(int argc, char* argv[]) {
         CampaignOptions options;
         options.threads = threads;
         RunMethodCampaign(in, *copy, random, EvaluationOutput{}, log, *results, options, method, fit);
-        in.variationCount = results->fitCount;  // the method's: permutation at most N - 1
-        if (results->completedFits < in.variationCount || in.variationCount < 2) {
+        // The method's fits (permutation: at most N - 1); a few failed copies are left out.
+        t.failedCopies += results->failedCopies;
+        const int used = results->completedFits;
+        if (!CampaignComplete(*results) || used < 2) {
           ++t.failed;
           continue;
         }
-        ComputeStatistics(in.variationCount, *results);
-        std::vector<long double> t0(in.variationCount + 1), rp(in.variationCount + 1);
-        for (int k = 1; k <= in.variationCount; ++k) {
+        ComputeStatistics(used, *results);
+        std::vector<long double> t0(used + 1), rp(used + 1);
+        for (int k = 1; k <= used; ++k) {
           t0[k] = results->fitted[k][kT0];
           rp[k] = results->fitted[k][kRp];
         }
-        const Quantiles q[kQuantities] = {QuantilesOf(t0.data(), in.variationCount),
-                                          QuantilesOf(results->fwhm.data(), in.variationCount),
-                                          QuantilesOf(rp.data(), in.variationCount)};
+        const Quantiles q[kQuantities] = {QuantilesOf(t0.data(), used), QuantilesOf(results->fwhm.data(), used),
+                                          QuantilesOf(rp.data(), used)};
         ++t.curves;
         for (int k = 0; k < kQuantities; ++k) t.inside[k] += Inside(truth[k], q[k].p16, q[k].p84);
         halfRange[column] = (q[kQuantityT0].p84 - q[kQuantityT0].p16) / 2;

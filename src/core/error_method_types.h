@@ -30,6 +30,9 @@ struct NoiseSummary {
   long double scaleFactor = 1;
   ArEstimate ar;        // the noise model of method ar
   int shiftCount = 0;   // the shifts of method permutation
+  int copyCount = 0;     // ar, permutation: the copies fitted (the campaign's fits)
+  int failedCopies = 0;  // ar, permutation: copies whose fit failed, left out of the statistics
+  bool fromUnconvergedFit = false;  // ar, permutation: the best fit is a direct fit that did not converge
   // Why ar or permutation ran no fit: none, no usable direct fit, no noise model in the residuals,
   // too few points for a shift.
   enum class Refusal { kNone, kNoDirectFit, kNoNoiseModel, kTooFewPoints } refusal = Refusal::kNone;

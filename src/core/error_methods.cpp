@@ -38,7 +38,8 @@ std::optional<ErrorMethod> ErrorMethodNamed(const std::string& name) {
   return std::nullopt;
 }
 
-ResidualSeries ResidualsInTimeOrder(const DataSet& data, const ParameterVector& parameters) {
+ResidualSeries ResidualsInTimeOrder(const DataSet& data, const ParameterVector& parameters,
+                                    const ModelOptions& modelOptions) {
   ResidualSeries series;
   const int n = data.pointCount;
   series.order.resize(n);
@@ -46,7 +47,7 @@ ResidualSeries ResidualsInTimeOrder(const DataSet& data, const ParameterVector& 
   std::stable_sort(series.order.begin(), series.order.end(),
                    [&data](int a, int b) { return data.times[a] < data.times[b]; });
   for (const int i : series.order) {
-    const long double model = ModelFlux(parameters, data.times[i]);
+    const long double model = OptionsModelFlux(modelOptions, parameters, data.times[i]);
     series.model.push_back(model);
     series.residuals.push_back(data.measuredFluxes[i] - model);
     series.errors.push_back(data.fluxErrors[i]);
@@ -59,7 +60,7 @@ void DiagnoseResiduals(const EvaluationInputs& inputs, const DataSet& data, cons
   summary.beta = kUndefined;
   summary.reducedChi2 = kUndefined;
   if (!fitOk || data.pointCount < 2) return;
-  const ResidualSeries series = ResidualsInTimeOrder(data, fitted);
+  const ResidualSeries series = ResidualsInTimeOrder(data, fitted, inputs.model);
   std::vector<long double> z;
   for (std::size_t t = 0; t < series.residuals.size(); ++t) {
     if (series.errors[t] == 0) return;
@@ -90,6 +91,23 @@ FitDesign DesignInTimeOrder(const EvaluationInputs& inputs, const DataSet& data,
   ResetFitState(inputs, work);
   FitDesign design;
   design.columns.assign(work.freeCount, {});
+  if (inputs.model.Active()) {
+    // The fitter's forward differences of the model with its options, point by point in series order.
+    const int n = static_cast<int>(series.order.size());
+    std::vector<long double> times(n);
+    std::vector<ModelPoint> points(n);
+    for (int t = 0; t < n; ++t) {
+      times[t] = data.times[series.order[t]];
+      EvaluateOptionsPoint(inputs.model, parameters, times[t], points[t]);
+    }
+    for (int j = 1; j <= work.freeCount; ++j) {
+      design.columns[j - 1].resize(n);
+      OptionsDerivativeColumn(inputs.model, parameters, times.data(), points.data(), n, work.lista[j],
+                              design.columns[j - 1].data());
+    }
+    for (const int i : series.order) design.errors.push_back(data.fluxErrors[i]);
+    return design;
+  }
   for (const int i : series.order) {
     DerivativeVector derivatives{};
     ModelDerivatives(parameters, data.times[i], kParameterCount, derivatives);

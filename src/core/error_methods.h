@@ -7,10 +7,13 @@
 // - ar: a Monte Carlo with correlated noise. An AR(p) model (p <= 10, by AICc) of the normalised
 //   residuals of the direct fit, corrected for what the fit absorbed (FitArModelToResiduals); each
 //   copy is the best-fit model plus sigma_i times a fresh simulated series of that model (burn-in
-//   after ArDecayLength), fitted from the best fit.
+//   after ArDecayLength), fitted from the best fit to its own minimum.
 // - permutation: residual permutation ("prayer bead"): the residuals shifted cyclically onto the
-//   best-fit model, each copy fitted from the best fit; every shift 1..N-1 when the count allows,
+//   best-fit model, each copy fitted from the best fit to its own minimum; every shift 1..N-1 when the count allows,
 //   otherwise that many shifts spread evenly over the series (PermutationShifts).
+// The best-fit model, its residuals and its derivatives are those of the model with its options
+// (--ld, --exposure), the model the fits use. A copy whose fit fails is counted and left out
+// (CampaignOptions::copies); more than a tenth of them fail the method.
 // Residual series are taken in time order (the points sorted by time, ties in file order), so a
 // file whose lines are not sorted still has its correlations where they are in time.
 //
@@ -32,6 +35,7 @@
 #include "eclipse_model.h"
 #include "error_method_types.h"
 #include "inputs_and_data.h"
+#include "model_options.h"
 #include "noise_statistics.h"
 
 
@@ -40,16 +44,18 @@ const char* ErrorMethodName(ErrorMethod method);
 std::optional<ErrorMethod> ErrorMethodNamed(const std::string& name);
 
 // The direct fit's residuals in time order: order[t] is the 1-based index of the t-th point in
-// time, model/residuals/errors are that point's best-fit model flux, measured minus model flux and
-// flux error.
+// time, model/residuals/errors are that point's best-fit model flux (with the model's options, as
+// the fits take it: OptionsModelFlux), measured minus model flux and flux error.
 struct ResidualSeries {
   std::vector<int> order;
   std::vector<long double> model, residuals, errors;
 };
-ResidualSeries ResidualsInTimeOrder(const DataSet& data, const ParameterVector& parameters);
+ResidualSeries ResidualsInTimeOrder(const DataSet& data, const ParameterVector& parameters,
+                                    const ModelOptions& model = {});
 
 // beta and the reduced chi² of the normalised residuals of the direct fit with parameters `fitted`
-// (NaN when the fit is not ok, or a flux error is 0): beta for bins around the ingress duration
+// against the model with the options of `inputs` (NaN when the fit is not ok, or a flux error is
+// 0): beta for bins around the ingress duration
 // (tE - tD) / 2 of the fitted parameters divided by the mean spacing of the times; the reduced chi²
 // over N minus the free parameters of `inputs`.
 void DiagnoseResiduals(const EvaluationInputs& inputs, const DataSet& data, const ParameterVector& fitted,
@@ -59,7 +65,8 @@ void DiagnoseResiduals(const EvaluationInputs& inputs, const DataSet& data, cons
 long double ErrorScaleFactor(long double beta, long double reducedChi2);
 
 // The design of the direct fit at its parameters for the points in series order: the derivative
-// columns of the free parameters of `inputs` and the flux errors.
+// columns of the free parameters of `inputs` (of the model with its options, as the fitter forms
+// them) and the flux errors.
 FitDesign DesignInTimeOrder(const EvaluationInputs& inputs, const DataSet& data,
                             const ParameterVector& parameters, const ResidualSeries& series);
 

@@ -152,7 +152,7 @@ EvaluationResult Evaluate(const EvaluationRequest& request, const EvaluationHook
   result.chi2Logged = !refused;
   result.outcome = refused                                   ? EvaluationOutcome::kMethodRefused
                    : campaign.cancelled                      ? EvaluationOutcome::kCancelled
-                   : campaign.completedFits >= result.fitCount ? EvaluationOutcome::kCompleted
+                   : CampaignComplete(campaign)              ? EvaluationOutcome::kCompleted
                                                              : EvaluationOutcome::kCampaignFailed;
   const int n = data->pointCount;
   result.fluxErrors = Slots(data->fluxErrors, n);

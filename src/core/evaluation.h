@@ -61,9 +61,11 @@ struct EvaluationRequest {
 enum class EvaluationOutcome {
   kNotRun,          // the result of no call yet: nothing in it means anything
   kRefused,         // the request failed its Check (the messages say why): no fit ran, no numbers
-  kCompleted,       // every fit of the campaign completed: the numbers can be used
-  kCampaignFailed,  // a fit failed and the campaign stopped there: the statistics cover the fits
-                    // before it, which are not the campaign asked for; do not use them as its result
+  kCompleted,       // every fit of the campaign completed (ar, permutation: all but at most
+                    // MostFailedCopies copies, which are left out): the numbers can be used
+  kCampaignFailed,  // a fit failed and the campaign stopped there (ar, permutation: more copies
+                    // failed than MostFailedCopies allows): the statistics cover the fits that
+                    // completed, which are not the campaign asked for; do not use them as its result
   kMethodRefused,   // ar or permutation ran no fit (no direct fit, no noise model, too few points):
                     // no campaign numbers; the direct fit and the diagnostics are as far as they got
   kCancelled,       // a hook said stop: the fits before it are there, but not the campaign asked for

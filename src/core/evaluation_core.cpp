@@ -172,6 +172,18 @@ void BeginEvaluation(EvaluationInputs& in, DataSet& data, const std::string& chi
   in.startParameters = MakeParameterVector(v[kT0], v[kV], v[kP], v[kRp], v[kFs], v[kFp], v[kM], v[kA]);
 }
 
+bool UsableAsBestFit(const DirectFitResult& direct) {
+  switch (direct.outcome) {
+    case DirectFitOutcome::kConverged:
+    case DirectFitOutcome::kNoConvergence:
+    case DirectFitOutcome::kSingularAtMinimum:
+    case DirectFitOutcome::kNoCovariance:
+      return std::isfinite(direct.chi2);
+    default:
+      return false;
+  }
+}
+
 bool RunMethodCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource& random,
                        const EvaluationOutput& output, const std::string& chi2LogFileName,
                        CampaignResults& results, const CampaignOptions& options,
@@ -205,9 +217,15 @@ bool RunMethodCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSour
     return false;
   };
   const std::string name = ErrorMethodName(method.method);
-  if (!direct.Ok())
+  if (!UsableAsBestFit(direct))
     return refuse(NoiseSummary::Refusal::kNoDirectFit, Say("method.no_direct_fit", {{"method", name}}));
-  const ResidualSeries series = ResidualsInTimeOrder(data, direct.parameters);
+  if (!direct.Ok()) {
+    // The copies need the residuals and the derivatives at a point of lowest chi² found, not the
+    // covariance; each copy then finds its own minimum from there.
+    noise.fromUnconvergedFit = true;
+    output.Tell(Say("method.unconverged_direct_fit", {{"method", name}}), MessageDestination::kConsoleAndResultFile);
+  }
+  const ResidualSeries series = ResidualsInTimeOrder(data, direct.parameters, inputs.model);
   CampaignOptions methodOptions = options;
   if (method.method == ErrorMethod::kAutoregressive) {
     noise.ar = FitArModelToResiduals(series.residuals,
@@ -227,7 +245,10 @@ bool RunMethodCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSour
     fitInputs.variationCount = noise.shiftCount;
     methodOptions.copies = PermutationCopies(series, shifts);
   }
-  return RunFitCampaign(fitInputs, data, random, output, chi2LogFileName, results, methodOptions);
+  const bool ok = RunFitCampaign(fitInputs, data, random, output, chi2LogFileName, results, methodOptions);
+  noise.copyCount = results.fitCount;
+  noise.failedCopies = results.failedCopies;
+  return ok;
 }
 
 DirectFitResult FitMeasurements(const EvaluationInputs& inputs, const DataSet& data) {

@@ -95,12 +95,23 @@ void BeginEvaluation(EvaluationInputs& inputs, DataSet& data, const std::string&
 
 struct DirectFitResult;
 
+// Whether the direct fit's parameters can stand as the best fit the copies of ar and permutation
+// are made from and started at: a converged fit, and also one that stopped without converging or
+// without a covariance matrix at a finite chi² (kNoConvergence, kSingularAtMinimum, kNoCovariance),
+// since the copies need its residuals and derivatives, not its errors, and each copy is iterated to
+// its own minimum. Not one that never got anywhere (singular on the way, chi² not finite, no step).
+bool UsableAsBestFit(const DirectFitResult& direct);
+
 // The campaign of an error method after the direct fit of the same data set: results.noise with the
 // diagnostics of the direct fit's residuals and the method; with method.scaleErrors the flux errors
 // of `data` and the direct fit's chi² and errors scaled by ErrorScaleFactor; then RunFitCampaign, for
 // ar and permutation on the method's copies from the direct fit's parameters (permutation: one
-// fit per shift, results.fitCount of them). Without a usable direct fit or noise model, or with too
-// few points for a shift, those two run no fit: noise.refusal says why, the reason
+// fit per shift, results.fitCount of them; each copy iterated to its own minimum, a failed copy
+// counted in noise.failedCopies and left out, more than MostFailedCopies of them failing the
+// campaign). A direct fit that did not converge but is UsableAsBestFit serves as the best fit with
+// the line method.unconverged_direct_fit [method] (noise.fromUnconvergedFit). Without a usable
+// direct fit (method.no_direct_fit) or noise model, or with too few points for a shift, those two
+// run no fit: noise.refusal says why, the reason
 // (method.no_direct_fit, method.no_noise_model, method.too_few_points [method]) and campaign.failed
 // go to the console and the result file, and the chi² log keeps only its heading.
 bool RunMethodCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource& random,

@@ -301,6 +301,22 @@ void RunFit(const EvaluationInputs& inputs, const DataSet& data, std::int32_t k,
   finish(onward, chi2, ok);
 }
 
+// Fit k of a copy (CampaignOptions::copies) on record.varied (FitCopy); only `onward` is used,
+// and it never takes chi² from another fit.
+void RunCopyFit(const EvaluationInputs& inputs, const DataSet& data, std::int32_t k, FitWork& work,
+                FitRecord& record) {
+  FitEnding& ending = record.onward;
+  work.fitter.messages = [&ending](const std::string& line, MessageDestination destination) {
+    ending.messages.push_back(FitterLine(line, destination));
+  };
+  const CopyFitOutcome outcome = FitCopy(inputs, data, record.varied.data(), k, work);
+  work.fitter.messages = nullptr;
+  if (outcome.failed) Fail(ending, outcome.reason);
+  ending.chi2 = outcome.chi2;
+  ending.ok = outcome.ok;
+  ending.work = Snapshot(work);
+}
+
 void Emit(const EvaluationOutput& output, const std::vector<Message>& messages) {
   for (const Message& m : messages) output.Tell(m.message, m.destination);
 }
@@ -402,7 +418,7 @@ void Work(FitQueue& queue) {
     auto work = std::make_unique<FitWork>();
     FitRecord* record = nullptr;
     while (const std::int32_t k = queue.Take(record)) {
-      RunFit(queue.inputs_, queue.data_, k, *work, *record);
+      (queue.copies_ ? RunCopyFit : RunFit)(queue.inputs_, queue.data_, k, *work, *record);
       queue.Done(k);
     }
   } catch (...) {
@@ -427,6 +443,7 @@ bool RunFitCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource&
                     const EvaluationOutput& output, const std::string& chi2LogFileName,
                     CampaignResults& results, const CampaignOptions& options) {
   results.completedFits = 0;
+  results.failedCopies = 0;
   results.cancelled = false;
   long double chi2 = 10;
   bool ok = true;
@@ -467,6 +484,7 @@ bool RunFitCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource&
 
   std::unique_ptr<FitRecord> last;
   FitWork lastWork;
+  std::vector<Message> firstFailure;
   unsigned long long drawsOfFitsRun = 0;
   for (std::int32_t k = 1; k <= fitCount; ++k) {
     std::unique_ptr<FitRecord> record;
@@ -475,7 +493,7 @@ bool RunFitCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource&
     } else {
       FitRecord* taken = nullptr;
       queue.Take(taken);
-      RunFit(inputs, data, k, *inlineWork, *taken);
+      (options.copies ? RunCopyFit : RunFit)(inputs, data, k, *inlineWork, *taken);
       queue.Done(k);
       record = queue.Wait(k);
     }
@@ -484,21 +502,29 @@ bool RunFitCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource&
                               std::fabs(previous - record->firstChi2) < 0.1L &&
                               previous > record->firstChi2;
     FitEnding& ending = stopsAtFirst ? record->stopped : record->onward;
-    if (ending.failed) queue.Stop(k);
-    Emit(output, ending.messages);
-    chi2 = ending.chi2FromPrevious ? previous : ending.chi2;
-    ok = ending.ok;
+    // A failed copy is counted and left out, without its lines; a failed variation ends the campaign.
+    const bool failed = ending.failed && !options.copies;
+    if (failed) queue.Stop(k);
+    if (!options.copies || !ending.failed) Emit(output, ending.messages);
+    if (ending.failed && options.copies) {
+      // The first failed copy's reason is told should too many fail (without its campaign.failed).
+      if (results.failedCopies++ == 0)
+        firstFailure.assign(ending.messages.begin(), ending.messages.end() - (ending.messages.empty() ? 0 : 1));
+    } else {
+      chi2 = ending.chi2FromPrevious ? previous : ending.chi2;
+      ok = ending.ok;
+    }
     if (!ending.failed) {
-      results.fitted[k] = ending.work.parameters;
-      results.fitChi2[k] = chi2;
-      if (k == 1) {
+      const std::int32_t slot = results.completedFits + 1;
+      results.fitted[slot] = ending.work.parameters;
+      results.fitChi2[slot] = chi2;
+      if (slot == 1) {
         for (int j = 1; j <= data.pointCount; ++j)
           data.firstFitModel[j] = OptionsModelFlux(inputs.model, results.fitted[1], data.times[j]);
       }
-      EclipseDurations(results.fitted[k], results.tE[k], results.tD[k], results.fwhm[k]);
-      results.completedFits = k;
+      EclipseDurations(results.fitted[slot], results.tE[slot], results.tD[slot], results.fwhm[slot]);
+      results.completedFits = slot;
     }
-    const bool failed = ending.failed;
     lastWork = Snapshot(ending.work);
     drawsOfFitsRun += record->draws;
     last = std::move(record);
@@ -521,10 +547,26 @@ bool RunFitCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource&
     CopyFitState(lastWork, results.work);
   }
   if (copy != nullptr) random.Discard(drawsOfFitsRun);
+  if (options.copies && results.failedCopies > MostFailedCopies(fitCount)) {
+    output.Tell(Say("campaign.too_many_failed_copies", {{"failed", IntegerText(results.failedCopies)},
+                                                        {"copies", IntegerText(fitCount)},
+                                                        {"most", IntegerText(MostFailedCopies(fitCount))}}),
+                MessageDestination::kConsoleAndResultFile);
+    Emit(output, firstFailure);
+    output.Tell(Say("campaign.failed"), MessageDestination::kConsoleAndResultFile);
+    ok = false;
+  }
   results.chi2 = chi2;
   results.ok = ok;
   if (!chi2LogFileName.empty()) WriteChi2Log(chi2LogFileName, chi2);
   return ok;
+}
+
+std::int32_t MostFailedCopies(std::int32_t copies) { return copies > 0 ? copies / 10 : 0; }
+
+bool CampaignComplete(const CampaignResults& results) {
+  return results.completedFits + results.failedCopies >= results.fitCount &&
+         results.failedCopies <= MostFailedCopies(results.fitCount);
 }
 
 void ComputeStatistics(std::int32_t n, CampaignResults& results) {

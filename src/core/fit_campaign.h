@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "core_message.h"
 #include "eclipse_model.h"
 #include "error_method_types.h"
 #include "inputs_and_data.h"
@@ -81,6 +83,9 @@ struct CampaignResults {
   DataArray fitChi2{};  // chi² of fit k's parameters against its varied fluxes
   std::int32_t fitCount = 0;       // fits the campaign set out to run
   std::int32_t completedFits = 0;  // fits of this campaign that ran to their end
+  // Copies (CampaignOptions::copies) whose fit failed: they are left out, the fits that completed
+  // stand in slots 1..completedFits in fit order. Always 0 for the random variations.
+  std::int32_t failedCopies = 0;
   bool cancelled = false;          // options.stop ended it before fitCount fits had run
   long double chi2 = 0;            // the fitter's chi² when the campaign ended
   bool ok = false;                 // the ok flag of the last MRQMIN call
@@ -122,19 +127,63 @@ struct CampaignOptions {
   // completed or failed.
   std::function<void(std::int32_t fitsDone, std::int32_t fitCount)> progress;
   // Copies other than the random variations of the measured fluxes (error_methods.h): made for each
-  // fit in fit order, from `random`. Each such fit stands on its own: its first stopping test is
-  // against its own steps only, never against the previous fit's chi².
+  // fit in fit order, from `random`. Each such fit stands on its own and is iterated to its own
+  // minimum (the test at kCopyChi2Tolerance below), not stopped by the campaign's test of the first step; a copy whose
+  // fit fails is counted (results.failedCopies) and left out, without its lines, and the campaign
+  // goes on. More than MostFailedCopies of them fail the campaign: campaign.too_many_failed_copies
+  // [failed, copies, most], the first failed copy's reason, campaign.failed.
   CopyMaker copies;
   // Asked after each fit but the last (after progress): true ends the campaign there, with
   // results.cancelled set.
   std::function<bool()> stop;
 };
 
+// The stopping test of a copy's fit. A copy starts at the best fit of the data it was made from, so
+// its first step often gains less than the campaign's 0.1 in chi² while the copy's own minimum is
+// still far; and where a free parameter has almost no influence at the start (p near 0, where the
+// model depends on p²) the fitter damps every step so strongly that each gains nearly nothing. The
+// fit therefore goes on until one of these holds after an accepted step:
+// - converged: kCopyConfirmations accepted steps in a row, each nearly undamped (lambda below 1
+//   after it), each lowering chi² by at most kCopyChi2Tolerance of it and moving every free
+//   parameter by at most kCopyStepTolerance * (1 + |value|);
+// - no step lowers chi² any more (lambda above 1e15, as the direct fit takes it).
+// A copy's fit that has not stopped after kCopyMaxCalls calls fails, and so does one that ends with
+// every free parameter still at the best fit (it never moved: no spread of 0 from a frozen fit).
+constexpr long double kCopyChi2Tolerance = 1e-9L;
+constexpr long double kCopyStepTolerance = 1e-7L;
+constexpr int kCopyConfirmations = 2;
+constexpr int kCopyMaxCalls = 2000;
+
+// How the fit of one copy ended.
+struct CopyFitOutcome {
+  bool failed = false;
+  bool ok = true;  // the ok flag of the fit's last MRQMIN call
+  long double chi2 = 0;
+  // Why it failed, as the campaign names a failed fit; none when the fitter's own check (a
+  // singular matrix) ended it.
+  std::optional<CoreMessage> reason;
+};
+
+// Fit k of the copy values[1..pointCount] from inputs.startValues with the free parameters of
+// `inputs`, to the copy's own minimum by the test above (in copy_fit.cpp). `work` is the caller's,
+// reused from fit to fit, and holds the fitted state afterwards; the fitter's lines go to the sink
+// the caller set in work.fitter.messages.
+CopyFitOutcome FitCopy(const EvaluationInputs& inputs, const DataSet& data, const long double* values,
+                       std::int32_t k, FitWork& work);
+
+// The most copies of `copies` that may fail without failing the campaign: a tenth of them (rounded
+// down), so that at least nine in ten copies are in the statistics.
+std::int32_t MostFailedCopies(std::int32_t copies);
+
+// Whether the campaign ran every fit it set out to run, with no more than MostFailedCopies copies
+// failed (and no random variation failed): its statistics are the campaign's result.
+bool CampaignComplete(const CampaignResults& results);
+
 // The number of fitting threads for a requested count: the request when positive, else a positive
 // ECLIPSEFIT_THREADS, else the number of cores (at least 1).
 int CampaignThreadCount(int requested);
 
-// Runs inputs.variationCount fits from inputs.startValues. The first fit's model values go to
+// Runs inputs.variationCount fits from inputs.startValues (copies: see CampaignOptions::copies). The first fit's model values go to
 // data.firstFitModel[1..pointCount] (the fluxes as read while no fit has completed). A fit fails
 // when MRQMIN reports a failure (also in the covariance call: a matrix that stays singular), when
 // chi² is not finite, when it has not stopped after kMaxFitIterations calls, or when it stops with

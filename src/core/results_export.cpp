@@ -153,7 +153,7 @@ std::string EvaluationJson(const EvaluationInputs& in, std::uint64_t seed, const
                            const DirectFitResult& direct, const std::string& directFitReason) {
   const int used = r.statisticsFitCount;
   std::string failureText = "null";
-  if (r.completedFits < in.variationCount) {
+  if (r.completedFits + r.failedCopies < in.variationCount || r.failedCopies > MostFailedCopies(in.variationCount)) {
     std::string joined;
     for (const std::string& line : failure) joined += (joined.empty() ? "" : "\n") + line;
     failureText = JsonString(joined);
@@ -238,6 +238,12 @@ std::string EvaluationJson(const EvaluationInputs& in, std::uint64_t seed, const
   }
   j += "," + Key("shifts") +
        (noise.method == ErrorMethod::kPermutation ? std::to_string(noise.shiftCount) : std::string("null"));
+  // The copies' fits of ar and permutation; mc's JSON stays as it was.
+  if (noise.method != ErrorMethod::kMonteCarlo && noise.refusal == NoiseSummary::Refusal::kNone) {
+    j += "," + Key("copies") + std::to_string(noise.copyCount);
+    j += "," + Key("failedCopies") + std::to_string(noise.failedCopies);
+    j += "," + Key("fromUnconvergedFit") + JsonBool(noise.fromUnconvergedFit);
+  }
   j += "}}";
   return j;
 }

@@ -88,6 +88,16 @@ const std::vector<CatalogueEntry> kEntries = {
     {"method.no_direct_fit", "Der Fit der Messwerte ist fehlgeschlagen: ohne seine Residuen kein Fehlerverfahren {method}"},
     {"method.no_noise_model", "Die Residuen ergeben kein Rauschmodell: kein Fehlerverfahren {method}"},
     {"method.too_few_points", "Zu wenige Messpunkte für das Fehlerverfahren {method}"},
+    {"method.unconverged_direct_fit",
+     "Der Fit der Messwerte konvergierte nicht: die Kopien des Fehlerverfahrens {method} gehen von seinem "
+     "letzten Stand aus, jede wird bis zu ihrem eigenen Minimum gefittet"},
+    // Copies of ar and permutation whose fit failed: left out, the campaign fails beyond a tenth.
+    {"campaign.too_many_failed_copies",
+     "Die Fits von {failed} der {copies} Kopien sind fehlgeschlagen, mehr als die zulässigen {most} "
+     "(ein Zehntel)"},
+    {"report.failed_copies.one", "{failed} von {copies} Kopien ließ sich nicht fitten und fehlt in der Statistik"},
+    {"report.failed_copies.many",
+     "{failed} von {copies} Kopien ließen sich nicht fitten und fehlen in der Statistik"},
     // The campaign's progress.
     {"progress.fits", "Fit {done} von {count}"},
     // Why the direct fit gives no errors (the JSON's reason).

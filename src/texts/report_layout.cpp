@@ -201,6 +201,10 @@ std::vector<std::string> MethodReportLines(const NoiseSummary& summary) {
     lines.push_back(Text(Say("report.method_ar", {{"order", IntegerText(summary.ar.model.Order())}})));
   if (summary.method == ErrorMethod::kPermutation)
     lines.push_back(Text(Say("report.method_permutation", {{"shifts", IntegerText(summary.shiftCount)}})));
+  if (summary.failedCopies > 0) {
+    lines.push_back(Text(Say(summary.failedCopies == 1 ? "report.failed_copies.one" : "report.failed_copies.many",
+                             {{"failed", IntegerText(summary.failedCopies)}, {"copies", IntegerText(summary.copyCount)}})));
+  }
   if (summary.scaled)
     lines.push_back(Text(Say("report.scaled", {{"factor", FixedText(summary.scaleFactor, 0, 4)}})));
   return lines;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -652,8 +653,12 @@ TEST(BatchMode, ArAndPermutationAreNamedAndGiveTheSameBytesForAnyThreadCount) {
     EXPECT_EQ(result[0], result[1]) << method;
     const QJsonObject parsed = ParseJson(json[0]);
     EXPECT_EQ(parsed["inputs"].toObject()["method"].toString().toStdString(), method);
-    EXPECT_EQ(parsed["completedFits"].toInt(), 20);
     const QJsonObject noise = parsed["noise"].toObject();
+    // Every copy fitted: completed, or failed and counted (at most a tenth of them).
+    EXPECT_EQ(noise["copies"].toInt(), 20) << method;
+    EXPECT_EQ(parsed["completedFits"].toInt() + noise["failedCopies"].toInt(), 20) << method;
+    EXPECT_LE(noise["failedCopies"].toInt(), 2) << method;
+    EXPECT_TRUE(noise["fromUnconvergedFit"].isBool()) << method;
     EXPECT_TRUE(noise["beta"].isDouble());
     EXPECT_TRUE(noise["reducedChi2"].isDouble());
     EXPECT_TRUE(noise["scaleFactor"].isNull());
@@ -697,6 +702,40 @@ TEST(BatchMode, ScaleErrorsMultipliesTheErrorsByTheFactorAndSaysSo) {
   const ProgramRun screen = RunProgram({"--batch", kSample, "--count", "5", "--seed", "2", "--scale-errors",
                                         "--factor", "0.5", "--result", "screen.txt"});
   EXPECT_NE(screen.out.find(" Fehler skaliert um den Faktor"), std::string::npos) << screen.out;
+}
+
+// A central passage (p = 0 in truth), whose direct fit ends at p near 0: ar and permutation give t0
+// a spread like the direct fit's covariance error, not a frozen "± 0.00s", and exit with 0.
+TEST(BatchMode, ArAndPermutationOfABestFitAtPZeroGiveTheSpreadOfT0) {
+  TemporaryDirectory dir;
+  const ParameterVector truth = MakeParameterVector(2.75L, 11.24L, 0, 0.2L, 0, 0.39L, 0, 0);
+  std::mt19937_64 engine(5);
+  std::normal_distribution<double> normal(0.0, 1.0);
+  std::string curve;
+  for (int i = 0; i < 300; ++i) {
+    const long double t = 2.45L + 0.6L * i / 299;
+    char line[80];
+    std::snprintf(line, sizeof line, "%.6f;%.6f;0.004\r\n", static_cast<double>(t),
+                  static_cast<double>(ModelFlux(truth, t) + 0.004L * normal(engine)));
+    curve += line;
+  }
+  WriteBytes("zentral.csv", curve);
+  for (const std::string method : {"ar", "permutation"}) {
+    const ProgramRun run = RunProgram({"--batch", "zentral.csv", "--count", "60", "--seed", "3", "--method", method,
+                                       "--t0", "2.752", "--v", "12", "--p", "0.3", "--rp", "0.22", "--fs", "0.01",
+                                       "--fp", "0.38", "--m", "0", "--a", "0", "--vary-slope", "n",
+                                       "--vary-quadratic", "n", "--json", "--result", method + ".txt"});
+    ASSERT_EQ(run.exitCode, 0) << method << run.err;
+    const QJsonObject parsed = ParseJson(run.out);
+    const QJsonObject direct = parsed["directFit"].toObject();
+    ASSERT_TRUE(direct["ok"].toBool()) << method;
+    ASSERT_LT(std::fabs(direct["parameters"].toObject()["p"].toDouble()), 1e-4) << "the premise: p near 0";
+    const double error = direct["errors"].toObject()["t0"].toDouble();
+    const double spread = parsed["parameters"].toObject()["t0"].toObject()["spread"].toDouble();
+    EXPECT_GT(spread, 0.5 * error) << method << ": " << spread * 3600 << " s against " << error * 3600 << " s";
+    EXPECT_LT(spread, 2 * error) << method;
+    EXPECT_TRUE(parsed["failure"].isNull()) << method;
+  }
 }
 
 TEST(BatchMode, AFailedCampaignExitsWithOneAndReportsTheFailure) {

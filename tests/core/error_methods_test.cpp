@@ -1,9 +1,13 @@
 // Tests of the error methods: the names, the AR copies' noise against the model's autocovariances
 // (closed form and impulse-response sums), the permutation copies and shift set, the campaign of
 // each method for one and two threads, mc through the method path as the plain campaign, the noise
-// diagnostics and the scale factor against independent sums, the hint lines' limit.
+// diagnostics and the scale factor against independent sums, the hint lines' limit; copies of a best
+// fit at p = 0 that move to their own minima, failed copies counted and the limit beyond which they
+// fail the method, a direct fit that did not converge as the best fit, the diagnostics and the copies
+// with the model's options.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -13,9 +17,13 @@
 #include <vector>
 
 #include "error_methods.h"
+#include "evaluation.h"
 #include "evaluation_core.h"
 #include "fit_campaign.h"
+#include "limb_darkening_reference.h"
+#include "message_catalogue.h"
 #include "noise_test_support.h"
+#include "results_export.h"
 #include "report_layout.h"
 #include "results_report.h"
 #include "test_support.h"
@@ -354,6 +362,365 @@ TEST(NoiseHintLines, OnlyAboveTheLimitAndOnlyThenInTheReport) {
     file.insert(file.end() - 1, c.lines.begin(), c.lines.end());
     EXPECT_EQ(ReportFileLines(inputs, *data, *results), file);
   }
+}
+
+// A central passage (p = 0 in truth): the direct fit ends at p near 0, where the model depends on p
+// only through p², so the fitter's derivative in p nearly vanishes and every damped step from there
+// gains almost nothing. The copies must still move to their own minima: the spread of t0 is then the
+// direct fit's covariance error (t0 is uncorrelated with p by the symmetry), not a frozen 0.
+std::unique_ptr<DataSet> CentralCurve(std::uint64_t seed) {
+  const ParameterVector truth = MakeParameterVector(2.75L, 11.24L, 0, 0.2L, 0, 0.39L, 0, 0);
+  auto data = std::make_unique<DataSet>();
+  std::mt19937_64 engine(seed);
+  std::normal_distribution<double> normal(0.0, 1.0);
+  constexpr int kN = 300;
+  data->pointCount = kN;
+  for (int i = 1; i <= kN; ++i) {
+    data->times[i] = 2.45L + 0.6L * (i - 1) / (kN - 1);
+    data->fluxes[i] = ModelFlux(truth, data->times[i]) + 0.004L * normal(engine);
+    data->fluxErrors[i] = 0.004L;
+  }
+  data->measuredFluxes = data->fluxes;
+  return data;
+}
+
+TEST(RunMethodCampaign, CopiesOfABestFitAtPZeroMoveToTheirOwnMinima) {
+  TemporaryDirectory dir;
+  const std::unique_ptr<DataSet> data = CentralCurve(5);
+  for (const ErrorMethod m : {ErrorMethod::kAutoregressive, ErrorMethod::kPermutation}) {
+    MethodRun run;
+    run.data = std::make_unique<DataSet>(*data);
+    run.inputs = Inputs(60);
+    run.inputs.startValues[kP] = 0.3L;
+    run.inputs.varySlope = run.inputs.varyQuadratic = false;
+    run.inputs.startValues[kM] = 0;
+    run.direct = FitMeasurements(run.inputs, *run.data);
+    ASSERT_TRUE(run.direct.Ok());
+    ASSERT_LT(std::fabs(run.direct.parameters[kP]), 1e-4L) << "the premise: the best fit ends at p near 0";
+    MethodSettings method;
+    method.method = m;
+    MersenneTwisterRandom random;
+    random.Seed(3);
+    run.ok = RunMethodCampaign(run.inputs, *run.data, random, EvaluationOutput{}, "", *run.results, {}, method,
+                               run.direct);
+    ASSERT_TRUE(run.ok) << ErrorMethodName(m);
+    ASSERT_TRUE(CampaignComplete(*run.results)) << ErrorMethodName(m);
+    ComputeStatistics(run.results->fitCount, *run.results);
+    const long double spread = run.results->parameterSpreads[kT0];
+    const long double error = run.direct.errors[kT0];
+    EXPECT_GT(spread, 0.5L * error) << ErrorMethodName(m) << ": " << static_cast<double>(spread * 3600) << " s against "
+                                    << static_cast<double>(error * 3600) << " s";
+    EXPECT_LT(spread, 2 * error) << ErrorMethodName(m);
+    EXPECT_GT(run.results->parameterSpreads[kV], 0.1L * run.direct.errors[kV]) << ErrorMethodName(m);
+    EXPECT_GT(run.results->fwhmSpread, 0) << ErrorMethodName(m);
+  }
+}
+
+// The copies' values: the measured fluxes, with a NaN at one point for the fits in `bad`, which
+// then fail (chi² not finite), and a small shift of the level that differs from copy to copy.
+CopyMaker CopiesFailingAt(const DataSet& data, std::vector<int> bad) {
+  return [&data, bad](std::int32_t k, RandomSource&, long double* copy) {
+    for (int i = 1; i <= data.pointCount; ++i) copy[i] = data.measuredFluxes[i] + 1e-4L * (k % 7);
+    for (const int b : bad)
+      if (b == k) copy[17] = kNaN;
+  };
+}
+
+TEST(RunFitCampaign, AFailedCopyIsCountedAndLeftOutMoreThanATenthFailTheCampaign) {
+  TemporaryDirectory dir;
+  auto data = Curve(120, 0, 0.01L, 4);
+  EvaluationInputs inputs = Inputs(20);
+  const DirectFitResult direct = FitMeasurements(inputs, *data);
+  ASSERT_TRUE(direct.Ok());
+  inputs.startValues = direct.parameters;
+  auto run = [&](const std::vector<int>& bad, std::vector<CoreMessage>& messages, CampaignResults& results) {
+    DataSet copy = *data;
+    MersenneTwisterRandom random;
+    random.Seed(1);
+    EvaluationOutput output;
+    output.messages = [&messages](const CoreMessage& m, MessageDestination) { messages.push_back(m); };
+    CampaignOptions options;
+    options.copies = CopiesFailingAt(*data, bad);
+    options.threads = 2;
+    return RunFitCampaign(inputs, copy, random, output, "", results, options);
+  };
+  std::vector<CoreMessage> none;
+  auto clean = std::make_unique<CampaignResults>();
+  ASSERT_TRUE(run({}, none, *clean));
+  ASSERT_EQ(clean->completedFits, 20);
+  EXPECT_EQ(clean->failedCopies, 0);
+  EXPECT_TRUE(none.empty());
+  EXPECT_EQ(MostFailedCopies(20), 2);
+  const struct {
+    std::vector<int> bad;
+    bool complete;
+  } cases[] = {{{3}, true}, {{1, 20}, true}, {{2, 5, 9}, false}, {{4, 6, 8, 10, 12}, false}};
+  for (const auto& c : cases) {
+    std::vector<CoreMessage> messages;
+    auto results = std::make_unique<CampaignResults>();
+    const bool ok = run(c.bad, messages, *results);
+    const int failed = static_cast<int>(c.bad.size());
+    EXPECT_EQ(ok, c.complete) << failed;
+    EXPECT_EQ(CampaignComplete(*results), c.complete) << failed;
+    EXPECT_EQ(results->fitCount, 20);
+    EXPECT_EQ(results->failedCopies, failed);
+    // Every copy was fitted; the good ones stand in order in the first slots, as the clean run's.
+    ASSERT_EQ(results->completedFits, 20 - failed);
+    int slot = 0;
+    for (int k = 1; k <= 20; ++k) {
+      if (std::find(c.bad.begin(), c.bad.end(), k) != c.bad.end()) continue;
+      ++slot;
+      for (int j = 1; j <= kParameterCount; ++j)
+        EXPECT_TRUE(SameBits(results->fitted[slot][j], clean->fitted[k][j])) << failed << " " << k;
+      EXPECT_TRUE(SameBits(results->fwhm[slot], clean->fwhm[k])) << k;
+    }
+    // No line per failed copy; beyond the limit the count, the first failed copy's reason and
+    // campaign.failed.
+    if (c.complete) {
+      EXPECT_TRUE(messages.empty()) << failed;
+    } else {
+      ASSERT_EQ(messages.size(), 3u) << failed;
+      EXPECT_EQ(messages[0], Say("campaign.too_many_failed_copies",
+                                 {{"failed", std::to_string(failed)}, {"copies", "20"}, {"most", "2"}}));
+      EXPECT_EQ(Text(messages[0]), "Die Fits von " + std::to_string(failed) +
+                                       " der 20 Kopien sind fehlgeschlagen, mehr als die zulässigen 2 (ein Zehntel)");
+      EXPECT_EQ(messages[1], Say("campaign.fit_not_finite", {{"fit", std::to_string(c.bad.front())}}));
+      EXPECT_EQ(messages[2], Say("campaign.failed"));
+    }
+  }
+}
+
+TEST(RunMethodCampaign, FailedCopiesInTheReportAndTheJson) {
+  NoiseSummary noise;
+  noise.method = ErrorMethod::kAutoregressive;
+  noise.copyCount = 200;
+  const struct {
+    int failed;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {0, {"Fehlerverfahren ar: Monte-Carlo mit AR(0)-Rauschen nach den Residuen"}},
+      {1,
+       {"Fehlerverfahren ar: Monte-Carlo mit AR(0)-Rauschen nach den Residuen",
+        "1 von 200 Kopien ließ sich nicht fitten und fehlt in der Statistik"}},
+      {7,
+       {"Fehlerverfahren ar: Monte-Carlo mit AR(0)-Rauschen nach den Residuen",
+        "7 von 200 Kopien ließen sich nicht fitten und fehlen in der Statistik"}},
+  };
+  for (const auto& c : cases) {
+    noise.failedCopies = c.failed;
+    EXPECT_EQ(MethodReportLines(noise), c.lines) << c.failed;
+  }
+  // The JSON: the copies and the failed ones with ar and permutation, nothing of them with mc.
+  auto data = Curve(60, 0, 0.01L, 2);
+  EvaluationInputs inputs = Inputs(10);
+  auto results = std::make_unique<CampaignResults>();
+  results->fitCount = 10;
+  results->completedFits = 9;
+  results->failedCopies = 1;
+  results->fitted[1] = kTruth;
+  ComputeStatistics(10, *results);
+  DirectFitResult direct;
+  for (const ErrorMethod m : {ErrorMethod::kMonteCarlo, ErrorMethod::kAutoregressive, ErrorMethod::kPermutation}) {
+    results->noise = NoiseSummary{};
+    results->noise.method = m;
+    results->noise.copyCount = 10;
+    results->noise.failedCopies = 1;
+    const std::string json = EvaluationJson(inputs, 1, *data, *results, {}, direct, "");
+    const bool copies = m != ErrorMethod::kMonteCarlo;
+    EXPECT_EQ(json.find("\"copies\":10,\"failedCopies\":1,\"fromUnconvergedFit\":false") != std::string::npos, copies)
+        << ErrorMethodName(m);
+    EXPECT_EQ(json.find("failedCopies") != std::string::npos, copies) << ErrorMethodName(m);
+    // One failed copy of ten is within the limit: no failure.
+    EXPECT_NE(json.find("\"failure\":null"), std::string::npos) << ErrorMethodName(m);
+  }
+  results->noise.fromUnconvergedFit = true;
+  EXPECT_NE(EvaluationJson(inputs, 1, *data, *results, {}, direct, "").find("\"fromUnconvergedFit\":true}"),
+            std::string::npos);
+  // Two failed copies of ten are more than a tenth: the campaign's lines are the failure.
+  results->failedCopies = 2;
+  results->completedFits = 8;
+  EXPECT_NE(EvaluationJson(inputs, 1, *data, *results, {"Die Fits ...", "fehlgeschlagen!"}, direct, "")
+                .find("\"failure\":\"Die Fits ...\\nfehlgeschlagen!\""),
+            std::string::npos);
+}
+
+// A direct fit that stopped without converging still gives ar and permutation their best fit (its
+// residuals and derivatives), with a line saying so; one that never got anywhere does not.
+TEST(RunMethodCampaign, ADirectFitThatDidNotConvergeStillServesAsTheBestFit) {
+  TemporaryDirectory dir;
+  auto data = Curve(150, 0, 0.01L, 12);
+  const EvaluationInputs inputs = Inputs(20);
+  const DirectFitResult converged = FitMeasurements(inputs, *data);
+  ASSERT_TRUE(converged.Ok());
+  const struct {
+    DirectFitOutcome outcome;
+    bool runs;
+  } cases[] = {{DirectFitOutcome::kNoConvergence, true},
+               {DirectFitOutcome::kSingularAtMinimum, true},
+               {DirectFitOutcome::kNoCovariance, true},
+               {DirectFitOutcome::kSingular, false},
+               {DirectFitOutcome::kNoStep, false},
+               {DirectFitOutcome::kNotFinite, false}};
+  for (const ErrorMethod m : {ErrorMethod::kAutoregressive, ErrorMethod::kPermutation}) {
+    for (const auto& c : cases) {
+      // Where a fit stopped short of the minimum: a little off it, without errors.
+      DirectFitResult direct = converged;
+      direct.outcome = c.outcome;
+      direct.parameters[kT0] += 0.2L * converged.errors[kT0];
+      direct.parameters[kRp] += 0.2L * converged.errors[kRp];
+      for (int j = 1; j <= kParameterCount; ++j) direct.errors[j] = kNaN;
+      auto copy = std::make_unique<DataSet>(*data);
+      auto results = std::make_unique<CampaignResults>();
+      std::vector<CoreMessage> messages;
+      EvaluationOutput output;
+      output.messages = [&messages](const CoreMessage& message, MessageDestination) { messages.push_back(message); };
+      MethodSettings method;
+      method.method = m;
+      MersenneTwisterRandom random;
+      random.Seed(4);
+      const bool ok = RunMethodCampaign(inputs, *copy, random, output, "", *results, {}, method, direct);
+      const std::string name = ErrorMethodName(m);
+      ASSERT_FALSE(messages.empty()) << name;
+      if (c.runs) {
+        EXPECT_TRUE(ok) << name;
+        EXPECT_EQ(results->noise.refusal, NoiseSummary::Refusal::kNone) << name;
+        EXPECT_TRUE(results->noise.fromUnconvergedFit) << name;
+        EXPECT_EQ(messages[0], Say("method.unconverged_direct_fit", {{"method", name}})) << name;
+        EXPECT_TRUE(CampaignComplete(*results)) << name;
+        ComputeStatistics(results->fitCount, *results);
+        // The copies' minima lie around the data's, within the spread.
+        EXPECT_LT(std::fabs(results->parameterMeans[kT0] - converged.parameters[kT0]),
+                  results->parameterSpreads[kT0]) << name;
+      } else {
+        EXPECT_FALSE(ok) << name;
+        EXPECT_EQ(results->noise.refusal, NoiseSummary::Refusal::kNoDirectFit) << name;
+        EXPECT_EQ(messages[0], Say("method.no_direct_fit", {{"method", name}})) << name;
+        EXPECT_EQ(results->completedFits, 0) << name;
+      }
+    }
+  }
+}
+
+// A transit-like passage of a small dark body over a limb-darkened star (Rp = 8 occulter radii),
+// every flux from the brute-force integral over the star's disk, with white noise at the stated
+// errors. Fitted with the law, the diagnostics must be those of that fit: the hint's reduced chi²
+// is the fit's chi² over N minus the free parameters, and no hint (the plain model, which has no
+// limb darkening, is far off these points).
+TEST(DiagnoseResiduals, UseTheModelWithItsOptions) {
+  const ParameterVector truth = MakeParameterVector(2.75L, 40, 2, 8, 0, 1, 0, 0);
+  const long double u1 = 0.4L, u2 = 0.25L;
+  constexpr int kN = 240;
+  constexpr long double kNoise = 3e-4L;
+  EvaluationRequest request;
+  std::mt19937_64 engine(21);
+  std::normal_distribution<double> normal(0.0, 1.0);
+  for (int i = 0; i < kN; ++i) {
+    const long double t = 2.2L + 1.1L * i / (kN - 1);
+    const long double s = (t - truth[kT0]) * truth[kV];
+    const long double d = std::sqrt(truth[kP] * truth[kP] + s * s);
+    request.times.push_back(t);
+    request.fluxes.push_back(truth[kFs] + truth[kFp] * (1 - ld_reference::LostFraction(d / truth[kRp], 1 / truth[kRp], u1, u2)) +
+                             kNoise * normal(engine));
+    request.errors.push_back(kNoise);
+  }
+  request.start = MakeParameterVector(2.751L, 38, 2.2L, 7.8L, 0, 1.001L, 0, 0);
+  request.model.u1 = u1;
+  request.model.u2 = u2;
+  request.variationCount = 30;
+  request.seed = 8;
+  for (const ErrorMethod m : {ErrorMethod::kMonteCarlo, ErrorMethod::kAutoregressive}) {
+    request.method.method = m;
+    const EvaluationResult result = Evaluate(request);
+    ASSERT_TRUE(result.direct.Ok()) << ErrorMethodName(m);
+    ASSERT_EQ(result.outcome, EvaluationOutcome::kCompleted) << ErrorMethodName(m);
+    const NoiseSummary& noise = result.campaign->noise;
+    const long double fitReducedChi2 = result.direct.chi2 / (kN - 6);
+    EXPECT_NEAR(noise.reducedChi2, fitReducedChi2, 1e-9L * fitReducedChi2) << ErrorMethodName(m);
+    EXPECT_LT(noise.reducedChi2, 1.2L) << ErrorMethodName(m);
+    EXPECT_LT(noise.beta, 1.2L) << ErrorMethodName(m);
+    EXPECT_TRUE(NoiseHintLines(noise).empty()) << ErrorMethodName(m);
+    // The premise: the plain model at the same parameters is far off the points.
+    long double plain = 0;
+    for (int i = 0; i < kN; ++i) {
+      const long double r = (request.fluxes[i] - ModelFlux(result.direct.parameters, request.times[i])) / kNoise;
+      plain += r * r;
+    }
+    ASSERT_GT(plain / (kN - 6), 3) << ErrorMethodName(m);
+  }
+  // The ar copies are the model with the law plus noise: their fits lie around the direct fit's
+  // Rp and t0, within the spread (copies of the plain model would pull them off).
+  request.method.method = ErrorMethod::kAutoregressive;
+  const EvaluationResult result = Evaluate(request);
+  for (const int j : {kT0, kRp, kV})
+    EXPECT_LT(std::fabs(result.campaign->parameterMeans[j] - result.direct.parameters[j]),
+              result.campaign->parameterSpreads[j]) << j;
+  // --scale-errors takes the same diagnostics: white noise at its stated errors is not scaled up much.
+  request.method.scaleErrors = true;
+  const EvaluationResult scaled = Evaluate(request);
+  EXPECT_TRUE(scaled.campaign->noise.scaled);
+  EXPECT_LT(scaled.campaign->noise.scaleFactor, 1.2L);
+}
+
+// Coverage with white noise, from injected curves with a known truth (as bench/coverage_bench makes
+// them: 300 points over 0.6 h, flux error 0.01, start values near the truth, both trends free): the
+// share of curves whose 16-84 % range of the copies' fits holds the true FWHM, and t0 for ar. Ideal
+// about 68 %; fixed seeds, so the figures are the same on every run. The band is wide (60 curves
+// scatter by about 6 %), yet it tells the copies' own minima from the campaign's first-step stop:
+// stopped there, ar's copies held FWHM for 48 % of these curves (now 73 %, permutation 72 %, and t0
+// with ar 70 %).
+TEST(Coverage, ArAndPermutationHoldTheTrueFwhmInAboutTwoThirdsOfWhiteNoiseCurves) {
+  const ParameterVector truth = MakeParameterVector(2.75L, 11.24L, 0.6L, 0.2L, 0, 0.39L, 0.025L, 0);
+  const ParameterVector start = MakeParameterVector(2.753L, 12.0L, 0.55L, 0.22L, 0.01L, 0.38L, 0, 0);
+  long double tE = 0, tD = 0, trueFwhm = 0;
+  EclipseDurations(truth, tE, tD, trueFwhm);
+  constexpr int kCurves = 60, kPoints = 300, kCopies = 100;
+  int curves[2] = {}, fwhmInside[2] = {}, t0Inside[2] = {};
+  auto data = std::make_unique<DataSet>();
+  auto results = std::make_unique<CampaignResults>();
+  for (int c = 0; c < kCurves; ++c) {
+    std::mt19937_64 engine(1 + c);
+    std::normal_distribution<double> normal(0.0, 1.0);
+    data->pointCount = kPoints;
+    for (int i = 1; i <= kPoints; ++i) {
+      data->times[i] = truth[kT0] - 0.3L + 0.6L * (i - 1) / (kPoints - 1);
+      data->fluxes[i] = ModelFlux(truth, data->times[i]) + 0.01L * normal(engine);
+      data->fluxErrors[i] = 0.01L;
+    }
+    data->measuredFluxes = data->fluxes;
+    EvaluationInputs inputs = Inputs(kCopies);
+    inputs.startValues = start;
+    const DirectFitResult direct = FitMeasurements(inputs, *data);
+    ASSERT_TRUE(direct.Ok()) << c;
+    for (const int m : {0, 1}) {
+      MethodSettings method;
+      method.method = m == 0 ? ErrorMethod::kAutoregressive : ErrorMethod::kPermutation;
+      DataSet copy = *data;
+      DirectFitResult fit = direct;
+      MersenneTwisterRandom random;
+      random.Seed(3 * (1 + c) + m);
+      CampaignOptions options;
+      options.threads = 4;
+      RunMethodCampaign(inputs, copy, random, EvaluationOutput{}, "", *results, options, method, fit);
+      ASSERT_TRUE(CampaignComplete(*results)) << c << " " << m;
+      const int used = results->completedFits;
+      std::vector<long double> t0(used + 1);
+      for (int k = 1; k <= used; ++k) t0[k] = results->fitted[k][kT0];
+      const Quantiles fwhm = QuantilesOf(results->fwhm.data(), used);
+      const Quantiles time = QuantilesOf(t0.data(), used);
+      ++curves[m];
+      fwhmInside[m] += fwhm.p16 <= trueFwhm && trueFwhm <= fwhm.p84;
+      t0Inside[m] += time.p16 <= truth[kT0] && truth[kT0] <= time.p84;
+    }
+  }
+  for (const int m : {0, 1}) {
+    ASSERT_EQ(curves[m], kCurves);
+    const double fwhmShare = 100.0 * fwhmInside[m] / kCurves;
+    EXPECT_GE(fwhmShare, 55) << (m == 0 ? "ar" : "permutation") << " FWHM " << fwhmShare << " %, t0 " << 100.0 * t0Inside[m] / kCurves << " %";
+    EXPECT_LE(fwhmShare, 85) << (m == 0 ? "ar" : "permutation");
+  }
+  const double t0Share = 100.0 * t0Inside[0] / kCurves;
+  EXPECT_GE(t0Share, 55) << "ar";
+  EXPECT_LE(t0Share, 85) << "ar";
 }
 
 }  // namespace

@@ -222,7 +222,10 @@ TEST(Evaluate, PermutationRunsOneFitPerShiftWithoutChangingTheRequest) {
   EXPECT_EQ(request.variationCount, 100);
   EXPECT_EQ(result.fitCount, 39);
   EXPECT_EQ(result.campaign->noise.shiftCount, 39);
-  EXPECT_EQ(result.campaign->statisticsFitCount, 39);
+  // One fit per shift: those that completed are in the statistics, a failed one is counted.
+  EXPECT_EQ(result.campaign->completedFits + result.campaign->failedCopies, 39);
+  EXPECT_LE(result.campaign->failedCopies, MostFailedCopies(39));
+  EXPECT_EQ(result.campaign->statisticsFitCount, result.campaign->completedFits);
   EXPECT_EQ(result.outcome, EvaluationOutcome::kCompleted);
 }
 
