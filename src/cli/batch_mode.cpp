@@ -276,6 +276,11 @@ int RunEvaluations(const BatchOptions& o) {
 
 int RunCommandLine(int argc, char* argv[]) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
+  const std::string languageProblem = ChooseLanguage(arguments);
+  if (!languageProblem.empty()) {
+    std::fprintf(stderr, "eclipsefit: %s\n", languageProblem.c_str());
+    return kExitTrouble;
+  }
   BatchOptions options;
   try {
     options = ParseBatchOptions(arguments);
