@@ -1,13 +1,16 @@
 // eclipsefit: fits an eclipse light-curve model to flux measurements. Without arguments, start-up
 // wires the graphics kernel, the console window, the input dialog and the application's two hooks,
 // then runs the message loop; with arguments the command-line front end runs instead (--batch,
-// --summarize, --help, --version).
+// --summarize, --help, --version). The language is chosen first (--lang, ECLIPSEFIT_LANG).
 #include <QApplication>
 
 #include <iostream>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "batch_mode.h"
+#include "batch_options.h"
 #include "eingabe.h"
 #include "evaluation_setup.h"
 #include "fenster_graf.h"
@@ -25,7 +28,15 @@ int main(int argc, char* argv[]) {
   // The summary of a folder of batch evaluations needs no window.
   if (argc >= 2 && std::string_view(argv[1]) == "--summarize")
     return RunSummarize(argc == 3 ? argv[2] : "", std::cerr);
-  if (argc > 1) return RunCommandLine(argc, argv);
+  // The window starts without arguments, or with --lang alone; anything else is the command line's.
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const bool languageOnly = (arguments.size() == 2 && (arguments[0] == "--lang" || arguments[0] == "-lang")) ||
+                            (arguments.size() == 1 && arguments[0].rfind("--lang=", 0) == 0);
+  if (argc > 1 && !languageOnly) return RunCommandLine(argc, argv);
+  if (const std::string problem = ChooseLanguage(arguments); !problem.empty()) {
+    std::cerr << "eclipsefit: " << problem << "\n";
+    return 2;
+  }
   QApplication application(argc, argv);
   const std::string executablePath = ProgramExecutablePath();
   StartKernel(executablePath);
