@@ -44,6 +44,32 @@ const std::vector<CatalogueEntry> kEntries = {
      "Startwert)."},
     {"start.reason.squared", "{name} = 0 (das Modell hängt nur von {name}² ab und ändert sich dort nicht)"},
     {"start.reason.no_point", "{name} = {value} (das Modell ändert sich damit an keinem Messpunkt)"},
+    // The report's lines around its parameter block (the block's labels are the renderers' tables).
+    {"report.heading", "Ergebnisse für {file}:"},
+    {"report.file_heading", "Fit-Ergebnisse:"},
+    {"report.count", "Anzahl der Zufallsvariationen = {count}"},
+    {"report.used", "davon abgeschlossen und ausgewertet = {count}"},
+    {"report.factor", "Vergrößerung der Fehler um den Faktor {factor}"},
+    {"report.exposure", "Belichtungszeit = {value} {unit}"},
+    {"report.supersample", "Modell gemittelt über {count} Zeitpunkte"},
+    {"report.supersample_from_ingress", "(aus der Eintrittsdauer {hours} h)"},
+    {"report.supersample_no_ingress", "(Eintrittsdauer nicht bestimmbar)"},
+    {"report.limb_darkening", "Randverdunkelung (bedeckter Körper):"},
+    {"report.limb_darkening_values", "u1 = {u1}, u2 = {u2}"},
+    {"report.scatter", "Flussfehler aus der Streuung (rms der Residuen des direkten Fits): sigma = {sigma}"},
+    {"report.method_ar", "Fehlerverfahren ar: Monte-Carlo mit AR({order})-Rauschen nach den Residuen"},
+    {"report.method_permutation", "Fehlerverfahren permutation: {shifts} zyklische Verschiebungen der Residuen"},
+    {"report.scaled", "Fehler skaliert um den Faktor {factor} (chi²(reduziert) und beta der Residuen)"},
+    {"report.no_results", "Kein Fit wurde abgeschlossen, es gibt keine Ergebnisse."},
+    {"report.parameters", "Modellparameter:"},
+    {"report.chi2", "chi²(reduziert) ={value}"},
+    {"report.chi2_undefined", "chi²(reduziert) = nicht definiert"},
+    {"report.hint_beta",
+     "Hinweis: beta ={beta} > 1.2: die Residuen sind zeitlich korreliert; unabhängige Variationen unterschätzen "
+     "dann die Fehler."},
+    {"report.hint_chi2",
+     "Hinweis: chi²(reduziert) des Fits der Messwerte ={value} > 1.2: die Messwerte streuen stärker, als ihre "
+     "Fehler angeben."},
     // The report's hint that the campaign's spreads understate the uncertainty.
     {"report.weak.one.errors",
      "Hinweis: die Streuung von {names} unterschätzt die Unsicherheit (Fehler des direkten Fits über 3 × "
@@ -129,6 +155,7 @@ const std::vector<CatalogueEntry> kEntries = {
      "LIGHTCURVE: gepackte Tabelle (ZTABLE) ist zu groß: entpackt wären es {rows} Zeilen zu je {width} Bytes, "
      "mehr als {most}"},
     {"fits.ztable_cannot_expand", "LIGHTCURVE: gepackte Tabelle (ZTABLE) kann nicht entpackt werden ({detail})"},
+    {"fits.ztable_key_missing", "LIGHTCURVE: gepackte Tabelle (ZTABLE) kann nicht entpackt werden (Schlüssel {key} fehlt)"},
     {"fits.key_missing", "LIGHTCURVE: Schlüssel {key} fehlt"},
     {"fits.key_unreadable", "LIGHTCURVE: Schlüssel {key} kann nicht gelesen werden ({detail})"},
     {"fits.key_not_a_number", "LIGHTCURVE: Schlüssel {key} kann nicht gelesen werden: {text} ist keine Zahl"},
