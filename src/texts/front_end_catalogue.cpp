@@ -6,6 +6,36 @@
 namespace {
 
 const std::vector<CatalogueEntry> kEntries = {
+    // The window's line at the bottom of a finished evaluation's screen.
+    {"screen.continue",
+     " weiter mit Tastendruck: \"s\": Abspeichern des Bildes, \"Esc\": erneute Eingabe, \"Strg-C\": Programmabbruch"},
+    // The figures' and the plot's texts.
+    {"figure.title", "Lichtkurve {file}"},
+    {"figure.no_t0", "t0 nicht bestimmt: kein Fit ist gelungen"},
+    {"figure.t0_no_spread", "t0 = {t0} {unit} ({system}), Streuung nicht bestimmt"},
+    {"figure.t0", "t0 = {t0} ± {spread} {unit} ({system})"},
+    {"figure.date", "   Datum {date}"},
+    {"figure.points", "   {count} Messwerte"},
+    {"figure.rms", "rms = {rms}"},
+    {"figure.rms_undefined", "rms nicht bestimmt"},
+    {"figure.legend_no_model_start", "Messwerte   Startmodell   kein Modell: kein Fit ist gelungen"},
+    {"figure.legend_no_model", "Messwerte   kein Modell: kein Fit ist gelungen"},
+    {"figure.legend_start", "Messwerte   Modell (Mittelwerte)   Startmodell   Kontakte 1-4"},
+    {"figure.legend", "Messwerte   Modell (Mittelwerte)   Kontakte 1-4"},
+    {"figure.flux", "Fluss"},
+    {"figure.residual", "Residuum"},
+    {"corner.undefined", "{name} nicht bestimmt"},
+    {"corner.caption", "{name} = {median} +{plus} -{minus}"},
+    {"corner.title", "Verteilungen aus {count} Fits: {file}   (Median, 16. und 84. Perzentil)"},
+    {"corner.title_none", "Verteilungen aus {count} Fits: {file}   (kein Fit ist gelungen: keine Werte)"},
+    {"plot.no_range_both", "Keine Grafik: der Bereich der Zeiten und Flüsse ist nicht endlich (Überlauf)."},
+    {"plot.no_range_times", "Keine Grafik: der Bereich der Zeiten ist nicht endlich (Überlauf)."},
+    {"plot.no_range_fluxes", "Keine Grafik: der Bereich der Flüsse ist nicht endlich (Überlauf)."},
+    {"plot.start_model", " Ausgangsmodell"},
+    {"plot.fitted_model", " optimiertes Modell"},
+    // The report's parameter rows: not defined, held at the start value.
+    {"report.row_undefined", "{label} nicht definiert"},
+    {"report.row_held", "{label}{value}{unit} (fest)"},
     // The command line's refusals of an option's value, after "--option: ".
     {"cli.not_integer", "{value} ist keine ganze Zahl"},
     {"cli.below_one", "{value} ist kleiner als 1"},
