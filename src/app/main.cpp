@@ -3,6 +3,9 @@
 // then runs the message loop; with arguments the command-line front end runs instead (--batch,
 // --summarize, --help, --version). The language is chosen first (--lang, ECLIPSEFIT_LANG).
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include <iostream>
 #include <string>
@@ -15,6 +18,7 @@
 #include "evaluation_setup.h"
 #include "fenster_graf.h"
 #include "kern_graf.h"
+#include "language.h"
 #include "process_guard.h"
 #include "run_control.h"
 #include "summarize.h"
@@ -38,6 +42,13 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   QApplication application(argc, argv);
+  // Qt's own texts (the file dialogs' buttons and labels) in the program's language: Qt's German
+  // translations for German; Qt's own English otherwise.
+  QTranslator qtTexts;
+  if (CurrentLanguage() == Language::kGerman &&
+      qtTexts.load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
+                   QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QApplication::installTranslator(&qtTexts);
   const std::string executablePath = ProgramExecutablePath();
   StartKernel(executablePath);
   StartConsole(executablePath);

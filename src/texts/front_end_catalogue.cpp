@@ -6,6 +6,22 @@
 namespace {
 
 const std::vector<CatalogueEntry> kEntries = {
+    // The window's prompts, file dialogs and run status.
+    {"prompt.count", "Anzahl der zufälligen Variationen: "},
+    {"prompt.factor", "Vergrößerung der Fehler um den Faktor"},
+    {"prompt.slope", "lineare Änderung außerhalb der Ecliptik = "},
+    {"prompt.vary_slope", "Soll auch diese Steigung  variiert werden (j/n)? "},
+    {"prompt.quadratic", "zusätzliche quadratische Änderung  = "},
+    {"prompt.vary_quadratic", "Soll  auch diese variiert werden (j/n)? "},
+    {"window.title_file_suffix", ".txt"},
+    {"window.open_measurements", "Öffne csv-Datei"},
+    {"window.filter_measurements", "Messreihen (*.csv *.txt *.dat *.tsv *.fits *.fits.gz *.fit *.fts)"},
+    {"window.filter_all", "Alle Dateien (*)"},
+    {"window.result_file", "Name der Ergebnisdatei"},
+    {"window.pause_begins", "Pausenanfang"},
+    {"window.running_keys", " \"p\": Pause, \"Esc\": Abbruch"},
+    {"window.aborted", "Abbruch"},
+    {"window.version", "(Version: {version})"},
     // The window's line at the bottom of a finished evaluation's screen.
     {"screen.continue",
      " weiter mit Tastendruck: \"s\": Abspeichern des Bildes, \"Esc\": erneute Eingabe, \"Strg-C\": Programmabbruch"},

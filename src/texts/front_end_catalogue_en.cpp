@@ -4,6 +4,21 @@
 namespace {
 
 const std::vector<CatalogueEntry> kEntries = {
+    {"prompt.count", "Number of random variations: "},
+    {"prompt.factor", "Magnification of the errors by the factor"},
+    {"prompt.slope", "linear change outside the eclipse = "},
+    {"prompt.vary_slope", "Should this slope be varied too (y/n)? "},
+    {"prompt.quadratic", "additional quadratic change = "},
+    {"prompt.vary_quadratic", "Should this be varied too (y/n)? "},
+    {"window.title_file_suffix", "_en.txt"},
+    {"window.open_measurements", "Open csv file"},
+    {"window.filter_measurements", "Measurement series (*.csv *.txt *.dat *.tsv *.fits *.fits.gz *.fit *.fts)"},
+    {"window.filter_all", "All files (*)"},
+    {"window.result_file", "Name of the result file"},
+    {"window.pause_begins", "Pause begins"},
+    {"window.running_keys", " \"p\": pause, \"Esc\": abort"},
+    {"window.aborted", "Aborted"},
+    {"window.version", "(version: {version})"},
     {"screen.continue", " continue with any key: \"s\": save the picture, \"Esc\": new input, \"Ctrl-C\": quit"},
     {"figure.title", "Light curve {file}"},
     {"figure.no_t0", "t0 not determined: no fit succeeded"},
