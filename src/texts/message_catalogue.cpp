@@ -104,6 +104,7 @@ const std::vector<CatalogueEntry> kEntries = {
     {"file.problem", "Datei \"{file}\": {items}"},
     {"file.line_problem", "Datei \"{file}\", Zeile {line}: {items}"},
     {"file.no_points", "enthält keine Messpunkte"},
+    {"file.output_problem", "Datei \"{file}\": {problem}"},
     {"file.is_chi2_log", "ist zugleich das chi²-Protokoll, das jede Auswertung neu anlegt"},
     {"file.is_result_file", "ist zugleich die Ergebnisdatei"},
     {"file.points_not_more_than_free", "{points} Punkte sind nicht mehr als die {free} freien Parameter"},

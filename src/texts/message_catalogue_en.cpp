@@ -52,6 +52,7 @@ const std::vector<CatalogueEntry> kCoreEntries = {
     {"direct_fit.no_covariance", "no valid covariance matrix"},
     {"file.problem", "File \"{file}\": {items}"},
     {"file.line_problem", "File \"{file}\", line {line}: {items}"},
+    {"file.output_problem", "File \"{file}\": {problem}"},
     {"file.no_points", "contains no measurement points"},
     {"file.is_chi2_log", "is also the chi² log that every evaluation creates anew"},
     {"file.is_result_file", "is also the result file"},
