@@ -19,6 +19,7 @@
 #include "fenster_graf.h"
 #include "kern_graf.h"
 #include "language.h"
+#include "message_catalogue.h"
 #include "process_guard.h"
 #include "run_control.h"
 #include "summarize.h"
@@ -53,6 +54,8 @@ int main(int argc, char* argv[]) {
   StartKernel(executablePath);
   StartConsole(executablePath);
 
+  DialogTexts() = {Text(Say("window.input_title")), Text(Say("window.input_cancel")),
+                   Text(Say("window.input_cancel_tip"))};
   TGrundfenster window;
   TEingabeDialog dialog(&window);
   StartGraphics(false, false, "Courier", 10, 0);

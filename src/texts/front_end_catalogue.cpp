@@ -6,6 +6,9 @@
 namespace {
 
 const std::vector<CatalogueEntry> kEntries = {
+    {"window.input_title", "Eingabe"},
+    {"window.input_cancel", "Abbruch"},
+    {"window.input_cancel_tip", "Abbruch des Programmes"},
     // The window's prompts, file dialogs and run status.
     {"prompt.count", "Anzahl der zufälligen Variationen: "},
     {"prompt.factor", "Vergrößerung der Fehler um den Faktor"},

@@ -4,6 +4,9 @@
 namespace {
 
 const std::vector<CatalogueEntry> kEntries = {
+    {"window.input_title", "Input"},
+    {"window.input_cancel", "Cancel"},
+    {"window.input_cancel_tip", "Quit the program"},
     {"prompt.count", "Number of random variations: "},
     {"prompt.factor", "Magnification of the errors by the factor"},
     {"prompt.slope", "linear change outside the eclipse = "},

@@ -1,18 +1,11 @@
 // The program's language: one process-wide choice, read by the catalogue.
 #include "language.h"
 
-#include <atomic>
 #include <cstdlib>
 
-namespace {
+void SetLanguage(Language language) { SetProgramLanguage(language); }
 
-std::atomic<Language> gLanguage{Language::kGerman};
-
-}  // namespace
-
-void SetLanguage(Language language) { gLanguage.store(language); }
-
-Language CurrentLanguage() { return gLanguage.load(); }
+Language CurrentLanguage() { return ProgramLanguage(); }
 
 std::optional<Language> LanguageOfCode(const std::string& code) {
   if (code == "de") return Language::kGerman;

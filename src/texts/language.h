@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-enum class Language { kGerman, kEnglish };
+#include "program_language.h"
 
 // The language every Text() call uses from now on.
 void SetLanguage(Language language);

@@ -88,6 +88,14 @@ TEST(EnglishBatch, HelpRefusalsAndAWholeEvaluationSayNothingInGerman) {
     const ProgramResult file = RunIn(way, {"--batch", "broken.csv"});
     EXPECT_EQ(file.status, 2);
     EXPECT_EQ(file.err, "eclipsefit: File \"broken.csv\", line 2: flux is not a number: \"abc\"\n");
+    // The text file layer's refusals, below the catalogue, in English too.
+    const ProgramResult missing = RunIn(way, {"--batch", "nothere.csv", "."});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err,
+              "eclipsefit: File \"nothere.csv\": does not exist\neclipsefit: File \".\": is a directory, not a file\n");
+    const ProgramResult noFolder = RunIn(way, {"--batch", "sample.csv", "--result", "no/such/r.txt"});
+    EXPECT_EQ(noFolder.status, 2);
+    EXPECT_EQ(noFolder.err, "eclipsefit: --result: \"no/such/r.txt\": folder \"no/such\" does not exist\n");
 
     const ProgramResult report = RunIn(way, {"--batch", "sample.csv", "--count", "20", "--seed", "7",
                                            "--figure", "figure.svg", "--corner", "corner.svg"});
