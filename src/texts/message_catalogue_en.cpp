@@ -120,6 +120,16 @@ const std::vector<CatalogueEntry> kCoreEntries = {
     {"fits.column_not_numbers", "LIGHTCURVE: column {name} has no numbers ({key} = {form}), one per row is expected"},
     {"fits.column_values_per_row",
      "LIGHTCURVE: column {name} has {count} values per row ({key} = {form}), one is expected"},
+    {"fits.ztable_negative_size",
+     "LIGHTCURVE: compressed table (ZTABLE) without a readable size: {rows} rows (ZNAXIS2) of {width} bytes each "
+     "(ZNAXIS1)"},
+    {"fits.reference_below",
+     "LIGHTCURVE: time reference BJDREFI + BJDREFF = {whole} + {fraction} is neither that of TESS (2457000) nor "
+     "that of Kepler (2454833): the sum lies {distance} below {reference}"},
+    {"fits.reference_above",
+     "LIGHTCURVE: time reference BJDREFI + BJDREFF = {whole} + {fraction} is neither that of TESS (2457000) nor "
+     "that of Kepler (2454833): the sum lies {distance} above {reference}"},
+    {"fits.column_repeated_more", "LIGHTCURVE: column {name} occurs more than once (columns {commas} and more)"},
     {"gzip.no_zlib", "zlib does not start"},
     {"gzip.read_error", "read error"},
     {"gzip.truncated", "gzip data break off"},
