@@ -31,8 +31,13 @@ int main(int argc, char* argv[]) {
   IgnoreFileSizeLimitSignal();
   CleanUpOnTerminationSignals();
   // The summary of a folder of batch evaluations needs no window.
-  if (argc >= 2 && std::string_view(argv[1]) == "--summarize")
+  if (argc >= 2 && std::string_view(argv[1]) == "--summarize") {
+    if (const std::string problem = ChooseLanguage({}); !problem.empty()) {
+      std::cerr << "eclipsefit: " << problem << "\n";
+      return 2;
+    }
     return RunSummarize(argc == 3 ? argv[2] : "", std::cerr);
+  }
   // The window starts without arguments, or with --lang alone; anything else is the command line's.
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const bool languageOnly = (arguments.size() == 2 && (arguments[0] == "--lang" || arguments[0] == "-lang")) ||

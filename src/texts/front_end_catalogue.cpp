@@ -6,6 +6,25 @@
 namespace {
 
 const std::vector<CatalogueEntry> kEntries = {
+    // The summary of a cluster run (--summarize).
+    {"summary.file_problem", "Datei \"{file}\": {problem}"},
+    {"summary.line_problem", "Datei \"{file}\", Zeile {line}: {problem}"},
+    {"summary.json_invalid", "{name}.json: kein gültiges JSON an Zeichen {offset} ({detail})"},
+    {"summary.json_not_object", "{name}.json: kein JSON-Objekt"},
+    {"summary.json_other_file", "{name}.json gehört zu \"{file}\""},
+    {"summary.no_end", "Die Aufgabe hat kein Ende gemeldet (nicht gelaufen, abgebrochen, Zeitlimit oder Ausfall des Knotens?)"},
+    {"summary.ended_with", "Die Aufgabe endete mit {status}"},
+    {"summary.no_json", "Keine JSON-Ausgabe"},
+    {"summary.four_fields", "vier durch Tabulatoren getrennte Felder erwartet"},
+    {"summary.task_expected", "Aufgabe {task} erwartet, nicht {given}"},
+    {"summary.seed_not_integer", "Startwert {seed} ist keine ganze Zahl"},
+    {"summary.name_not_file_name", "Ausgabename {name} ist kein Dateiname"},
+    {"summary.file_missing", "Messdatei fehlt"},
+    {"summary.unreadable", "kann nicht gelesen werden ({error})"},
+    {"summary.read_error", "Lesefehler ({error})"},
+    {"summary.line_too_long", "Zeile {line} ist länger als {most} Bytes"},
+    {"summary.no_files", "keine Messdatei aufgeführt"},
+    {"summary.usage", "Aufruf: eclipsefit --summarize AUSGABEORDNER"},
     {"window.input_title", "Eingabe"},
     {"window.input_cancel", "Abbruch"},
     {"window.input_cancel_tip", "Abbruch des Programmes"},
