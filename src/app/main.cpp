@@ -3,9 +3,6 @@
 // then runs the message loop; with arguments the command-line front end runs instead (--batch,
 // --summarize, --help, --version). The language is chosen first (--lang, ECLIPSEFIT_LANG).
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 #include <iostream>
 #include <string>
@@ -21,6 +18,7 @@
 #include "language.h"
 #include "message_catalogue.h"
 #include "process_guard.h"
+#include "qt_texts.h"
 #include "run_control.h"
 #include "summarize.h"
 
@@ -50,11 +48,7 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   // Qt's own texts (the file dialogs' buttons and labels) in the program's language: Qt's German
   // translations for German; Qt's own English otherwise.
-  QTranslator qtTexts;
-  if (CurrentLanguage() == Language::kGerman &&
-      qtTexts.load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
-                   QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    QApplication::installTranslator(&qtTexts);
+  InstallQtTexts();
   const std::string executablePath = ProgramExecutablePath();
   StartKernel(executablePath);
   StartConsole(executablePath);

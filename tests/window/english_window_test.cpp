@@ -5,6 +5,7 @@
 #include "app_fixture.h"
 #include "german_words.h"
 #include "language.h"
+#include "qt_texts.h"
 #include "windows1252.h"
 
 namespace {
@@ -71,6 +72,21 @@ TEST_F(EnglishWindowTest, YAndUpperYAreYesAndTheGermanJIsNot) {
     EXPECT_EQ(::Setup().inputs.varySlope, c.yes);
     ::Setup().resultFile.Close();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Qt's own texts: German with Qt's German translations for German, Qt's English for English.
+TEST(QtTexts, QtsOwnDialogTextsAreGermanForGermanAndEnglishOtherwise) {
+  const char* source = "Look in:";
+  SetLanguage(Language::kEnglish);
+  EXPECT_TRUE(InstallQtTexts());
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", source), QString::fromLatin1(source));
+  SetLanguage(Language::kGerman);
+  ASSERT_TRUE(InstallQtTexts()) << "Qt's German translations (qt6-translations-l10n) are missing";
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", source), QStringLiteral("Suchen in:"));
 }
 
 }  // namespace
