@@ -90,3 +90,32 @@ TEST(QtTexts, QtsOwnDialogTextsAreGermanForGermanAndEnglishOtherwise) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shipped title text in English: the German one's layout (title, subtitle, "---", paragraphs;
+// Windows-1252 with CR LF, as many lines) without a German word.
+TEST(EnglishTitleText, HasTheGermanOnesLayoutAndNoGermanWord) {
+  const std::string german = ReadBytes(std::string(ECLIPSEFIT_DATA_DIR) + "/eclipsefit.txt");
+  const std::string english = ReadBytes(std::string(ECLIPSEFIT_DATA_DIR) + "/eclipsefit_en.txt");
+  auto lines = [](const std::string& text) {
+    std::vector<std::string> result;
+    for (std::size_t from = 0; from < text.size();) {
+      const std::size_t end = text.find("\r\n", from);
+      EXPECT_NE(end, std::string::npos) << "a line without CR LF";
+      if (end == std::string::npos) break;
+      result.push_back(text.substr(from, end - from));
+      from = end + 2;
+    }
+    return result;
+  };
+  const std::vector<std::string> g = lines(german), e = lines(english);
+  ASSERT_EQ(e.size(), g.size());
+  for (std::size_t k = 0; k < g.size(); ++k) EXPECT_EQ(e[k].empty(), g[k].empty()) << "line " << k + 1;
+  EXPECT_EQ(e[0], g[0]);
+  EXPECT_EQ(e[2], "---");
+  const std::vector<std::string> words = GermanWordsIn(Windows1252ToUtf8(english));
+  EXPECT_TRUE(words.empty()) << words.front();
+}
+
+}  // namespace
