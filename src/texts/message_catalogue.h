@@ -1,7 +1,9 @@
-// The catalogue of the program's messages: one whole German sentence per message id, with named
+// The catalogue of the program's messages: one whole sentence per message id and language (German
+// the default, English beside it, each a table compiled into the program), with named
 // placeholders ({name}) for the arguments the core gives; singular and plural are entries of their
 // own. {items} stands for the message's items joined by "; ", {commas} for them joined by ", ",
-// {list} for them as a list ("a, b und c"). Everything the core says as a CoreMessage is written through Text.
+// {list} for them as a list ("a, b und c"). Everything the core says as a CoreMessage is written
+// through Text, in the language chosen at start (language.h).
 #pragma once
 
 #include <cstdint>
@@ -33,8 +35,8 @@ std::set<std::string> Placeholders(const std::string& text);
 std::vector<std::string> CatalogueProblems(const std::vector<CatalogueEntry>& german,
                                            const std::vector<CatalogueEntry>& english);
 
-// The message's entry in the program's language (CurrentLanguage()) with each placeholder replaced by its argument; {items} by the texts of the
-// message's items, joined by "; ". An id without an entry, or arguments other than the entry's
+// The message's entry in the program's language (CurrentLanguage()) with each placeholder replaced
+// by its argument; {items} by the texts of the message's items, joined by "; ". An id without an entry, or arguments other than the entry's
 // placeholders, are faults of the program: std::logic_error naming the id.
 std::string Text(const CoreMessage& message);
 
