@@ -179,11 +179,11 @@ const std::vector<CatalogueEntry> kEntries = {
      "error method (default mc): mc random variations of the measurements;\nar Monte Carlo with correlated noise "
      "(AR model of the residuals);\npermutation cyclic shifts of the residuals"},
     {"usage.scale_errors", "--scale-errors"},
-    {"help.scale_errors", "multiply the errors before the fits by max(1, sqrt chi²(reduced)) times max(1, beta)"},
+    {"help.scale_errors", "multiply the errors before the fits by max(1, sqrt chi²(reduced)) times\nmax(1, beta)"},
     {"usage.json", "--json"},
     {"help.json", "results as JSON (one line per measurement file) instead of the report lines"},
     {"usage.lang", "--lang de|en"},
-    {"help.lang", "language of the texts and outputs: de (default) or en; without: ECLIPSEFIT_LANG"},
+    {"help.lang", "language of the texts and outputs: de (default) or en;\nwithout: ECLIPSEFIT_LANG"},
     {"help.text",
      "Usage: eclipsefit                                  evaluation in the window\n"
      "       eclipsefit --batch FILE.csv [FILE.csv ...] [options]\n"
