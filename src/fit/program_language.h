@@ -4,6 +4,10 @@
 // sentence whole in both languages.
 #pragma once
 
+#include <initializer_list>
+#include <string>
+#include <utility>
+
 enum class Language { kGerman, kEnglish };
 
 void SetProgramLanguage(Language language);
@@ -13,3 +17,9 @@ Language ProgramLanguage();
 inline const char* InLanguage(const char* german, const char* english) {
   return ProgramLanguage() == Language::kEnglish ? english : german;
 }
+
+// The sentence in the program's language with each {name} replaced by its value, so that each
+// language orders the values as it needs: InLanguage("Stunden {hours} über 23", "hour {hours}
+// above 23", {{"hours", "25"}}).
+std::string InLanguage(const char* german, const char* english,
+                       std::initializer_list<std::pair<const char*, std::string>> values);

@@ -3,20 +3,24 @@
 // changed), no English text holds a German word, and Text() follows the chosen language.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "german_words.h"
 #include "language.h"
 #include "message_catalogue.h"
+#include "system_error_text.h"
+#include "text_file.h"
+#include "time_stamps.h"
 
 namespace {
 
 // Sets a language for one test and puts German back after it.
-class InLanguage {
+class LanguageForTest {
  public:
-  explicit InLanguage(Language language) { SetLanguage(language); }
-  ~InLanguage() { SetLanguage(Language::kGerman); }
+  explicit LanguageForTest(Language language) { SetLanguage(language); }
+  ~LanguageForTest() { SetLanguage(Language::kGerman); }
 };
 
 bool Reports(const std::vector<std::string>& problems, const std::string& text) {
@@ -86,7 +90,7 @@ TEST(Language, TextAndListsFollowTheLanguageAndSoDoTheAnswers) {
   EXPECT_TRUE(IsYes("j"));
   EXPECT_FALSE(IsAnswer("y"));
   {
-    InLanguage english(Language::kEnglish);
+    LanguageForTest english(Language::kEnglish);
     EXPECT_EQ(Text(Say("option.supersample_even", {{"value", "\"4\""}})), "\"4\" is even");
     EXPECT_EQ(ListText({"v", "p", "Rp"}), "v, p and Rp");
     CoreMessage repeated = Say("fits.column_repeated", {{"name", "TIME"}});
@@ -99,6 +103,29 @@ TEST(Language, TextAndListsFollowTheLanguageAndSoDoTheAnswers) {
     EXPECT_EQ(YesText(), "y");
   }
   EXPECT_EQ(YesText(), "j");
+}
+
+}  // namespace
+
+namespace {
+
+// Below the catalogue, the text file layer and the time stamps say their sentences in the
+// program's language too, the values where each language puts them.
+TEST(Language, TheLayersBelowTheCatalogueFollowIt) {
+  TimeStamp stamp;
+  EXPECT_EQ(ParseTimeStamp("25:00:00", stamp), "Zeitstempel \"25:00:00\": Stunden 25 über 23");
+  EXPECT_EQ(SystemErrorText(ENOENT), "Datei oder Verzeichnis nicht gefunden");
+  LanguageForTest english(Language::kEnglish);
+  EXPECT_EQ(ParseTimeStamp("25:00:00", stamp), "time stamp \"25:00:00\": hours 25 above 23");
+  EXPECT_EQ(ParseTimeStamp("2024-02-30T01:00:00", stamp), "time stamp \"2024-02-30T01:00:00\": day 30 does not exist in month 2");
+  EXPECT_EQ(SystemErrorText(ENOENT), "No such file or directory");
+  EXPECT_EQ(std::string(TextFileError("a.csv", 3, "x").what()), "File \"a.csv\", line 3: x");
+  try {
+    ReadTextFileLines("no-such-file.csv");
+    ADD_FAILURE() << "no refusal";
+  } catch (const TextFileError& error) {
+    EXPECT_EQ(std::string(error.what()), "File \"no-such-file.csv\": does not exist");
+  }
 }
 
 }  // namespace
