@@ -284,8 +284,8 @@ void ShowPicture(const std::string& fileName, int x, int y) {
   if (!FileExists(fileName)) return;
   QImage picture;
   if (!picture.load(QString::fromStdString(fileName)))
-    throw std::runtime_error(InLanguage("Datei \"", "File \"") + fileName +
-                             InLanguage("\": kein lesbares Bild", "\": not a readable picture"));
+    throw std::runtime_error(InLanguage("Datei \"{file}\": kein lesbares Bild", "File \"{file}\": not a readable picture",
+                                        {{"file", fileName}}));
   if (fileName == Console().pictureFileName) {
     x = (MaxX() - picture.width()) / 2;
     y = (MaxY() - picture.height()) / 2;

@@ -129,8 +129,8 @@ std::string WriteStandardOutput(const std::string& text) {
     }
   }
   if (error == 0) return "";
-  return InLanguage("Schreibfehler auf der Standardausgabe (", "Write error on standard output (") +
-         SystemErrorText(error) + ")";
+  return InLanguage("Schreibfehler auf der Standardausgabe ({error})", "Write error on standard output ({error})",
+                    {{"error", SystemErrorText(error)}});
 }
 
 int RegisterTemporaryFile(const std::string& path) {

@@ -34,6 +34,6 @@ std::string SystemErrorText(int error) {
     case EINTR: return InLanguage("Systemaufruf unterbrochen", "Interrupted system call");
     case EBADF: return InLanguage("Ungültiger Dateideskriptor", "Bad file descriptor");
     case ESTALE: return InLanguage("Veraltete Dateikennung eines Netzlaufwerks", "Stale file handle of a network drive");
-    default: return InLanguage("Systemfehler ", "system error ") + std::to_string(error);
+    default: return InLanguage("Systemfehler {number}", "system error {number}", {{"number", std::to_string(error)}});
   }
 }

@@ -32,7 +32,8 @@ std::string WithReason(const std::string& what, int error) {
 }
 
 [[noreturn]] void ThrowFileError(const std::string& fileName, const std::string& what, int error) {
-  throw std::runtime_error(InLanguage("Datei \"", "File \"") + ShownName(fileName) + "\": " + WithReason(what, error));
+  throw std::runtime_error(InLanguage("Datei \"{file}\": {problem}", "File \"{file}\": {problem}",
+                                      {{"file", ShownName(fileName)}, {"problem", WithReason(what, error)}}));
 }
 
 // What a file that is not a regular file is, for the message that refuses it.
@@ -84,8 +85,8 @@ int ReadWholeFile(int fd, std::size_t maxBytes, std::string& bytes) {
 
 [[noreturn]] void ThrowLineTooLong(const std::string& fileName, int number) {
   throw TextFileError(fileName, number,
-                      InLanguage("Zeile ist länger als ", "line is longer than ") + std::to_string(kMaxTextLineLength) +
-                          InLanguage(" Zeichen", " characters"));
+                      InLanguage("Zeile ist länger als {most} Zeichen", "line is longer than {most} characters",
+                                 {{"most", std::to_string(kMaxTextLineLength)}}));
 }
 
 std::string LinesAsBytes(const std::vector<std::string>& utf8Lines) {
@@ -143,10 +144,11 @@ std::string FolderProblem(const std::string& path) {
   const std::string folder = FolderOf(path);
   struct stat info {};
   if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-    return InLanguage("Verzeichnis \"", "folder \"") + ShownName(folder) + InLanguage("\" gibt es nicht", "\" does not exist");
+    return InLanguage("Verzeichnis \"{folder}\" gibt es nicht", "folder \"{folder}\" does not exist",
+                      {{"folder", ShownName(folder)}});
   if (::access(folder.c_str(), W_OK | X_OK) != 0)
-    return WithReason(InLanguage("im Verzeichnis \"", "folder \"") + ShownName(folder) +
-                          InLanguage("\" darf nicht geschrieben werden", "\" must not be written to (no permission)"),
+    return WithReason(InLanguage("im Verzeichnis \"{folder}\" darf nicht geschrieben werden",
+                                 "folder \"{folder}\" must not be written to (no permission)", {{"folder", ShownName(folder)}}),
                       errno);
   return "";
 }
@@ -154,9 +156,10 @@ std::string FolderProblem(const std::string& path) {
 }  // namespace
 
 TextFileError::TextFileError(const std::string& fileName, int line, const std::string& problem)
-    : std::runtime_error(InLanguage("Datei \"", "File \"") + ShownName(fileName) + "\"" +
-                         (line > 0 ? InLanguage(", Zeile ", ", line ") + std::to_string(line) : std::string()) + ": " +
-                         problem),
+    : std::runtime_error(line > 0 ? InLanguage("Datei \"{file}\", Zeile {line}: {problem}", "File \"{file}\", line {line}: {problem}",
+                                               {{"file", ShownName(fileName)}, {"line", std::to_string(line)}, {"problem", problem}})
+                                  : InLanguage("Datei \"{file}\": {problem}", "File \"{file}\": {problem}",
+                                               {{"file", ShownName(fileName)}, {"problem", problem}})),
       fileName_(fileName),
       line_(line),
       problem_(problem) {}
@@ -240,8 +243,8 @@ std::vector<std::string> ReadTextFileLines(const std::string& fileName, int maxL
   std::vector<std::string> lines;
   ForEachTextFileLine(fileName, [&](std::string& text, int number) {
     if (number > maxLines)
-      throw TextFileError(fileName, number, InLanguage("mehr als ", "more than ") + std::to_string(maxLines) +
-                                                    InLanguage(" Zeilen", " lines"));
+      throw TextFileError(fileName, number, InLanguage("mehr als {most} Zeilen", "more than {most} lines",
+                                                       {{"most", std::to_string(maxLines)}}));
     lines.push_back(std::move(text));
   });
   return lines;
@@ -504,7 +507,8 @@ std::optional<std::string> ReadSmallFile(const std::string& fileName, std::size_
   std::string bytes;
   const int problem = ReadWholeFile(OpenRegularFileForReading(fileName), maxBytes, bytes);
   if (problem < 0)
-    throw TextFileError(fileName, 0, InLanguage("ist größer als ", "is larger than ") + std::to_string(maxBytes) + InLanguage(" Bytes", " bytes"));
+    throw TextFileError(fileName, 0, InLanguage("ist größer als {most} Bytes", "is larger than {most} bytes",
+                                                {{"most", std::to_string(maxBytes)}}));
   if (problem > 0) throw TextFileError(fileName, 0, WithReason("Lesefehler", problem));
   return bytes;
 }

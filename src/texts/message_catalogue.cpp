@@ -259,11 +259,24 @@ std::set<std::string> ArgumentNames(const std::string& text) {
   return names;
 }
 
-std::string Replaced(std::string text, const std::string& placeholder, const std::string& value) {
-  const std::string marker = "{" + placeholder + "}";
-  for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + value.size()))
-    text.replace(at, marker.size(), value);
-  return text;
+// The entry with each {name} replaced by its value in one pass from left to right, so that a value
+// (a file name "{line}.csv", say) is written as it is, never read for placeholders itself.
+std::string Filled(const std::string& entry, const std::map<std::string, std::string>& values) {
+  std::string text;
+  std::size_t from = 0;
+  for (std::size_t open = entry.find('{'); open != std::string::npos; open = entry.find('{', from)) {
+    const std::size_t close = entry.find('}', open);
+    if (close == std::string::npos) break;
+    const auto value = values.find(entry.substr(open + 1, close - open - 1));
+    text.append(entry, from, open - from);
+    if (value != values.end()) {
+      text += value->second;
+    } else {
+      text.append(entry, open, close + 1 - open);
+    }
+    from = close + 1;
+  }
+  return text + entry.substr(from);
 }
 
 }  // namespace
@@ -317,21 +330,20 @@ std::string Text(const CoreMessage& message) {
   const bool listsItems = asList || withCommas || entry.find("{items}") != std::string::npos;
   if (given != ArgumentNames(entry) || listsItems != !message.items.empty())
     throw std::logic_error("the message " + message.id + " has other arguments than its catalogue entry");
-  std::string text = entry;
+  std::map<std::string, std::string> values(message.arguments.begin(), message.arguments.end());
   if (listsItems) {
     std::vector<std::string> items;
     for (const CoreMessage& item : message.items) items.push_back(Text(item));
     if (asList) {
-      text = Replaced(text, "list", ListText(items));
+      values["list"] = ListText(items);
     } else {
       const char* separator = withCommas ? ", " : "; ";
       std::string joined;
       for (std::size_t i = 0; i < items.size(); ++i) joined += (i > 0 ? separator : "") + items[i];
-      text = Replaced(text, withCommas ? "commas" : "items", joined);
+      values[withCommas ? "commas" : "items"] = joined;
     }
   }
-  for (const auto& [name, value] : message.arguments) text = Replaced(text, name, value);
-  return text;
+  return Filled(entry, values);
 }
 
 std::string ProblemText(const MeasurementFileError& error) {

@@ -129,3 +129,21 @@ TEST(Language, TheLayersBelowTheCatalogueFollowIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A value that looks like a placeholder is written as it is: a file named "{line}.csv" keeps its
+// name in either language, in the catalogue's messages and below it.
+TEST(Text, AValueIsNeverReadForPlaceholders) {
+  EXPECT_EQ(Text(Say("cli.file_note", {{"file", "\"{note}.csv\""}, {"note", "n"}})), "Datei \"{note}.csv\": n");
+  CoreMessage problem = Say("file.line_problem", {{"file", "{line}{items}.csv"}, {"line", "2"}});
+  problem.items = {Say("reader.flux_not_a_number", {{"text", "\"{text}\""}})};
+  EXPECT_EQ(Text(problem), "Datei \"{line}{items}.csv\", Zeile 2: Fluss ist keine Zahl: \"{text}\"");
+  EXPECT_EQ(ListText({"{rest}", "{next}", "{last}"}), "{rest}, {next} und {last}");
+  EXPECT_EQ(std::string(TextFileError("{line}.csv", 2, "x").what()), "Datei \"{line}.csv\", Zeile 2: x");
+  LanguageForTest english(Language::kEnglish);
+  EXPECT_EQ(Text(problem), "File \"{line}{items}.csv\", line 2: flux is not a number: \"{text}\"");
+  EXPECT_EQ(std::string(TextFileError("{line}.csv", 2, "{problem}").what()), "File \"{line}.csv\", line 2: {problem}");
+}
+
+}  // namespace
