@@ -1,18 +1,24 @@
 // eclipsefit: fits an eclipse light-curve model to flux measurements. Without arguments, start-up
 // wires the graphics kernel, the console window, the input dialog and the application's two hooks,
 // then runs the message loop; with arguments the command-line front end runs instead (--batch,
-// --summarize, --help, --version).
+// --summarize, --help, --version). The language is chosen first (--lang, ECLIPSEFIT_LANG).
 #include <QApplication>
 
 #include <iostream>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "batch_mode.h"
+#include "batch_options.h"
 #include "eingabe.h"
 #include "evaluation_setup.h"
 #include "fenster_graf.h"
 #include "kern_graf.h"
+#include "language.h"
+#include "message_catalogue.h"
 #include "process_guard.h"
+#include "qt_texts.h"
 #include "run_control.h"
 #include "summarize.h"
 
@@ -23,14 +29,32 @@ int main(int argc, char* argv[]) {
   IgnoreFileSizeLimitSignal();
   CleanUpOnTerminationSignals();
   // The summary of a folder of batch evaluations needs no window.
-  if (argc >= 2 && std::string_view(argv[1]) == "--summarize")
+  if (argc >= 2 && std::string_view(argv[1]) == "--summarize") {
+    if (const std::string problem = ChooseLanguage({}); !problem.empty()) {
+      std::cerr << "eclipsefit: " << problem << "\n";
+      return 2;
+    }
     return RunSummarize(argc == 3 ? argv[2] : "", std::cerr);
-  if (argc > 1) return RunCommandLine(argc, argv);
+  }
+  // The window starts without arguments, or with --lang alone; anything else is the command line's.
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const bool languageOnly = (arguments.size() == 2 && (arguments[0] == "--lang" || arguments[0] == "-lang")) ||
+                            (arguments.size() == 1 && arguments[0].rfind("--lang=", 0) == 0);
+  if (argc > 1 && !languageOnly) return RunCommandLine(argc, argv);
+  if (const std::string problem = ChooseLanguage(arguments); !problem.empty()) {
+    std::cerr << "eclipsefit: " << problem << "\n";
+    return 2;
+  }
   QApplication application(argc, argv);
+  // Qt's own texts (the file dialogs' buttons and labels) in the program's language: Qt's German
+  // translations for German; Qt's own English otherwise.
+  InstallQtTexts();
   const std::string executablePath = ProgramExecutablePath();
   StartKernel(executablePath);
   StartConsole(executablePath);
 
+  DialogTexts() = {Text(Say("window.input_title")), Text(Say("window.input_cancel")),
+                   Text(Say("window.input_cancel_tip"))};
   TGrundfenster window;
   TEingabeDialog dialog(&window);
   StartGraphics(false, false, "Courier", 10, 0);

@@ -76,9 +76,12 @@ void ExitWhenNoFileCanBeOpened() {
   rlimit limit{};
   std::string allowed;
   if (error == EMFILE && ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-    allowed = ", höchstens " + std::to_string(limit.rlim_cur) + " Dateien dürfen zugleich offen sein (ulimit -n)";
-  std::fprintf(stderr, "eclipsefit: %s: die Grafik kann nicht starten%s\n", SystemErrorText(error).c_str(),
-               allowed.c_str());
+    allowed = std::to_string(limit.rlim_cur);
+  const std::string text = allowed.empty()
+                               ? Text(Say("cli.graphics_cannot_start", {{"error", SystemErrorText(error)}}))
+                               : Text(Say("cli.graphics_cannot_start_limit",
+                                          {{"error", SystemErrorText(error)}, {"limit", allowed}}));
+  std::fprintf(stderr, "eclipsefit: %s\n", text.c_str());
   std::_Exit(kExitTrouble);
 }
 
@@ -146,8 +149,7 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
     try {
       save();
     } catch (const std::bad_alloc&) {
-      done.outputProblems.push_back("Datei " + Quoted(fileName) +
-                                    ": nicht genug Speicher, um sie zu schreiben");
+      done.outputProblems.push_back(Text(Say("cli.no_memory_to_write", {{"file", Quoted(fileName)}})));
     } catch (const std::exception& error) {
       done.outputProblems.push_back(error.what());
     }
@@ -201,7 +203,8 @@ int RunEvaluations(const BatchOptions& o) {
       RefuseStartsWithoutInfluence(InputsInHours(inputs, scratch->source), *scratch);
       // What the reader skipped or left out, said before the evaluation.
       for (const std::string& note : NoteTexts(scratch->source))
-        std::fprintf(stderr, "eclipsefit: Datei %s: %s\n", Quoted(o.files[i]).c_str(), note.c_str());
+        std::fprintf(stderr, "eclipsefit: %s\n",
+                     Text(Say("cli.file_note", {{"file", Quoted(o.files[i])}, {"note", note}})).c_str());
       accepted.push_back(i);
     } catch (const MeasurementFileError& error) {
       std::fprintf(stderr, "eclipsefit: %s\n", ErrorText(error).c_str());
@@ -210,8 +213,7 @@ int RunEvaluations(const BatchOptions& o) {
       std::fprintf(stderr, "eclipsefit: %s\n", Text(error.Message()).c_str());
       status = kExitTrouble;
     } catch (const std::bad_alloc&) {
-      std::fprintf(stderr, "eclipsefit: Datei %s: nicht genug Speicher, um sie zu lesen\n",
-                   Quoted(o.files[i]).c_str());
+      std::fprintf(stderr, "eclipsefit: %s\n", Text(Say("cli.no_memory_to_read", {{"file", Quoted(o.files[i])}})).c_str());
       status = kExitTrouble;
     }
   }
@@ -247,15 +249,15 @@ int RunEvaluations(const BatchOptions& o) {
       if (!done.completed && status == kExitCompleted) status = kExitCampaignFailed;
     } catch (const std::bad_alloc&) {
       progress.Clear();
-      std::fprintf(stderr, "eclipsefit: Datei %s: nicht genug Speicher für die Auswertung\n",
-                   Quoted(o.files[i]).c_str());
+      std::fprintf(stderr, "eclipsefit: %s\n",
+                   Text(Say("cli.no_memory_to_evaluate", {{"file", Quoted(o.files[i])}})).c_str());
       status = kExitTrouble;
     } catch (const std::system_error& error) {
       progress.Clear();
       // A thread the system would not start (the campaign makes do with fewer, down to none).
       if (error.code() == std::errc::resource_unavailable_try_again)
-        std::fprintf(stderr, "eclipsefit: Datei %s: für die Auswertung kann kein Thread gestartet werden (%s)\n",
-                     Quoted(o.files[i]).c_str(), SystemErrorText(EAGAIN).c_str());
+        std::fprintf(stderr, "eclipsefit: %s\n",
+                     Text(Say("cli.no_thread", {{"file", Quoted(o.files[i])}, {"error", SystemErrorText(EAGAIN)}})).c_str());
       else
         std::fprintf(stderr, "eclipsefit: %s\n", error.what());
       status = kExitTrouble;
@@ -280,11 +282,16 @@ int RunEvaluations(const BatchOptions& o) {
 
 int RunCommandLine(int argc, char* argv[]) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
+  const std::string languageProblem = ChooseLanguage(arguments);
+  if (!languageProblem.empty()) {
+    std::fprintf(stderr, "eclipsefit: %s\n", languageProblem.c_str());
+    return kExitTrouble;
+  }
   BatchOptions options;
   try {
     options = ParseBatchOptions(arguments);
   } catch (const BatchOptionError& error) {
-    std::fprintf(stderr, "eclipsefit: %s\n(eclipsefit --help zeigt alle Optionen)\n", error.what());
+    std::fprintf(stderr, "eclipsefit: %s\n%s\n", error.what(), Text(Say("cli.see_help")).c_str());
     return kExitTrouble;
   }
   if (options.help || options.version) {
@@ -316,8 +323,7 @@ int RunCommandLine(int argc, char* argv[]) {
       return kExitTrouble;
     }
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "eclipsefit: nicht genug Speicher, um die Auswertung zu beginnen "
-                         "(ist der Adressraum begrenzt, ulimit -v?)\n");
+    std::fprintf(stderr, "eclipsefit: %s\n", Text(Say("cli.no_memory_to_begin")).c_str());
     return kExitTrouble;
   }
 }

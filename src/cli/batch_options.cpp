@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <limits>
 #include <regex>
@@ -14,6 +15,7 @@
 #include "evaluation_core.h"
 #include "exposure.h"
 #include "kern_graf.h"
+#include "language.h"
 #include "message_catalogue.h"
 #include "number_text.h"
 #include "parameter_names.h"
@@ -42,8 +44,8 @@ constexpr int kMinWidth = 640, kMinHeight = 480;
 
 std::int32_t PositiveInteger(const std::string& option, const std::string& text) {
   std::int32_t value = 0;
-  if (ParseInteger(text, value) != 0) Refuse(option, Quoted(text) + " ist keine ganze Zahl");
-  if (value < 1) Refuse(option, Quoted(text) + " ist kleiner als 1");
+  if (ParseInteger(text, value) != 0) Refuse(option, Text(Say("cli.not_integer", {{"value", Quoted(text)}})));
+  if (value < 1) Refuse(option, Text(Say("cli.below_one", {{"value", Quoted(text)}})));
   return value;
 }
 
@@ -65,11 +67,9 @@ void RefuseOutsideDoubles(const std::string& option, const std::string& text, lo
   *std::to_chars(largest, largest + sizeof largest - 1, std::numeric_limits<double>::max()).ptr = '\0';
   *std::to_chars(smallest, smallest + sizeof smallest - 1, std::numeric_limits<double>::min()).ptr = '\0';
   if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<double>::max())
-    Refuse(option, Quoted(text) + " ist dem Betrag nach größer als " + largest +
-                       ", die größte Zahl, die die Ausgaben schreiben können");
+    Refuse(option, Text(Say("cli.too_large", {{"value", Quoted(text)}, {"largest", largest}})));
   if (std::fabs(value) < std::numeric_limits<double>::min() && (value != 0 || !ZeroDigits(text)))
-    Refuse(option, Quoted(text) + " ist dem Betrag nach kleiner als " + smallest +
-                       ", aber nicht 0; so kleine Zahlen können die Ausgaben nicht schreiben");
+    Refuse(option, Text(Say("cli.too_small", {{"value", Quoted(text)}, {"smallest", smallest}})));
 }
 
 // A real read by `parse` (ParseReal or ParseAnswerReal); false for text that is no number. A
@@ -90,13 +90,12 @@ bool CheckedReal(const std::string& option, const std::string& text, long double
 
 long double Real(const std::string& option, const std::string& text) {
   long double value = 0;
-  if (!CheckedReal(option, text, value, ParseAnswerReal)) Refuse(option, Quoted(text) + " ist keine Zahl");
+  if (!CheckedReal(option, text, value, ParseAnswerReal)) Refuse(option, Text(Say("cli.not_number", {{"value", Quoted(text)}})));
   return value;
 }
 
 std::string Answer(const std::string& option, const std::string& text) {
-  if (text != "j" && text != "J" && text != "n" && text != "N")
-    Refuse(option, Quoted(text) + " ist weder j noch n");
+  if (!IsAnswer(text)) Refuse(option, Text(Say("cli.not_answer", {{"value", Quoted(text)}})));
   return text;
 }
 
@@ -105,7 +104,7 @@ std::uint64_t Seed(const std::string& option, const std::string& text) {
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, value);
   if (text.empty() || error != std::errc() || stop != end)
-    Refuse(option, Quoted(text) + " ist keine ganze Zahl von 0 bis 18446744073709551615");
+    Refuse(option, Text(Say("cli.not_seed", {{"value", Quoted(text)}})));
   return value;
 }
 
@@ -113,13 +112,13 @@ void Size(const std::string& option, const std::string& text, int& width, int& h
   static const std::regex form("([0-9]{1,5})x([0-9]{1,5})");
   std::smatch match;
   if (!std::regex_match(text, match, form))
-    Refuse(option, Quoted(text) + " hat nicht die Form BREITExHÖHE (zum Beispiel 1280x1024)");
+    Refuse(option, Text(Say("cli.size_form", {{"value", Quoted(text)}})));
   width = std::stoi(match[1]);
   height = std::stoi(match[2]);
   if (width < kMinWidth || width > kImageWidth || height < kMinHeight || height > kImageHeight)
-    Refuse(option, Quoted(text) + " liegt nicht zwischen " + IntegerText(kMinWidth) + "x" +
-                       IntegerText(kMinHeight) + " und " + IntegerText(kImageWidth) + "x" +
-                       IntegerText(kImageHeight));
+    Refuse(option, Text(Say("cli.size_range", {{"value", Quoted(text)},
+                                               {"least", IntegerText(kMinWidth) + "x" + IntegerText(kMinHeight)},
+                                               {"most", IntegerText(kImageWidth) + "x" + IntegerText(kImageHeight)}})));
 }
 
 // T,F or T,F,E: 1-based, distinct columns of time, flux and error.
@@ -127,14 +126,13 @@ void Columns(const std::string& option, const std::string& text, MeasurementRead
   static const std::regex form("([0-9]{1,4}),([0-9]{1,4})(,([0-9]{1,4}))?");
   std::smatch match;
   if (!std::regex_match(text, match, form))
-    Refuse(option, Quoted(text) + " hat nicht die Form ZEIT,FLUSS oder ZEIT,FLUSS,FEHLER "
-                                  "(Spaltennummern ab 1, zum Beispiel 1,2,3)");
+    Refuse(option, Text(Say("cli.columns_form", {{"value", Quoted(text)}})));
   const int time = std::stoi(match[1]), flux = std::stoi(match[2]);
   const int error = match[4].matched ? std::stoi(match[4]) : 0;
   if (time < 1 || flux < 1 || (match[4].matched && error < 1))
-    Refuse(option, Quoted(text) + ": Spalten werden ab 1 gezählt");
+    Refuse(option, Text(Say("cli.columns_from_one", {{"value", Quoted(text)}})));
   if (time == flux || time == error || flux == error)
-    Refuse(option, Quoted(text) + " nennt eine Spalte zweimal");
+    Refuse(option, Text(Say("cli.columns_twice", {{"value", Quoted(text)}})));
   read.timeColumn = time;
   read.fluxColumn = flux;
   read.errorColumn = error;
@@ -147,8 +145,8 @@ void TimeWindow(const std::string& option, const std::string& text, MeasurementR
   if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos ||
       !CheckedReal(option, text.substr(0, comma), from, ParseReal) ||
       !CheckedReal(option, text.substr(comma + 1), to, ParseReal))
-    Refuse(option, Quoted(text) + " hat nicht die Form T1,T2 (zwei Zeiten mit Dezimalpunkt)");
-  if (!(from < to)) Refuse(option, Quoted(text) + ": T1 muss kleiner als T2 sein");
+    Refuse(option, Text(Say("cli.window_form", {{"value", Quoted(text)}})));
+  if (!(from < to)) Refuse(option, Text(Say("cli.window_order", {{"value", Quoted(text)}})));
   read.window = true;
   read.windowFrom = from;
   read.windowTo = to;
@@ -202,8 +200,8 @@ using TakeOption = void (*)(const Option& option, const std::string* value, Batc
 // One option of --batch. Adding one is a row here and a field of BatchOptions.
 struct Option {
   const char* name;   // without "--"
-  const char* usage;  // the help's left column; nullptr: shown in the line of the option before
-  const char* help;   // the help's right column; "\n" begins a continuation line
+  CoreMessage usage;  // the help's left column; no id: shown in the line of the option before
+  CoreMessage help;   // the help's right column; "\n" begins a continuation line
   bool takesValue;
   TakeOption take;
   // The field of an output file name. Output names are taken after every other option; an empty
@@ -231,7 +229,7 @@ void TakeExposure(const Option& option, const std::string* value, BatchOptions& 
 // duration unless one is given.
 void TakeSupersample(const Option& option, const std::string* value, BatchOptions& o) {
   EvaluationInputs& in = o.inputs;
-  if (value && in.exposureText.empty()) Refuse(option.name, "wirkt nur zusammen mit --exposure");
+  if (value && in.exposureText.empty()) Refuse(option.name, Text(Say("cli.only_with_exposure")));
   if (in.exposureText.empty()) return;
   if (value) {
     const std::int32_t count = PositiveInteger(option.name, *value);
@@ -255,7 +253,7 @@ void TakeLimbDarkening(const Option& option, const std::string* value, BatchOpti
   if (!value) return;
   const std::size_t comma = value->find(',');
   if (comma == std::string::npos || value->find(',', comma + 1) != std::string::npos)
-    Refuse(option.name, Quoted(*value) + " hat nicht die Form u1,u2 (zum Beispiel 0.4,0.25)");
+    Refuse(option.name, Text(Say("cli.ld_form", {{"value", Quoted(*value)}})));
   const long double u1 = Real(option.name, value->substr(0, comma));
   const long double u2 = Real(option.name, value->substr(comma + 1));
   if (const std::optional<CoreMessage> problem = CheckLimbDarkening(u1, u2)) {
@@ -282,8 +280,7 @@ void TakeHeld(const Option& option, const std::string* value, BatchOptions& o) {
     for (int j = 1; j <= kParameterCount; ++j)
       if (Lower(name) == LowerParameterName(j)) index = j;
     if (index == 0)
-      Refuse(option.name, Quoted(name) + " ist kein Parameter (erlaubt: t0, v, p, rp, fs, fp, m, a, " +
-                              "durch Kommas getrennt)");
+      Refuse(option.name, Text(Say("cli.not_parameter", {{"value", Quoted(name)}})));
     o.inputs.held[index] = true;
     if (comma == std::string::npos) break;
     from = comma + 1;
@@ -298,150 +295,137 @@ void TakeOutputName(const Option& option, const std::string* value, BatchOptions
 void FigureName(const char* option, const std::string& value) {
   const std::string lower = Lower(value);
   if (!EndsWith(lower, ".png") && !EndsWith(lower, ".svg") && !EndsWith(lower, ".pdf"))
-    Refuse(option, Quoted(value) + " endet weder auf .png noch auf .svg oder .pdf");
+    Refuse(option, Text(Say("cli.figure_ending", {{"value", Quoted(value)}})));
 }
 
 const Option kOptions[] = {
-    {"result", "--result DATEI",
-     "Ergebnisdatei (angehängt); ohne: der vorgeschlagene Name im Ordner\nder Messdatei", true,
+    {"result", Say("usage.result"), Say("help.result"), true,
      TakeOutputName, &BatchOptions::result},
-    {"count", "--count N", "Anzahl der zufälligen Variationen (Vorgabe 100, höchstens 1000 Fits)", true,
+    {"count", Say("usage.count"), Say("help.count"), true,
      [](const Option& option, const std::string* value, BatchOptions& o) {
        EvaluationInputs& in = o.inputs;
        if (value) in.variationCountText = *value;
        in.variationCount = CappedVariationCount(PositiveInteger(option.name, in.variationCountText));
      }},
-    {"factor", "--factor F", "Vergrößerung der Fehler um den Faktor F (Vorgabe 1)", true,
+    {"factor", Say("usage.factor"), Say("help.factor"), true,
      [](const Option& option, const std::string* value, BatchOptions& o) {
        EvaluationInputs& in = o.inputs;
        if (value) in.errorMagnificationText = *value;
        in.errorMagnificationFactor = Real(option.name, in.errorMagnificationText);
        // As at the prompt: 0 leaves no usable flux error; a negative factor counts by its magnitude.
        if (in.errorMagnificationFactor == 0 || !std::isfinite(in.errorMagnificationFactor))
-         Refuse(option.name, Quoted(in.errorMagnificationText) + " ist 0 oder nicht endlich");
+         Refuse(option.name, Text(Say("cli.factor_zero", {{"value", Quoted(in.errorMagnificationText)}})));
      }},
     // The start values, in the prompts' order.
-    {"t0", "--t0 --v --p --rp --fs --fp --m --a WERT",
-     "Startwerte (Vorgaben 2.75 11.24 0.72 0.0707 0.0 0.3926 0.025 0)", true, TakeStartValue<kT0>},
-    {"v", nullptr, nullptr, true, TakeStartValue<kV>},
-    {"p", nullptr, nullptr, true, TakeStartValue<kP>},
-    {"rp", nullptr, nullptr, true, TakeStartValue<kRp>},
-    {"fs", nullptr, nullptr, true, TakeStartValue<kFs>},
-    {"fp", nullptr, nullptr, true, TakeStartValue<kFp>},
-    {"m", nullptr, nullptr, true, TakeStartValue<kM>},
-    {"a", nullptr, nullptr, true, TakeStartValue<kA>},
-    {"columns", "--columns T,F[,E]",
-     "Spalten von Zeit, Fluss und Fehler (ab 1) einer Datei mit Komma,\nTabulator oder Leerzeichen; "
-     "ohne: 3 Spalten Zeit, Fluss, Fehler;\n2 Spalten Zeit, Fluss, Fehler aus der Streuung",
+    {"t0", Say("usage.t0"), Say("help.t0"), true, TakeStartValue<kT0>},
+    {"v", {}, {}, true, TakeStartValue<kV>},
+    {"p", {}, {}, true, TakeStartValue<kP>},
+    {"rp", {}, {}, true, TakeStartValue<kRp>},
+    {"fs", {}, {}, true, TakeStartValue<kFs>},
+    {"fp", {}, {}, true, TakeStartValue<kFp>},
+    {"m", {}, {}, true, TakeStartValue<kM>},
+    {"a", {}, {}, true, TakeStartValue<kA>},
+    {"columns", Say("usage.columns"), Say("help.columns"),
      true,
      [](const Option& option, const std::string* value, BatchOptions& o) {
        if (value) Columns(option.name, *value, o.inputs.read);
      }},
-    {"time", "--time EINHEIT",
-     "Zeitsystem der Messdatei: h (Vorgabe), min, s, d, jd,\nmjd (JD-2400000.5), rjd (JD-2400000), btjd (BJD-2457000),\n"
-     "bkjd (BJD-2454833); --t0 und --window in demselben System",
+    {"time", Say("usage.time"), Say("help.time"),
      true,
      [](const Option& option, const std::string* value, BatchOptions& o) {
        if (!value) return;
        const std::optional<TimeSystem> system = TimeSystemNamed(*value);
        if (!system)
-         Refuse(option.name, Quoted(*value) + " ist keines von h, min, s, d, jd, mjd, rjd, btjd, bkjd");
+         Refuse(option.name, Text(Say("cli.time_unknown", {{"value", Quoted(*value)}})));
        o.inputs.read.timeSystem = *system;
        o.inputs.read.timeSystemGiven = true;
      }},
-    {"window", "--window T1,T2", "nur die Punkte mit T1 <= Zeit <= T2 (im Zeitsystem der Datei)", true,
+    {"window", Say("usage.window"), Say("help.window"), true,
      [](const Option& option, const std::string* value, BatchOptions& o) {
        if (value) TimeWindow(option.name, *value, o.inputs.read);
      }},
-    {"flux", "--flux pdcsap|sap", "Flussspalte einer FITS-Lichtkurve: PDCSAP_FLUX (Vorgabe) oder SAP_FLUX",
+    {"flux", Say("usage.flux"), Say("help.flux"),
      true,
      [](const Option& option, const std::string* value, BatchOptions& o) {
        if (!value) return;
-       if (*value != "pdcsap" && *value != "sap") Refuse(option.name, Quoted(*value) + " ist weder pdcsap noch sap");
+       if (*value != "pdcsap" && *value != "sap") Refuse(option.name, Text(Say("cli.flux_unknown", {{"value", Quoted(*value)}})));
        o.inputs.read.sapFlux = *value == "sap";
      }},
-    {"vary-slope", "--vary-slope j|n", "lineare Änderung variieren (Vorgabe j)", true,
+    {"vary-slope", Say("usage.vary_slope"), Say("help.vary_slope"), true,
      [](const Option& option, const std::string* value, BatchOptions& o) {
-       if (value) o.inputs.slopeAnswer = Answer(option.name, *value);
-       o.inputs.varySlope = YesAnswer(o.inputs.slopeAnswer);
+       o.inputs.slopeAnswer = value ? Answer(option.name, *value) : YesText();
+       o.inputs.varySlope = IsYes(o.inputs.slopeAnswer);
      }},
-    {"vary-quadratic", "--vary-quadratic j|n", "quadratische Änderung variieren (Vorgabe j)", true,
+    {"vary-quadratic", Say("usage.vary_quadratic"), Say("help.vary_quadratic"), true,
      [](const Option& option, const std::string* value, BatchOptions& o) {
-       if (value) o.inputs.quadraticAnswer = Answer(option.name, *value);
-       o.inputs.varyQuadratic = YesAnswer(o.inputs.quadraticAnswer);
+       o.inputs.quadraticAnswer = value ? Answer(option.name, *value) : YesText();
+       o.inputs.varyQuadratic = IsYes(o.inputs.quadraticAnswer);
      }},
-    {"exposure", "--exposure E",
-     "Belichtungszeit jedes Messpunkts (in h, wie die Zeiten): das Modell wird\nüber die Belichtung gemittelt",
+    {"exposure", Say("usage.exposure"), Say("help.exposure"),
      true, TakeExposure},
-    {"supersample", "--supersample K",
-     "Anzahl der Zeitpunkte je Belichtung (ungerade, höchstens 1001;\nVorgabe: aus der Belichtungszeit und der Eintrittsdauer der\nStartwerte)",
+    {"supersample", Say("usage.supersample"), Say("help.supersample"),
      true, TakeSupersample},
-    {"ld", "--ld u1,u2",
-     "quadratische Randverdunkelung des bedeckten Körpers,\nI(mu) = 1 - u1 (1 - mu) - u2 (1 - mu)^2",
+    {"ld", Say("usage.ld"), Say("help.ld"),
      true, TakeLimbDarkening},
-    {"fix", "--fix NAMEN",
-     "diese Parameter beim Startwert festhalten, durch Kommas getrennt:\nt0, v, p, rp, fs, fp, m, a "
-     "(zum Beispiel --fix v,rp)",
+    {"fix", Say("usage.fix"), Say("help.fix"),
      true, TakeHeld},
-    {"seed", "--seed S",
-     "Startwert der Zufallszahlen (0 bis 18446744073709551615); Datei i\n(ab 0 gezählt) erhält S+i. "
-     "Ohne: aus der Uhr.",
+    {"seed", Say("usage.seed"), Say("help.seed"),
      true,
      [](const Option& option, const std::string* value, BatchOptions& o) {
        if (value) o.seed = Seed(option.name, *value);
      }},
-    {"threads", "--threads N", "Anzahl der Threads der Fits", true,
+    {"threads", Say("usage.threads"), Say("help.threads"), true,
      [](const Option& option, const std::string* value, BatchOptions& o) {
        if (value) o.threads = PositiveInteger(option.name, *value);
      }},
-    {"picture", "--picture DATEI", "Bild des Bildschirms (Bericht und Grafik), .gif oder .png", true,
+    {"picture", Say("usage.picture"), Say("help.picture"), true,
      [](const Option& option, const std::string* value, BatchOptions& o) {
        TakeOutputName(option, value, o);
        if (!value) return;
        const std::string lower = Lower(*value);
        if (!EndsWith(lower, ".gif") && !EndsWith(lower, ".png"))
-         Refuse(option.name, Quoted(*value) + " endet weder auf .gif noch auf .png");
+         Refuse(option.name, Text(Say("cli.picture_ending", {{"value", Quoted(*value)}})));
      },
      &BatchOptions::picture},
-    {"figure", "--figure DATEI",
-     "Abbildung der Lichtkurve mit Modell, Kontakten und Residuen,\n.png, .svg oder .pdf", true,
+    {"figure", Say("usage.figure"), Say("help.figure"), true,
      [](const Option& option, const std::string* value, BatchOptions& o) {
        TakeOutputName(option, value, o);
        if (value) FigureName(option.name, *value);
      },
      &BatchOptions::figure},
-    {"figure-start", "--figure-start", "das Startmodell in der Abbildung der Lichtkurve", false,
+    {"figure-start", Say("usage.figure_start"), Say("help.figure_start"), false,
      [](const Option&, const std::string* value, BatchOptions& o) { o.figureStart = value != nullptr; }},
-    {"corner", "--corner DATEI",
-     "Verteilungen der Fits: Histogramme von t0, den Dauern und jedem freien\nParameter, Streudiagramme "
-     "der freien geometrischen Parameter;\n.png, .svg oder .pdf",
+    {"corner", Say("usage.corner"), Say("help.corner"),
      true,
      [](const Option& option, const std::string* value, BatchOptions& o) {
        TakeOutputName(option, value, o);
        if (value) FigureName(option.name, *value);
      },
      &BatchOptions::corner},
-    {"size", "--size BxH", "Größe des Bildes (Vorgabe 1280x1024)", true,
+    {"size", Say("usage.size"), Say("help.size"), true,
      [](const Option& option, const std::string* value, BatchOptions& o) {
        if (value) Size(option.name, *value, o.width, o.height);
      }},
-    {"fits", "--fits DATEI", "die Ergebnisse jedes Fits als CSV", true, TakeOutputName,
+    {"fits", Say("usage.fits"), Say("help.fits"), true, TakeOutputName,
      &BatchOptions::fits},
-    {"method", "--method mc|ar|permutation",
-     "Fehlerverfahren (Vorgabe mc): mc zufällige Variationen der Messwerte;\nar Monte-Carlo mit "
-     "korreliertem Rauschen (AR-Modell der Residuen);\npermutation zyklische Verschiebungen der Residuen",
+    {"method", Say("usage.method"), Say("help.method"),
      true,
      [](const Option& option, const std::string* value, BatchOptions& o) {
        if (!value) return;
        const std::optional<ErrorMethod> method = ErrorMethodNamed(*value);
-       if (!method) Refuse(option.name, Quoted(*value) + " ist keines der Verfahren mc, ar, permutation");
+       if (!method) Refuse(option.name, Text(Say("cli.method_unknown", {{"value", Quoted(*value)}})));
        o.method.method = *method;
      }},
-    {"scale-errors", "--scale-errors",
-     "Fehler vor den Fits mit max(1, Wurzel chi²(reduziert)) mal max(1, beta)\nmultiplizieren", false,
+    {"scale-errors", Say("usage.scale_errors"), Say("help.scale_errors"), false,
      [](const Option&, const std::string* value, BatchOptions& o) { o.method.scaleErrors = value != nullptr; }},
-    {"json", "--json", "Ergebnisse als JSON (eine Zeile je Messdatei) statt der Berichtszeilen", false,
+    {"json", Say("usage.json"), Say("help.json"), false,
      [](const Option&, const std::string* value, BatchOptions& o) { o.json = value != nullptr; }},
+    // Chosen before the parsing (ChooseLanguage), so that every refusal is in the language; the
+    // JSON's inputs name it when it is not the default.
+    {"lang", Say("usage.lang"), Say("help.lang"), true,
+     [](const Option&, const std::string*, BatchOptions& o) {
+       if (CurrentLanguage() != Language::kGerman) o.inputs.language = LanguageCode(CurrentLanguage());
+     }},
 };
 
 // The options' part of the help: usage, then the text from the 25th column on (on a line of its
@@ -450,11 +434,14 @@ std::string OptionsHelp() {
   const std::string indent(24, ' ');
   std::string text;
   for (const Option& option : kOptions) {
-    if (option.usage == nullptr) continue;
-    const std::string usage = std::string("  ") + option.usage;
+    if (option.usage.id.empty()) continue;
+    // The German help stays as it was before the program spoke English; --lang is for those
+    // who read the English one.
+    if (CurrentLanguage() == Language::kGerman && std::string(option.name) == "lang") continue;
+    const std::string usage = "  " + Text(option.usage);
     text += usage + (usage.size() + 2 <= indent.size() ? std::string(indent.size() - usage.size(), ' ')
                                                         : "\n" + indent);
-    for (const char* c = option.help; *c != '\0'; ++c) text += *c == '\n' ? "\n" + indent : std::string(1, *c);
+    for (const char c : Text(option.help)) text += c == '\n' ? "\n" + indent : std::string(1, c);
     text += "\n";
   }
   return text;
@@ -463,6 +450,31 @@ std::string OptionsHelp() {
 }  // namespace
 
 // ---------------------------------------------------------------- parsing
+
+std::string ChooseLanguage(const std::vector<std::string>& arguments) {
+  std::optional<std::string> given;
+  for (std::size_t k = 0; k < arguments.size(); ++k) {
+    const std::string& a = arguments[k];
+    if (a == "--") break;
+    for (const std::string form : {"-lang", "--lang"}) {
+      if (a == form && k + 1 < arguments.size()) given = arguments[k + 1];
+      if (a.compare(0, form.size() + 1, form + "=") == 0) given = a.substr(form.size() + 1);
+    }
+  }
+  const std::optional<Language> environment = LanguageOfEnvironment();
+  if (environment) SetLanguage(*environment);
+  if (given) {
+    const std::optional<Language> chosen = LanguageOfCode(*given);
+    if (!chosen) return "--lang: " + Text(Say("cli.language_unknown", {{"value", Quoted(*given)}, {"known", KnownLanguageCodes()}}));
+    SetLanguage(*chosen);
+    return "";
+  }
+  if (!environment) {
+    const char* value = std::getenv("ECLIPSEFIT_LANG");
+    return Text(Say("cli.environment_language_unknown", {{"value", Quoted(value)}, {"known", KnownLanguageCodes()}}));
+  }
+  return "";
+}
 
 BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
   QCommandLineParser parser;
@@ -500,9 +512,7 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
     if (!parser.unknownOptionNames().isEmpty()) {
       const std::string name = RawArgument(parser.unknownOptionNames().front());
       const std::string shown = typed(name, false).value_or((name.size() == 1 ? "-" : "--") + name);
-      throw BatchOptionError("unbekannte Option " + Quoted(shown) + "; ist das der Name einer Messdatei, dann " +
-                             "\"--\" davor setzen: nach \"--\" ist jedes Argument eine Datei (eclipsefit --batch -- " +
-                             ShownName(shown) + ")");
+      throw BatchOptionError(Text(Say("cli.unknown_option", {{"option", Quoted(shown)}, {"name", ShownName(shown)}})));
     }
     // A flag written with "=" and a value: the parser's refusal would read as if it wanted one.
     std::vector<std::string> flags = {"batch", "help", "h", "version"};
@@ -510,14 +520,14 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
       if (!option.takesValue) flags.push_back(option.name);
     for (const std::string& flag : flags)
       if (const std::optional<std::string> given = typed(flag, true))
-        throw BatchOptionError("Option " + Quoted((flag.size() == 1 ? "-" : "--") + flag) +
-                               " nimmt keinen Wert an: " + Quoted(*given));
+        throw BatchOptionError(Text(Say("cli.flag_with_value", {{"option", Quoted((flag.size() == 1 ? "-" : "--") + flag)},
+                                                                {"value", Quoted(*given)}})));
     // The only other refusal is an option without its value: the parser names it in quotes.
     static const std::regex quoted("'([^']*)'");
     const std::string error = RawArgument(parser.errorText());
     std::smatch match;
     const std::string name = std::regex_search(error, match, quoted) ? match[1].str() : error;
-    throw BatchOptionError("Option " + Quoted(name) + " verlangt einen Wert");
+    throw BatchOptionError(Text(Say("cli.value_missing", {{"option", Quoted(name)}})));
   }
 
   BatchOptions o;
@@ -530,8 +540,8 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
   o.version = isSet("version");
   for (const QString& file : parser.positionalArguments()) o.files.push_back(RawArgument(file));
   if (o.help || o.version) return o;
-  if (!o.batch) throw BatchOptionError("--batch fehlt (ohne Argumente startet das Programm mit Fenster)");
-  if (o.files.empty()) throw BatchOptionError("keine Messdatei angegeben");
+  if (!o.batch) throw BatchOptionError(Text(Say("cli.batch_missing")));
+  if (o.files.empty()) throw BatchOptionError(Text(Say("cli.no_file")));
 
   // Every value first, in the table's order; then the output names, each checked for its form;
   // last, that none of them is empty.
@@ -546,28 +556,13 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
   for (const Option& option : kOptions) {
     if (option.outputName == nullptr) continue;
     const std::optional<std::string>& name = o.*option.outputName;
-    if (name && name->empty()) Refuse(option.name, "leerer Dateiname");
+    if (name && name->empty()) Refuse(option.name, Text(Say("cli.empty_name")));
   }
-  if (o.figureStart && !o.figure) Refuse("figure-start", "wirkt nur mit --figure");
+  if (o.figureStart && !o.figure) Refuse("figure-start", Text(Say("cli.only_with_figure")));
   return o;
 }
 
+// The help's "{name}" and "{i}" are the output names' own placeholders, written as they are.
 std::string BatchHelpText() {
-  return R"(Aufruf: eclipsefit                                  Auswertung im Fenster
-       eclipsefit --batch DATEI.csv [DATEI.csv ...] [Optionen]
-       eclipsefit --summarize AUSGABEORDNER               Zusammenfassung eines Clusterlaufs
-       eclipsefit --help | --version
-
-Wertet jede Messdatei der Reihe nach ohne Fenster aus: dieselbe Auswertung wie im Fenster.
-Die Bildschirmzeilen des Berichts gehen auf die Standardausgabe, Meldungen auf die
-Standardfehlerausgabe.
-
-Optionen:
-)" + OptionsHelp() + R"(
-Im Dateinamen von --result, --fits, --picture, --figure und --corner (nicht in Ordnern)
-steht {name} für den Namen der Messdatei ohne Ordner und .csv, {i} für ihre Nummer (ab 0).
-
-Rückgabewert: 0 alle Auswertungen vollständig, 1 ein Fit fehlgeschlagen, 2 falsche Optionen,
-eine abgewiesene Messdatei oder eine nicht schreibbare Ausgabe.
-)";
+  return Text(Say("help.text", {{"options", OptionsHelp()}, {"name", "{name}"}, {"i", "{i}"}}));
 }

@@ -44,6 +44,11 @@ struct BatchOptions {
 // UTF-8: file names and option values keep them exactly. Throws BatchOptionError.
 BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments);
 
+// Sets the program's language from --lang (before any "--") or else ECLIPSEFIT_LANG, German when
+// neither is given; "" when that worked, else the refusal of the unknown language (naming the
+// known ones), in the language of ECLIPSEFIT_LANG if that one is known.
+std::string ChooseLanguage(const std::vector<std::string>& arguments);
+
 // The help text of --help.
 std::string BatchHelpText();
 

@@ -16,6 +16,7 @@
 #include "evaluation_core.h"
 #include "figure_files.h"
 #include "kern_graf.h"
+#include "message_catalogue.h"
 #include "process_guard.h"
 #include "system_error_text.h"
 #include "text_file.h"
@@ -81,33 +82,31 @@ void CheckOutputs(const BatchOptions& o, const std::vector<std::size_t>& accepte
   for (const std::string& file : o.files) inputs.insert(Normal(file));
   // Normal path -> the option that writes it; "" for the chi² log in the working directory.
   std::map<std::string, std::string> owner;
-  if (StandardOutputWasClosed()) throw BatchOptionError("die Standardausgabe ist geschlossen");
+  if (StandardOutputWasClosed()) throw BatchOptionError(Text(Say("cli.stdout_closed")));
   // A working directory that has been removed holds no chi² log and resolves no relative name.
   if (std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free); cwd == nullptr) {
     const int error = errno;
-    throw BatchOptionError(error == ENOENT ? "das Arbeitsverzeichnis gibt es nicht mehr: es wurde gelöscht"
-                                           : "das Arbeitsverzeichnis ist nicht erreichbar (" +
-                                                 SystemErrorText(error) + ")");
+    throw BatchOptionError(error == ENOENT ? Text(Say("cli.working_directory_removed"))
+                                           : Text(Say("cli.working_directory_unreachable", {{"error", SystemErrorText(error)}})));
   }
   const std::string logProblem = WriteProblem(kChi2LogFileName, false);
   if (!logProblem.empty())
-    throw BatchOptionError("chi²-Protokoll " + Quoted(kChi2LogFileName) + " im Arbeitsverzeichnis: " +
-                           logProblem);
+    throw BatchOptionError(Text(Say("cli.chi2_log_problem", {{"file", Quoted(kChi2LogFileName)}, {"problem", logProblem}})));
   owner[Normal(kChi2LogFileName)] = "";
   auto claim = [&](const std::string& option, const std::string& path, bool shared) {
     if (path.empty()) return;
     const std::string problem = WriteProblem(path, shared);
     if (!problem.empty()) Refuse(option, Quoted(path) + ": " + problem);
     const std::string normal = Normal(path);
-    if (inputs.count(normal) != 0) Refuse(option, Quoted(path) + " ist eine Messdatei");
+    if (inputs.count(normal) != 0) Refuse(option, Text(Say("cli.output_is_input", {{"file", Quoted(path)}})));
     const auto [it, fresh] = owner.emplace(normal, option);
     if (fresh) return;
-    if (it->second.empty()) Refuse(option, Quoted(path) + " ist das chi²-Protokoll");
+    if (it->second.empty()) Refuse(option, Text(Say("cli.output_is_chi2_log", {{"file", Quoted(path)}})));
     if (it->second != option)
-      Refuse(option, Quoted(path) + " ist schon die Ausgabe von --" + it->second);
+      Refuse(option, Text(Say("cli.output_taken", {{"file", Quoted(path)}, {"other", "--" + it->second}})));
+    // "{name}" and "{i}" are the output names' own placeholders, written as they are.
     if (!shared)
-      Refuse(option, "mehrere Messdateien würden in " + Quoted(path) + " schreiben" +
-                         "; {name} oder {i} im Namen unterscheidet sie");
+      Refuse(option, Text(Say("cli.output_shared", {{"file", Quoted(path)}, {"name", "{name}"}, {"i", "{i}"}})));
   };
   for (const std::size_t i : accepted) {
     const BatchOutputs out = OutputsOf(o, i);
@@ -130,6 +129,6 @@ void SavePicture(const std::string& fileName) {
   QByteArray png;
   QBuffer buffer(&png);
   if (!buffer.open(QIODevice::WriteOnly) || !screen.save(&buffer, "PNG"))
-    throw std::runtime_error("Datei " + Quoted(fileName) + ": Bild kann nicht geschrieben werden");
+    throw std::runtime_error(Text(Say("cli.picture_not_written", {{"file", Quoted(fileName)}})));
   ReplaceFileContents(fileName, png.toStdString());
 }

@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "batch_options.h"
+#include "message_catalogue.h"
 #include "text_file.h"
 
 namespace {
@@ -218,7 +219,7 @@ std::string Bytes(int width, int height, const std::string& fileName, const std:
       ok = image.save(&buffer, "PNG");
     }
   }
-  if (!ok) throw std::runtime_error("Datei " + Quoted(fileName) + ": Abbildung kann nicht gezeichnet werden");
+  if (!ok) throw std::runtime_error(Text(Say("cli.figure_not_drawn", {{"file", Quoted(fileName)}})));
   return bytes.toStdString();
 }
 

@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 
+#include "message_catalogue.h"
 #include "results_export.h"
 #include "system_error_text.h"
 #include "text_file.h"
@@ -42,7 +43,7 @@ constexpr std::size_t kMaxTaskFileBytes = 1 << 20;
 constexpr std::size_t kMaxManifestLineBytes = 8192;
 
 [[noreturn]] void ThrowFileProblem(const std::string& fileName, const std::string& problem) {
-  throw std::runtime_error("Datei \"" + ShownName(fileName) + "\": " + problem);
+  throw std::runtime_error(Text(Say("summary.file_problem", {{"file", ShownName(fileName)}, {"problem", problem}})));
 }
 
 // A task's file: its bytes, or nothing when it is missing. A file that is no regular file (never
@@ -133,16 +134,17 @@ std::string SummaryLine(const std::string& outDir, const ManifestEntry& entry, b
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(*jsonText), &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-      jsonProblem = entry.name + ".json: kein gültiges JSON an Zeichen " +
-                    std::to_string(parseError.offset) + " (" + parseError.errorString().toStdString() + ")";
+      jsonProblem = Text(Say("summary.json_invalid", {{"name", entry.name},
+                                                      {"offset", std::to_string(parseError.offset)},
+                                                      {"detail", parseError.errorString().toStdString()}}));
     } else if (!document.isObject()) {
-      jsonProblem = entry.name + ".json: kein JSON-Objekt";
+      jsonProblem = Text(Say("summary.json_not_object", {{"name", entry.name}}));
     } else {
       json = document.object();
       // The JSON gives a name's bytes that are not UTF-8 as their Windows-1252 characters.
       const QJsonValue file = json.value(json_key::kFile);
       if (file.isString() && file.toString().toStdString() != BytesToUtf8(entry.file))
-        jsonProblem = entry.name + ".json gehört zu \"" + file.toString().toStdString() + "\"";
+        jsonProblem = Text(Say("summary.json_other_file", {{"name", entry.name}, {"file", file.toString().toStdString()}}));
     }
   }
   if (!jsonProblem.empty()) json = QJsonObject();
@@ -158,12 +160,11 @@ std::string SummaryLine(const std::string& outDir, const ManifestEntry& entry, b
   } else if (errText && !Trimmed(*errText).empty()) {
     message = *errText;
   } else if (!exitText) {
-    message = "Die Aufgabe hat kein Ende gemeldet (nicht gelaufen, abgebrochen, Zeitlimit oder "
-              "Ausfall des Knotens?)";
+    message = Text(Say("summary.no_end"));
   } else if (exitStatus != "0") {
-    message = "Die Aufgabe endete mit " + exitStatus;
+    message = Text(Say("summary.ended_with", {{"status", exitStatus}}));
   } else if (json.isEmpty()) {
-    message = "Keine JSON-Ausgabe";
+    message = Text(Say("summary.no_json"));
   }
   completed = exitStatus == "0" && fileProblem.empty() && jsonProblem.empty() && !json.isEmpty() &&
               failure.isNull();
@@ -194,14 +195,15 @@ std::string SummaryHeader() {
 ManifestEntry ParseManifestLine(const std::string& fileName, const std::string& line, long lineNumber,
                                 int task) {
   auto fail = [&](const std::string& problem) {
-    return std::runtime_error("Datei \"" + ShownName(fileName) + "\", Zeile " +
-                              std::to_string(lineNumber) + ": " + problem);
+    return std::runtime_error(Text(Say("summary.line_problem", {{"file", ShownName(fileName)},
+                                                                {"line", std::to_string(lineNumber)},
+                                                                {"problem", problem}})));
   };
   std::vector<std::string> fields;
   std::size_t from = 0;
   for (int k = 0; k < 3; ++k) {
     const std::size_t tab = line.find('\t', from);
-    if (tab == std::string::npos) throw fail("vier durch Tabulatoren getrennte Felder erwartet");
+    if (tab == std::string::npos) throw fail(Text(Say("summary.four_fields")));
     fields.push_back(line.substr(from, tab - from));
     from = tab + 1;
   }
@@ -210,16 +212,16 @@ ManifestEntry ParseManifestLine(const std::string& fileName, const std::string& 
   ManifestEntry entry;
   const std::string expectedTask = std::to_string(task);
   if (fields[0] != expectedTask)
-    throw fail("Aufgabe " + expectedTask + " erwartet, nicht " + QuotedForMessage(fields[0]));
+    throw fail(Text(Say("summary.task_expected", {{"task", expectedTask}, {"given", QuotedForMessage(fields[0])}})));
   entry.task = task;
   if (!IsDigits(fields[1]))
-    throw fail("Startwert " + QuotedForMessage(fields[1]) + " ist keine ganze Zahl");
+    throw fail(Text(Say("summary.seed_not_integer", {{"seed", QuotedForMessage(fields[1])}})));
   entry.seed = fields[1];
   const std::string& name = fields[2];
   if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
-    throw fail("Ausgabename " + QuotedForMessage(fields[2]) + " ist kein Dateiname");
+    throw fail(Text(Say("summary.name_not_file_name", {{"name", QuotedForMessage(fields[2])}})));
   entry.name = fields[2];
-  if (fields[3].empty()) throw fail("Messdatei fehlt");
+  if (fields[3].empty()) throw fail(Text(Say("summary.file_missing")));
   entry.file = fields[3];
   return entry;
 }
@@ -230,7 +232,7 @@ void ForEachManifestEntry(const std::string& fileName,
                           const std::function<void(const ManifestEntry& entry)>& entry) {
   struct stat info {};
   if (::stat(fileName.c_str(), &info) != 0)
-    ThrowFileProblem(fileName, "kann nicht gelesen werden (" + SystemErrorText(errno) + ")");
+    ThrowFileProblem(fileName, Text(Say("summary.unreadable", {{"error", SystemErrorText(errno)}})));
   const int fd = OpenRegularFileForReading(fileName);
   struct Closer {
     int fd;
@@ -249,14 +251,14 @@ void ForEachManifestEntry(const std::string& fileName,
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ThrowFileProblem(fileName, "Lesefehler (" + SystemErrorText(errno) + ")");
+    if (n < 0) ThrowFileProblem(fileName, Text(Say("summary.read_error", {{"error", SystemErrorText(errno)}})));
     if (n == 0) break;
     for (const char* at = buffer; at < buffer + n;) {
       const char* end = static_cast<const char*>(std::memchr(at, '\n', buffer + n - at));
       line.append(at, end == nullptr ? buffer + n : end);
       if (line.size() > kMaxManifestLineBytes)
-        ThrowFileProblem(fileName, "Zeile " + std::to_string(lineNumber + 1) + " ist länger als " +
-                                       std::to_string(kMaxManifestLineBytes) + " Bytes");
+        ThrowFileProblem(fileName, Text(Say("summary.line_too_long", {{"line", std::to_string(lineNumber + 1)},
+                                                                      {"most", std::to_string(kMaxManifestLineBytes)}})));
       if (end == nullptr) break;
       take();
       line.clear();
@@ -264,7 +266,7 @@ void ForEachManifestEntry(const std::string& fileName,
     }
   }
   if (!line.empty()) take();
-  if (task == 0) ThrowFileProblem(fileName, "keine Messdatei aufgeführt");
+  if (task == 0) ThrowFileProblem(fileName, Text(Say("summary.no_files")));
 }
 
 std::vector<ManifestEntry> ReadManifest(const std::string& fileName) {
@@ -287,7 +289,7 @@ std::vector<std::string> SummaryLines(const std::string& outDir,
 
 int RunSummarize(const std::string& outDir, std::ostream& err) {
   if (outDir.empty()) {
-    err << "Aufruf: eclipsefit --summarize AUSGABEORDNER\n";
+    err << Text(Say("summary.usage")) << "\n";
     return 2;
   }
   const std::filesystem::path dir(outDir);

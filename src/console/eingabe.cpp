@@ -35,11 +35,16 @@ void RingBell() {
   QApplication::beep();
 }
 
+InputDialogTexts& DialogTexts() {
+  static InputDialogTexts texts;
+  return texts;
+}
+
 TEingabeDialog::TEingabeDialog(QWidget* parent) : QDialog(parent) {
   EingabeDialog = this;
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::MSWindowsFixedSizeDialogHint);
-  setWindowTitle(QStringLiteral("Eingabe"));
+  setWindowTitle(QString::fromStdString(DialogTexts().title));
   setModal(true);
   QPalette white = palette();
   white.setColor(QPalette::Window, Qt::white);
@@ -66,10 +71,10 @@ TEingabeDialog::TEingabeDialog(QWidget* parent) : QDialog(parent) {
   OKBtn->setAutoDefault(true);
   connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
 
-  EscBtn = new QPushButton(QStringLiteral("Abbruch"), this);
+  EscBtn = new QPushButton(QString::fromStdString(DialogTexts().cancel), this);
   EscBtn->setGeometry(208, 108 + shift, 89, 29);
   EscBtn->setAutoDefault(false);
-  EscBtn->setToolTip(QStringLiteral("Abbruch des Programmes"));
+  EscBtn->setToolTip(QString::fromStdString(DialogTexts().cancelTip));
   connect(EscBtn, &QPushButton::clicked, this, &TEingabeDialog::EscBtnClick);
 
   setTabOrder(Edit, OKBtn);
@@ -130,7 +135,7 @@ void ReadLine(const std::string& prompt, std::string& text) {
     dialog.move(client.left() + (client.width() - dialogWidth) / 2,
                 client.top() + (client.height() - dialogHeight) / 2);
   }
-  dialog.setWindowTitle(QStringLiteral("Eingabe"));
+  dialog.setWindowTitle(QString::fromStdString(DialogTexts().title));
   dialog.exec();
   ReactivateConsoleWindow();
   text = dialog.Edit->text().toStdString();

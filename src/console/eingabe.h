@@ -11,6 +11,15 @@
 #include <cstdint>
 #include <string>
 
+// The input dialog's own words: its title, its cancel button and that button's tool tip. German
+// unless the program sets them in its language before the dialog is made.
+struct InputDialogTexts {
+  std::string title = "Eingabe";
+  std::string cancel = "Abbruch";
+  std::string cancelTip = "Abbruch des Programmes";
+};
+InputDialogTexts& DialogTexts();
+
 class TEingabeDialog : public QDialog {
   Q_OBJECT
 

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "kern_graf.h"
+#include "program_language.h"
 #include "text_file.h"
 #include "windows1252.h"
 
@@ -283,7 +284,8 @@ void ShowPicture(const std::string& fileName, int x, int y) {
   if (!FileExists(fileName)) return;
   QImage picture;
   if (!picture.load(QString::fromStdString(fileName)))
-    throw std::runtime_error("Datei \"" + fileName + "\": kein lesbares Bild");
+    throw std::runtime_error(InLanguage("Datei \"{file}\": kein lesbares Bild", "File \"{file}\": not a readable picture",
+                                        {{"file", fileName}}));
   if (fileName == Console().pictureFileName) {
     x = (MaxX() - picture.width()) / 2;
     y = (MaxY() - picture.height()) / 2;

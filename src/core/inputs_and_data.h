@@ -118,6 +118,8 @@ struct EvaluationInputs {
   std::string limbDarkeningText;
   // How the measurement file is read; t0's start value is in the file's time system.
   MeasurementReadOptions read;
+  // The code of the texts' language ("en") when it is not the default; the JSON's inputs name it.
+  std::string language;
 };
 
 // Where an evaluation's messages go: each as a message id with its arguments (the catalogue above

@@ -184,7 +184,9 @@ std::string EvaluationJson(const EvaluationInputs& in, std::uint64_t seed, const
          JsonNumber(in.model.u2) + "}";
   j += "," + Key("resultFile") + JsonString(in.resultFileName);
   j += "," + Key("method") + JsonString(ErrorMethodName(r.noise.method));
-  j += "," + Key("scaleErrors") + JsonBool(r.noise.scaled) + "}";
+  j += "," + Key("scaleErrors") + JsonBool(r.noise.scaled);
+  if (!in.language.empty()) j += "," + Key("language") + JsonString(in.language);
+  j += "}";
   j += MeasurementSourceJson(data, r);
   j += "," + Key(json_key::kCompletedFits) + std::to_string(r.completedFits);
   j += "," + Key(json_key::kFailure) + failureText;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "program_language.h"
 #include "system_error_text.h"
 
 namespace {
@@ -111,7 +112,7 @@ void CleanUpOnTerminationSignals() {
 bool StandardOutputWasClosed() { return standardOutputClosed; }
 
 std::string WriteStandardOutput(const std::string& text) {
-  if (standardOutputClosed) return "Die Standardausgabe ist geschlossen";
+  if (standardOutputClosed) return InLanguage("Die Standardausgabe ist geschlossen", "Standard output is closed");
   // Whatever stdio holds goes first; then the text in one write(), so that runs appending to
   // one file (>>) never interleave their lines. A second write only follows a short one.
   errno = 0;
@@ -128,7 +129,8 @@ std::string WriteStandardOutput(const std::string& text) {
     }
   }
   if (error == 0) return "";
-  return "Schreibfehler auf der Standardausgabe (" + SystemErrorText(error) + ")";
+  return InLanguage("Schreibfehler auf der Standardausgabe ({error})", "Write error on standard output ({error})",
+                    {{"error", SystemErrorText(error)}});
 }
 
 int RegisterTemporaryFile(const std::string& path) {

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "process_guard.h"
+#include "program_language.h"
 #include "system_error_text.h"
 #include "windows1252.h"
 
@@ -31,16 +32,17 @@ std::string WithReason(const std::string& what, int error) {
 }
 
 [[noreturn]] void ThrowFileError(const std::string& fileName, const std::string& what, int error) {
-  throw std::runtime_error("Datei \"" + ShownName(fileName) + "\": " + WithReason(what, error));
+  throw std::runtime_error(InLanguage("Datei \"{file}\": {problem}", "File \"{file}\": {problem}",
+                                      {{"file", ShownName(fileName)}, {"problem", WithReason(what, error)}}));
 }
 
 // What a file that is not a regular file is, for the message that refuses it.
 std::string NotRegularProblem(mode_t mode) {
-  if (S_ISDIR(mode)) return "ist ein Verzeichnis, keine Datei";
-  if (S_ISFIFO(mode)) return "ist eine Pipe (FIFO), keine gewöhnliche Datei";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "ist ein Gerät, keine gewöhnliche Datei";
-  if (S_ISSOCK(mode)) return "ist ein Socket, keine gewöhnliche Datei";
-  return "ist keine gewöhnliche Datei";
+  if (S_ISDIR(mode)) return InLanguage("ist ein Verzeichnis, keine Datei", "is a directory, not a file");
+  if (S_ISFIFO(mode)) return InLanguage("ist eine Pipe (FIFO), keine gewöhnliche Datei", "is a pipe (FIFO), not a regular file");
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return InLanguage("ist ein Gerät, keine gewöhnliche Datei", "is a device, not a regular file");
+  if (S_ISSOCK(mode)) return InLanguage("ist ein Socket, keine gewöhnliche Datei", "is a socket, not a regular file");
+  return InLanguage("ist keine gewöhnliche Datei", "is not a regular file");
 }
 
 // Writes all bytes through the write function; `written` counts those that reached the file.
@@ -83,7 +85,8 @@ int ReadWholeFile(int fd, std::size_t maxBytes, std::string& bytes) {
 
 [[noreturn]] void ThrowLineTooLong(const std::string& fileName, int number) {
   throw TextFileError(fileName, number,
-                      "Zeile ist länger als " + std::to_string(kMaxTextLineLength) + " Zeichen");
+                      InLanguage("Zeile ist länger als {most} Zeichen", "line is longer than {most} characters",
+                                 {{"most", std::to_string(kMaxTextLineLength)}}));
 }
 
 std::string LinesAsBytes(const std::vector<std::string>& utf8Lines) {
@@ -141,18 +144,22 @@ std::string FolderProblem(const std::string& path) {
   const std::string folder = FolderOf(path);
   struct stat info {};
   if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-    return "Verzeichnis \"" + ShownName(folder) + "\" gibt es nicht";
+    return InLanguage("Verzeichnis \"{folder}\" gibt es nicht", "folder \"{folder}\" does not exist",
+                      {{"folder", ShownName(folder)}});
   if (::access(folder.c_str(), W_OK | X_OK) != 0)
-    return WithReason("im Verzeichnis \"" + ShownName(folder) + "\" darf nicht geschrieben werden", errno);
+    return WithReason(InLanguage("im Verzeichnis \"{folder}\" darf nicht geschrieben werden",
+                                 "folder \"{folder}\" must not be written to (no permission)", {{"folder", ShownName(folder)}}),
+                      errno);
   return "";
 }
 
 }  // namespace
 
 TextFileError::TextFileError(const std::string& fileName, int line, const std::string& problem)
-    : std::runtime_error("Datei \"" + ShownName(fileName) + "\"" +
-                         (line > 0 ? ", Zeile " + std::to_string(line) : std::string()) + ": " +
-                         problem),
+    : std::runtime_error(line > 0 ? InLanguage("Datei \"{file}\", Zeile {line}: {problem}", "File \"{file}\", line {line}: {problem}",
+                                               {{"file", ShownName(fileName)}, {"line", std::to_string(line)}, {"problem", problem}})
+                                  : InLanguage("Datei \"{file}\": {problem}", "File \"{file}\": {problem}",
+                                               {{"file", ShownName(fileName)}, {"problem", problem}})),
       fileName_(fileName),
       line_(line),
       problem_(problem) {}
@@ -168,17 +175,17 @@ void SetFileWriteFunction(FileWriteFunction write) {
 }
 
 int OpenRegularFileForReading(const std::string& fileName) {
-  if (fileName.empty()) throw TextFileError(fileName, 0, "kein Dateiname");
+  if (fileName.empty()) throw TextFileError(fileName, 0, InLanguage("kein Dateiname", "no file name"));
   struct stat info {};
   if (::stat(fileName.c_str(), &info) != 0) {
-    if (errno == ENOENT) throw TextFileError(fileName, 0, "nicht vorhanden");
-    throw TextFileError(fileName, 0, WithReason("kann nicht gelesen werden", errno));
+    if (errno == ENOENT) throw TextFileError(fileName, 0, InLanguage("nicht vorhanden", "does not exist"));
+    throw TextFileError(fileName, 0, WithReason(InLanguage("kann nicht gelesen werden", "cannot be read"), errno));
   }
   if (!S_ISREG(info.st_mode)) throw TextFileError(fileName, 0, NotRegularProblem(info.st_mode));
   // O_NONBLOCK: should the name have been swapped for a FIFO since the check, opening it still
   // returns at once, and the check below refuses it.
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) throw TextFileError(fileName, 0, WithReason("kann nicht gelesen werden", errno));
+  if (fd < 0) throw TextFileError(fileName, 0, WithReason(InLanguage("kann nicht gelesen werden", "cannot be read"), errno));
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
     throw TextFileError(fileName, 0, NotRegularProblem(info.st_mode));
@@ -215,7 +222,7 @@ void ForEachTextFileLine(const std::string& fileName,
       if (c == '\n') {
         if (!current.empty() && current.back() == '\r') current.pop_back();
         if (current.size() > kMaxTextLineLength) ThrowLineTooLong(fileName, number + 1);
-        if (number == INT_MAX) throw TextFileError(fileName, 0, "hat zu viele Zeilen");
+        if (number == INT_MAX) throw TextFileError(fileName, 0, InLanguage("hat zu viele Zeilen", "has too many lines"));
         line(current, ++number);
         current.clear();
         continue;
@@ -227,7 +234,7 @@ void ForEachTextFileLine(const std::string& fileName,
   }
   if (current.size() > kMaxTextLineLength) ThrowLineTooLong(fileName, number + 1);
   if (!current.empty()) {
-    if (number == INT_MAX) throw TextFileError(fileName, 0, "hat zu viele Zeilen");
+    if (number == INT_MAX) throw TextFileError(fileName, 0, InLanguage("hat zu viele Zeilen", "has too many lines"));
     line(current, ++number);
   }
 }
@@ -236,7 +243,8 @@ std::vector<std::string> ReadTextFileLines(const std::string& fileName, int maxL
   std::vector<std::string> lines;
   ForEachTextFileLine(fileName, [&](std::string& text, int number) {
     if (number > maxLines)
-      throw TextFileError(fileName, number, "mehr als " + std::to_string(maxLines) + " Zeilen");
+      throw TextFileError(fileName, number, InLanguage("mehr als {most} Zeilen", "more than {most} lines",
+                                                       {{"most", std::to_string(maxLines)}}));
     lines.push_back(std::move(text));
   });
   return lines;
@@ -272,12 +280,12 @@ void TextFileWriter::Open(const std::string& fileName, Mode mode) {
   // O_NONBLOCK keeps a FIFO without reader from holding the program; anything but a regular file
   // is refused before a byte is written (and before O_TRUNC could touch it: that is applied below).
   const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) Fail("kann nicht geschrieben werden", errno);
+  if (fd < 0) Fail(InLanguage("kann nicht geschrieben werden", "cannot be written"), errno);
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     const int error = errno;
     ::close(fd);
-    if (S_ISREG(info.st_mode)) Fail("kann nicht geschrieben werden", error);
+    if (S_ISREG(info.st_mode)) Fail(InLanguage("kann nicht geschrieben werden", "cannot be written"), error);
     Fail(NotRegularProblem(info.st_mode), 0);
   }
   // Another writer of this program holding the file waits here until it has closed it. A file
@@ -287,7 +295,7 @@ void TextFileWriter::Open(const std::string& fileName, Mode mode) {
   if (mode == Mode::kCreate && ::ftruncate(fd, 0) != 0) {
     const int error = errno;
     ::close(fd);
-    Fail("kann nicht geschrieben werden", error);
+    Fail(InLanguage("kann nicht geschrieben werden", "cannot be written"), error);
   }
   fd_ = fd;
   openedSize_ = writtenSize_ = ::fstat(fd, &info) == 0 ? info.st_size : -1;
@@ -304,7 +312,7 @@ bool TextFileWriter::CutBackToOpened() {
 void TextFileWriter::WriteLine(const std::string& utf8Line) { WriteLines({utf8Line}); }
 
 void TextFileWriter::WriteLines(const std::vector<std::string>& utf8Lines) {
-  if (fd_ < 0) Fail("ist nicht geöffnet", 0);
+  if (fd_ < 0) Fail(InLanguage("ist nicht geöffnet", "is not open"), 0);
   const std::string bytes = LinesAsBytes(utf8Lines);
   struct stat info {};
   if (::fstat(fd_, &info) != 0) Fail("Schreibfehler", errno);
@@ -324,14 +332,14 @@ void TextFileWriter::WriteLines(const std::vector<std::string>& utf8Lines) {
   const bool onlyOurs = ::fstat(fd_, &info) == 0 && info.st_size == before + static_cast<off_t>(written);
   const bool cut = onlyOurs && (written == 0 || ::ftruncate(fd_, before) == 0);
   ForgetAppendedBlock(slot);
-  if (!cut) Fail("Schreibfehler, die Datei endet mit einem unvollständigen Block", error);
-  Fail("Schreibfehler, der Block wurde nicht geschrieben", error);
+  if (!cut) Fail(InLanguage("Schreibfehler, die Datei endet mit einem unvollständigen Block", "write error, the file ends in an incomplete block"), error);
+  Fail(InLanguage("Schreibfehler, der Block wurde nicht geschrieben", "write error, the block was not written"), error);
 }
 
 void TextFileWriter::Close() {
   if (fd_ < 0) return;
   const int fd = std::exchange(fd_, -1);
-  if (::close(fd) != 0) Fail("Fehler beim Schließen", errno);
+  if (::close(fd) != 0) Fail(InLanguage("Fehler beim Schließen", "error on closing"), errno);
 }
 
 void TextFileWriter::Fail(const std::string& what, int error) const {
@@ -339,13 +347,13 @@ void TextFileWriter::Fail(const std::string& what, int error) const {
 }
 
 ReplacementFile::ReplacementFile(const std::string& fileName) : fileName_(fileName), targetName_(fileName) {
-  if (fileName.empty()) Fail("kein Dateiname", 0);
+  if (fileName.empty()) Fail(InLanguage("kein Dateiname", "no file name"), 0);
   targetName_ = ReplacedTarget(fileName);
   struct stat info {};
   const bool exists = ::stat(targetName_.c_str(), &info) == 0;
   if (exists && !S_ISREG(info.st_mode)) Fail(NotRegularProblem(info.st_mode), 0);
   // A file the user has write-protected stays protected, as it would against writing in place.
-  if (exists && ::access(targetName_.c_str(), W_OK) != 0) Fail("kann nicht geschrieben werden", errno);
+  if (exists && ::access(targetName_.c_str(), W_OK) != 0) Fail(InLanguage("kann nicht geschrieben werden", "cannot be written"), errno);
   // A name of our own beside the target; created exclusively, so nothing existing is reused. It is
   // registered for the termination handler before the file can exist.
   static std::atomic<unsigned> counter{0};
@@ -361,10 +369,10 @@ ReplacementFile::ReplacementFile(const std::string& fileName) : fileName_(fileNa
   }
   if (fd_ < 0) {
     temporaryName_.clear();
-    Fail("kann nicht geschrieben werden", error);
+    Fail(InLanguage("kann nicht geschrieben werden", "cannot be written"), error);
   }
   // The replacement keeps the permissions of the file it replaces.
-  if (exists && ::fchmod(fd_, info.st_mode & 07777) != 0) Fail("kann nicht geschrieben werden", errno);
+  if (exists && ::fchmod(fd_, info.st_mode & 07777) != 0) Fail(InLanguage("kann nicht geschrieben werden", "cannot be written"), errno);
 }
 
 ReplacementFile::~ReplacementFile() {
@@ -374,20 +382,20 @@ ReplacementFile::~ReplacementFile() {
 }
 
 void ReplacementFile::Write(const void* data, std::size_t count) {
-  if (fd_ < 0) Fail("ist nicht geöffnet", 0);
+  if (fd_ < 0) Fail(InLanguage("ist nicht geöffnet", "is not open"), 0);
   std::size_t written = 0;
   const int error = WriteAll(fd_, static_cast<const char*>(data), count, written);
-  if (error != 0) Fail("Schreibfehler, die Datei bleibt wie sie war", error);
+  if (error != 0) Fail(InLanguage("Schreibfehler, die Datei bleibt wie sie war", "write error, the file stays as it was"), error);
 }
 
 void ReplacementFile::Commit() {
-  if (fd_ < 0) Fail("ist nicht geöffnet", 0);
+  if (fd_ < 0) Fail(InLanguage("ist nicht geöffnet", "is not open"), 0);
   // On disk before the rename: after a crash the name holds the old or the new bytes, not nothing.
-  if (::fsync(fd_) != 0) Fail("Schreibfehler, die Datei bleibt wie sie war", errno);
+  if (::fsync(fd_) != 0) Fail(InLanguage("Schreibfehler, die Datei bleibt wie sie war", "write error, the file stays as it was"), errno);
   const int fd = std::exchange(fd_, -1);
-  if (::close(fd) != 0) Fail("Schreibfehler, die Datei bleibt wie sie war", errno);
+  if (::close(fd) != 0) Fail(InLanguage("Schreibfehler, die Datei bleibt wie sie war", "write error, the file stays as it was"), errno);
   if (::rename(temporaryName_.c_str(), targetName_.c_str()) != 0)
-    Fail("kann nicht ersetzt werden, die Datei bleibt wie sie war", errno);
+    Fail(InLanguage("kann nicht ersetzt werden, die Datei bleibt wie sie war", "cannot be replaced, the file stays as it was"), errno);
   temporaryName_.clear();
   ForgetTemporaryFile(std::exchange(slot_, -1));
 }
@@ -414,9 +422,9 @@ void AppendLinesByReplacing(const std::string& fileName, const std::vector<std::
   struct stat info {};
   if (::stat(fileName.c_str(), &info) == 0) {
     if (!S_ISREG(info.st_mode)) ThrowFileError(fileName, NotRegularProblem(info.st_mode), 0);
-    if (info.st_size > kMaxSize) ThrowFileError(fileName, "ist zu groß, um daran anzufügen", 0);
+    if (info.st_size > kMaxSize) ThrowFileError(fileName, InLanguage("ist zu groß, um daran anzufügen", "is too large to append to"), 0);
     const int problem = ReadWholeFile(OpenRegularFileForReading(fileName), kMaxSize, bytes);
-    if (problem < 0) ThrowFileError(fileName, "ist zu groß, um daran anzufügen", 0);
+    if (problem < 0) ThrowFileError(fileName, InLanguage("ist zu groß, um daran anzufügen", "is too large to append to"), 0);
     if (problem > 0) ThrowFileError(fileName, "Lesefehler", problem);
   }
   ReplaceFileContents(fileName, bytes + LinesAsBytes(utf8Lines));
@@ -464,32 +472,32 @@ std::string ShownName(const std::string& bytes) {
 }
 
 std::string AppendingProblem(const std::string& fileName) {
-  if (fileName.empty()) return "kein Dateiname";
+  if (fileName.empty()) return InLanguage("kein Dateiname", "no file name");
   struct stat info {};
   if (::stat(fileName.c_str(), &info) == 0) {
     if (!S_ISREG(info.st_mode)) return NotRegularProblem(info.st_mode);
-    if (::access(fileName.c_str(), W_OK) != 0) return WithReason("darf nicht geschrieben werden", errno);
+    if (::access(fileName.c_str(), W_OK) != 0) return WithReason(InLanguage("darf nicht geschrieben werden", "must not be written (no permission)"), errno);
     return "";
   }
-  if (errno != ENOENT) return WithReason("kann nicht geschrieben werden", errno);
+  if (errno != ENOENT) return WithReason(InLanguage("kann nicht geschrieben werden", "cannot be written"), errno);
   return FolderProblem(fileName);
 }
 
 std::string ReplacingProblem(const std::string& fileName) {
-  if (fileName.empty()) return "kein Dateiname";
+  if (fileName.empty()) return InLanguage("kein Dateiname", "no file name");
   const std::string target = ReplacedTarget(fileName);
   struct stat info {};
   if (::stat(target.c_str(), &info) == 0) {
     if (!S_ISREG(info.st_mode)) return NotRegularProblem(info.st_mode);
-    if (::access(target.c_str(), W_OK) != 0) return WithReason("darf nicht geschrieben werden", errno);
+    if (::access(target.c_str(), W_OK) != 0) return WithReason(InLanguage("darf nicht geschrieben werden", "must not be written (no permission)"), errno);
   } else if (errno != ENOENT) {
-    return WithReason("kann nicht geschrieben werden", errno);
+    return WithReason(InLanguage("kann nicht geschrieben werden", "cannot be written"), errno);
   }
   // The temporary file is created beside the target and renamed over it: both need the folder.
   const std::string folderProblem = FolderProblem(target);
   if (!folderProblem.empty()) return folderProblem;
   if (TemporaryNameBeside(target, UINT_MAX).size() >= PATH_MAX)
-    return WithReason("kann nicht geschrieben werden", ENAMETOOLONG);
+    return WithReason(InLanguage("kann nicht geschrieben werden", "cannot be written"), ENAMETOOLONG);
   return "";
 }
 
@@ -498,7 +506,9 @@ std::optional<std::string> ReadSmallFile(const std::string& fileName, std::size_
   if (::stat(fileName.c_str(), &info) != 0 && errno == ENOENT) return std::nullopt;
   std::string bytes;
   const int problem = ReadWholeFile(OpenRegularFileForReading(fileName), maxBytes, bytes);
-  if (problem < 0) throw TextFileError(fileName, 0, "ist größer als " + std::to_string(maxBytes) + " Bytes");
+  if (problem < 0)
+    throw TextFileError(fileName, 0, InLanguage("ist größer als {most} Bytes", "is larger than {most} bytes",
+                                                {{"most", std::to_string(maxBytes)}}));
   if (problem > 0) throw TextFileError(fileName, 0, WithReason("Lesefehler", problem));
   return bytes;
 }

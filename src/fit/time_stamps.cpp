@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "number_text.h"
+#include "program_language.h"
 #include "text_file.h"
 
 namespace {
@@ -22,11 +23,13 @@ std::string Trimmed(const std::string& text) {
 }
 
 std::string StampError(const std::string& text, const std::string& what) {
-  return "Zeitstempel " + QuotedForMessage(text) + ": " + what;
+  return InLanguage("Zeitstempel {stamp}: {problem}", "time stamp {stamp}: {problem}",
+                    {{"stamp", QuotedForMessage(text)}, {"problem", what}});
 }
 
 std::string DurationError(const std::string& text, const std::string& what) {
-  return "Dauer " + QuotedForMessage(text) + ": " + what;
+  return InLanguage("Dauer {duration}: {problem}", "duration {duration}: {problem}",
+                    {{"duration", QuotedForMessage(text)}, {"problem", what}});
 }
 
 // Reads exactly `count` digits at pos into value.
@@ -50,27 +53,27 @@ std::string ParseClock(const std::string& original, const std::string& s, std::s
     ++hourDigits;
   }
   if (hourDigits == 0 || hourDigits > 2)
-    return StampError(original, "die Stunden brauchen eine oder zwei Ziffern (hh:mm:ss)");
-  if (pos >= s.size() || s[pos] != ':') return StampError(original, "nach den Stunden fehlt \":\" (hh:mm:ss)");
+    return StampError(original, InLanguage("die Stunden brauchen eine oder zwei Ziffern (hh:mm:ss)", "the hours need one or two digits (hh:mm:ss)"));
+  if (pos >= s.size() || s[pos] != ':') return StampError(original, InLanguage("nach den Stunden fehlt \":\" (hh:mm:ss)", "\":\" is missing after the hours (hh:mm:ss)"));
   ++pos;
-  if (!FixedDigits(s, pos, 2, minutes)) return StampError(original, "die Minuten brauchen zwei Ziffern (hh:mm:ss)");
-  if (pos >= s.size() || s[pos] != ':') return StampError(original, "nach den Minuten fehlt \":\" (hh:mm:ss)");
+  if (!FixedDigits(s, pos, 2, minutes)) return StampError(original, InLanguage("die Minuten brauchen zwei Ziffern (hh:mm:ss)", "the minutes need two digits (hh:mm:ss)"));
+  if (pos >= s.size() || s[pos] != ':') return StampError(original, InLanguage("nach den Minuten fehlt \":\" (hh:mm:ss)", "\":\" is missing after the minutes (hh:mm:ss)"));
   ++pos;
-  if (!FixedDigits(s, pos, 2, secs)) return StampError(original, "die Sekunden brauchen zwei Ziffern (hh:mm:ss)");
-  if (hours > 23) return StampError(original, "Stunden " + IntegerText(hours) + " über 23");
-  if (minutes > 59) return StampError(original, "Minuten " + IntegerText(minutes) + " über 59");
-  if (secs > 59) return StampError(original, "Sekunden " + IntegerText(secs) + " über 59");
+  if (!FixedDigits(s, pos, 2, secs)) return StampError(original, InLanguage("die Sekunden brauchen zwei Ziffern (hh:mm:ss)", "the seconds need two digits (hh:mm:ss)"));
+  if (hours > 23) return StampError(original, InLanguage("Stunden {n} über 23", "hours {n} above 23", {{"n", IntegerText(hours)}}));
+  if (minutes > 59) return StampError(original, InLanguage("Minuten {n} über 59", "minutes {n} above 59", {{"n", IntegerText(minutes)}}));
+  if (secs > 59) return StampError(original, InLanguage("Sekunden {n} über 59", "seconds {n} above 59", {{"n", IntegerText(secs)}}));
   std::uint64_t count = static_cast<std::uint64_t>((hours * 60 + minutes) * 60 + secs);
   int fractionDigits = 0;
   if (pos < s.size() && s[pos] == '.') {
     ++pos;
     while (pos < s.size() && IsDigit(s[pos])) {
       if (++fractionDigits > kMaxFractionDigits)
-        return StampError(original, "mehr als " + IntegerText(kMaxFractionDigits) + " Nachkommastellen");
+        return StampError(original, InLanguage("mehr als {n} Nachkommastellen", "more than {n} decimals", {{"n", IntegerText(kMaxFractionDigits)}}));
       count = count * 10 + static_cast<std::uint64_t>(s[pos] - '0');
       ++pos;
     }
-    if (fractionDigits == 0) return StampError(original, "nach dem Punkt fehlen die Ziffern");
+    if (fractionDigits == 0) return StampError(original, InLanguage("nach dem Punkt fehlen die Ziffern", "the digits after the point are missing"));
   }
   // count < 2^63 is exact in long double and 10^k is exact: one rounding.
   seconds = static_cast<long double>(count) / PowerOfTen(fractionDigits);
@@ -134,9 +137,9 @@ long double SecondsFrom(const TimeStamp& stamp, long long referenceDay) {
 std::string ParseTimeStamp(const std::string& text, TimeStamp& out) {
   out = TimeStamp{};
   std::string s = Trimmed(text);
-  if (s.empty()) return StampError(text, "leer");
+  if (s.empty()) return StampError(text, InLanguage("leer", "empty"));
   if (s.front() == '[') {
-    if (s.back() != ']') return StampError(text, "die schließende Klammer \"]\" fehlt");
+    if (s.back() != ']') return StampError(text, InLanguage("die schließende Klammer \"]\" fehlt", "the closing bracket \"]\" is missing"));
     s = Trimmed(s.substr(1, s.size() - 2));
   }
   std::size_t pos = 0;
@@ -147,15 +150,16 @@ std::string ParseTimeStamp(const std::string& text, TimeStamp& out) {
     ++pos;
     if (!FixedDigits(s, pos, 2, month) || pos >= s.size() || s[pos] != '-' ||
         !FixedDigits(s, ++pos, 2, day))
-      return StampError(text, "das Datum hat nicht die Form JJJJ-MM-TT");
-    if (month < 1 || month > 12) return StampError(text, "Monat " + IntegerText(month) + " gibt es nicht");
+      return StampError(text, InLanguage("das Datum hat nicht die Form JJJJ-MM-TT", "the date does not have the form YYYY-MM-DD"));
+    if (month < 1 || month > 12) return StampError(text, InLanguage("Monat {month} gibt es nicht", "month {month} does not exist", {{"month", IntegerText(month)}}));
     static const int kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     const int monthDays = kDaysInMonth[month - 1] + (month == 2 && leap ? 1 : 0);
     if (day < 1 || day > monthDays)
-      return StampError(text, "Tag " + IntegerText(day) + " gibt es im Monat " + IntegerText(month) + " nicht");
+      return StampError(text, InLanguage("Tag {day} gibt es im Monat {month} nicht", "day {day} does not exist in month {month}",
+                                         {{"day", IntegerText(day)}, {"month", IntegerText(month)}}));
     if (pos >= s.size() || (s[pos] != 'T' && s[pos] != ' '))
-      return StampError(text, "nach dem Datum fehlt \"T\" und die Uhrzeit");
+      return StampError(text, InLanguage("nach dem Datum fehlt \"T\" und die Uhrzeit", "\"T\" and the clock time are missing after the date"));
     ++pos;
     out.hasDate = true;
     out.day = DaysFromCivil(year, month, day);
@@ -169,8 +173,10 @@ std::string ParseTimeStamp(const std::string& text, TimeStamp& out) {
   if (pos < s.size()) {
     out = TimeStamp{};
     if (s[pos] == '+' || s[pos] == '-')
-      return StampError(text, "Zeitzonen werden nicht umgerechnet; nur UT (ohne Angabe oder \"Z\")");
-    return StampError(text, "unerwartete Zeichen nach der Uhrzeit: " + QuotedForMessage(s.substr(pos)));
+      return StampError(text, InLanguage("Zeitzonen werden nicht umgerechnet; nur UT (ohne Angabe oder \"Z\")",
+                                         "time zones are not converted; only UT (without a zone or \"Z\")"));
+    return StampError(text, InLanguage("unerwartete Zeichen nach der Uhrzeit: {text}", "unexpected characters after the clock time: {text}",
+                                       {{"text", QuotedForMessage(s.substr(pos))}}));
   }
   return "";
 }
@@ -210,9 +216,9 @@ const char* UnitSuffix(TimeUnit unit) {
 std::string ParseDuration(const std::string& text, TimeUnit fileUnit, TimeUnit target, long double& out) {
   out = 0;
   const std::string s = Trimmed(text);
-  if (s.empty()) return DurationError(text, "leer");
+  if (s.empty()) return DurationError(text, InLanguage("leer", "empty"));
   std::size_t pos = 0;
-  if (s[0] == '-') return DurationError(text, "eine Dauer kann nicht negativ sein");
+  if (s[0] == '-') return DurationError(text, InLanguage("eine Dauer kann nicht negativ sein", "a duration cannot be negative"));
   if (s[0] == '+') ++pos;
   std::uint64_t digits = 0;
   int significant = 0, exponent = 0, mantissaDigits = 0;
@@ -223,16 +229,17 @@ std::string ParseDuration(const std::string& text, TimeUnit fileUnit, TimeUnit t
       point = true;
       continue;
     }
-    if (c == ',') return DurationError(text, "Dezimalkomma; das Dezimalzeichen ist \".\"");
+    if (c == ',') return DurationError(text, InLanguage("Dezimalkomma; das Dezimalzeichen ist \".\"", "decimal comma; the decimal separator is \".\""));
     if (!IsDigit(c)) break;
     ++mantissaDigits;
     if (point) --exponent;
     if (significant == 0 && c == '0') continue;
     if (++significant > kMaxSignificantDigits)
-      return DurationError(text, "mehr als " + IntegerText(kMaxSignificantDigits) + " gültige Ziffern");
+      return DurationError(text, InLanguage("mehr als {n} gültige Ziffern", "more than {n} significant digits",
+                                        {{"n", IntegerText(kMaxSignificantDigits)}}));
     digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
   }
-  if (mantissaDigits == 0) return DurationError(text, "keine Zahl am Anfang");
+  if (mantissaDigits == 0) return DurationError(text, InLanguage("keine Zahl am Anfang", "no number at the start"));
   if (pos < s.size() && (s[pos] == 'e' || s[pos] == 'E') && pos + 1 < s.size() &&
       (IsDigit(s[pos + 1]) || ((s[pos + 1] == '+' || s[pos + 1] == '-') && pos + 2 < s.size() && IsDigit(s[pos + 2])))) {
     ++pos;
@@ -258,10 +265,11 @@ std::string ParseDuration(const std::string& text, TimeUnit fileUnit, TimeUnit t
   } else if (unitText == "d") {
     unit = TimeUnit::kDay;
   } else if (!unitText.empty()) {
-    return DurationError(text, "unbekannte Einheit " + QuotedForMessage(unitText) +
-                                   " (erlaubt: ms, s, min, h, d oder keine für die Einheit der Datei)");
+    return DurationError(text, InLanguage("unbekannte Einheit {unit} (erlaubt: ms, s, min, h, d oder keine für die Einheit der Datei)",
+                                           "unknown unit {unit} (allowed: ms, s, min, h, d or none for the file's unit)",
+                                           {{"unit", QuotedForMessage(unitText)}}));
   }
-  if (exponent > 4000 || exponent < -4000) return DurationError(text, "Exponent außerhalb des Bereichs");
+  if (exponent > 4000 || exponent < -4000) return DurationError(text, InLanguage("Exponent außerhalb des Bereichs", "exponent out of range"));
   long double numerator = static_cast<long double>(digits) * SecondsPerUnit(unit);
   long double denominator = SecondsPerUnit(target);
   if (exponent >= 0)
@@ -271,7 +279,7 @@ std::string ParseDuration(const std::string& text, TimeUnit fileUnit, TimeUnit t
   out = numerator / denominator;
   if (!(out < 1e4000L)) {
     out = 0;
-    return DurationError(text, "zu groß");
+    return DurationError(text, InLanguage("zu groß", "too large"));
   }
   return "";
 }

@@ -10,6 +10,7 @@
 
 #include "kern_graf.h"
 #include "number_text.h"
+#include "program_language.h"
 
 namespace {
 
@@ -28,10 +29,10 @@ constexpr long double kMaxTickSteps = 200000;
 
 // Rejects an axis before anything is drawn: a step that is not positive, or a walk that would not end.
 void CheckTickWalk(long double origin, long double from, long double to, long double step) {
-  if (!(step > 0)) throw std::invalid_argument("Achse: der Schritt muss positiv sein");
+  if (!(step > 0)) throw std::invalid_argument(InLanguage("Achse: der Schritt muss positiv sein", "axis: the step must be positive"));
   const long double steps = (std::fabs(to - from) + std::fabs(origin - from)) / step;
   if (!std::isfinite(steps) || steps > kMaxTickSteps)
-    throw std::runtime_error("Achse: Bereich oder Ursprung passen nicht zum Teilstrichabstand");
+    throw std::runtime_error(InLanguage("Achse: Bereich oder Ursprung passen nicht zum Teilstrichabstand", "axis: range or origin do not fit the tick spacing"));
 }
 
 // Calls tick(t, n) for every tick position t with its counter n (0 at the origin). t moves only by
@@ -201,8 +202,8 @@ void SetScreenWindow(int left, int right, int top, int bottom) {
 }
 
 void SetWorldWindow(long double xMin, long double xMax, long double yMin, long double yMax) {
-  if (xMax == xMin) throw std::runtime_error("Weltfenster ohne Ausdehnung in x (xMin = xMax)");
-  if (yMax == yMin) throw std::runtime_error("Weltfenster ohne Ausdehnung in y (yMin = yMax)");
+  if (xMax == xMin) throw std::runtime_error(InLanguage("Weltfenster ohne Ausdehnung in x (xMin = xMax)", "world window without extent in x (xMin = xMax)"));
+  if (yMax == yMin) throw std::runtime_error(InLanguage("Weltfenster ohne Ausdehnung in y (yMin = yMax)", "world window without extent in y (yMin = yMax)"));
   AxesState& a = Axes();
   a.xMin = xMin;
   a.xMax = xMax;
@@ -238,10 +239,10 @@ void LineTo(int x, int y, int colour) {
 
 AxisTicks ChooseAxisTicks(bool xAxis, long double origin, long double from, long double to,
                           long double step, long double labelFormat) {
-  if (!(step > 0)) throw std::invalid_argument("Achse: der Schritt muss positiv sein");
+  if (!(step > 0)) throw std::invalid_argument(InLanguage("Achse: der Schritt muss positiv sein", "axis: the step must be positive"));
   if (!std::isfinite(origin) || !std::isfinite(from) || !std::isfinite(to) ||
       !std::isfinite(to - from))
-    throw std::runtime_error("Achse: Bereich oder Ursprung nicht endlich");
+    throw std::runtime_error(InLanguage("Achse: Bereich oder Ursprung nicht endlich", "axis: range or origin not finite"));
   const AxisTicks asked{step, true, 0};
   const ReadableAxis axis(xAxis, origin, from, to, labelFormat);
   // A screen window without extent shows no ticks whatever the step.
@@ -257,7 +258,7 @@ AxisTicks ChooseAxisTicks(bool xAxis, long double origin, long double from, long
     for (;; candidate = candidate.Coarser()) {
       const long double value = candidate.Value();
       if (!std::isfinite(value))
-        throw std::runtime_error("Achse: kein Teilstrichabstand passt zu diesem Bereich");
+        throw std::runtime_error(InLanguage("Achse: kein Teilstrichabstand passt zu diesem Bereich", "axis: no tick spacing fits this range"));
       if (!axis.TicksReadable(value)) continue;
       const std::vector<long double> positions = axis.LabelPositions(value);
       const int decimals = axis.Decimals(candidate, positions);

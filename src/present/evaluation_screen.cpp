@@ -2,13 +2,12 @@
 #include "evaluation_screen.h"
 
 #include "kern_graf.h"
+#include "message_catalogue.h"
 #include "result_plot.h"
 #include "report_layout.h"
 #include "results_report.h"
 
-const char* const kContinueLine =
-    " weiter mit Tastendruck: \"s\": Abspeichern des Bildes, \"Esc\": erneute Eingabe, "
-    "\"Strg-C\": Programmabbruch";
+std::string ContinueLine() { return Text(Say("screen.continue")); }
 
 void SelectReportFont() { SelectFont("Courier", 12, 0); }
 
@@ -21,7 +20,7 @@ void ReportResults(const EvaluationInputs& inputs, const DataSet& data,
   for (const std::string& line : screen) WriteLine(line);
   resultFile.WriteLines(block);  // one block: whole or not at all
   resultFile.Close();
-  OutTextAt(0, MaxY() - 5, kContinueLine, Colours().LightRed);
+  OutTextAt(0, MaxY() - 5, ContinueLine(), Colours().LightRed);
 }
 
 void PresentEvaluation(const EvaluationInputs& inputs, const DataSet& data,

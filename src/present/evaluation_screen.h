@@ -3,12 +3,14 @@
 // always written it. The font the report is drawn in is selected when an evaluation begins.
 #pragma once
 
+#include <string>
+
 #include "fit_campaign.h"
 #include "inputs_and_data.h"
 #include "text_file.h"
 
-// The line at the bottom of the screen.
-extern const char* const kContinueLine;
+// The line at the bottom of the screen, in the program's language.
+std::string ContinueLine();
 
 // The report's font (12-point Courier), selected when an evaluation has begun.
 void SelectReportFont();

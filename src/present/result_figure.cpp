@@ -10,6 +10,7 @@
 #include "modul_graf.h"
 #include "parameter_names.h"
 #include "input_echo.h"
+#include "message_catalogue.h"
 #include "time_system.h"
 
 namespace {
@@ -231,33 +232,34 @@ LightCurveFigure ComposeLightCurveFigure(const DataSet& data, const LightCurveFi
 
   // Texts.
   const std::string bare = in.fileName.substr(in.fileName.rfind('/') + 1);
-  f.title = "Lichtkurve " + bare;
+  f.title = Text(Say("figure.title", {{"file", bare}}));
   const TimeSystem system = source.timeSystem;
   const std::string systemName = system == TimeSystem::kHours ? "UT" : TimeSystemLabel(system);
   // What a campaign without a completed fit leaves undefined is left out and said so.
   const long double t0Shown = TimeOfHours(system, t0, source.dayStart);
   const long double spreadShown = SpanOfHours(system, in.t0Spread);
   if (!std::isfinite(t0Shown)) {
-    f.subtitle = "t0 nicht bestimmt: kein Fit ist gelungen";
+    f.subtitle = Text(Say("figure.no_t0"));
   } else if (!std::isfinite(spreadShown)) {
-    f.subtitle = "t0 = " + TimeText(system, t0Shown) + " " + SpanUnit(system) + " (" + systemName +
-                 "), Streuung nicht bestimmt";
+    f.subtitle = Text(Say("figure.t0_no_spread",
+                          {{"t0", TimeText(system, t0Shown)}, {"unit", SpanUnit(system)}, {"system", systemName}}));
   } else {
-    f.subtitle = "t0 = " + TimeText(system, t0Shown) + " ± " + TimeText(system, spreadShown) + " " +
-                 SpanUnit(system) + " (" + systemName + ")";
+    f.subtitle = Text(Say("figure.t0", {{"t0", TimeText(system, t0Shown)},
+                                        {"spread", TimeText(system, spreadShown)},
+                                        {"unit", SpanUnit(system)},
+                                        {"system", systemName}}));
   }
   const std::string date = DayStartDate(source);
-  if (!date.empty()) f.subtitle += "   Datum " + date;
-  f.subtitle += "   " + std::to_string(n) + " Messwerte";
-  f.rmsText = std::isfinite(f.rms) ? "rms = " + Printed("%.4Lg", f.rms) : "rms nicht bestimmt";
+  if (!date.empty()) f.subtitle += Text(Say("figure.date", {{"date", date}}));
+  f.subtitle += Text(Say("figure.points", {{"count", std::to_string(n)}}));
+  f.rmsText = std::isfinite(f.rms) ? Text(Say("figure.rms", {{"rms", Printed("%.4Lg", f.rms)}}))
+                                   : Text(Say("figure.rms_undefined"));
   if (!std::isfinite(t0))
-    f.legend = in.withStart ? "Messwerte   Startmodell   kein Modell: kein Fit ist gelungen"
-                            : "Messwerte   kein Modell: kein Fit ist gelungen";
+    f.legend = in.withStart ? Text(Say("figure.legend_no_model_start")) : Text(Say("figure.legend_no_model"));
   else
-    f.legend = in.withStart ? "Messwerte   Modell (Mittelwerte)   Startmodell   Kontakte 1-4"
-                            : "Messwerte   Modell (Mittelwerte)   Kontakte 1-4";
-  f.top.yTitle = "Fluss";
-  f.bottom.yTitle = "Residuum";
+    f.legend = in.withStart ? Text(Say("figure.legend_start")) : Text(Say("figure.legend"));
+  f.top.yTitle = Text(Say("figure.flux"));
+  f.bottom.yTitle = Text(Say("figure.residual"));
   f.bottom.xTitle = TimeAxisTitle(source);
   f.top.yTicks = Ticks(false, ts);
   f.top.xTicks = Ticks(true, ts);
@@ -312,14 +314,16 @@ void Histogram(const Quantity& q, int count, const FigureFrame& frame, CornerHis
   // Without a defined value (no completed fit) the marks are left out and the caption says so.
   h.marked = std::isfinite(h.median) && std::isfinite(h.p16) && std::isfinite(h.p84);
   if (!h.marked) {
-    h.caption = q.name + " nicht bestimmt";
+    h.caption = Text(Say("corner.undefined", {{"name", q.name}}));
     return;
   }
   h.medianX = h.scale.X(h.median);
   h.p16X = h.scale.X(h.p16);
   h.p84X = h.scale.X(h.p84);
-  h.caption = q.name + " = " + Printed("%.6Lg", h.median) + " +" + Printed("%.2Lg", h.p84 - h.median) +
-              " -" + Printed("%.2Lg", h.median - h.p16);
+  h.caption = Text(Say("corner.caption", {{"name", q.name},
+                                          {"median", Printed("%.6Lg", h.median)},
+                                          {"plus", Printed("%.2Lg", h.p84 - h.median)},
+                                          {"minus", Printed("%.2Lg", h.median - h.p16)}}));
 }
 
 }  // namespace
@@ -331,9 +335,8 @@ CornerFigure ComposeCornerFigure(const EvaluationInputs& inputs, const CampaignR
   c.height = height;
   const int count = std::max(0, static_cast<int>(results.statisticsFitCount));
   c.fitCount = count;
-  c.title = "Verteilungen aus " + std::to_string(count) + " Fits: " +
-            fileName.substr(fileName.rfind('/') + 1) +
-            (count > 0 ? "   (Median, 16. und 84. Perzentil)" : "   (kein Fit ist gelungen: keine Werte)");
+  c.title = Text(Say(count > 0 ? "corner.title" : "corner.title_none",
+                     {{"count", std::to_string(count)}, {"file", fileName.substr(fileName.rfind('/') + 1)}}));
 
   std::vector<Quantity> geometric, others;
   auto perFit = [count](auto value) {

@@ -8,6 +8,7 @@
 #include "kern_graf.h"
 #include "modul_graf.h"
 #include "input_echo.h"
+#include "message_catalogue.h"
 #include "time_system.h"
 
 namespace {
@@ -52,11 +53,9 @@ void PlotResults(const DataSet& data, const ParameterVector& startParameters,
   const bool timesFinite = std::isfinite(xMax - xMin);
   const bool fluxesFinite = std::isfinite(yMax - yMin);
   if (!timesFinite || !fluxesFinite) {
-    const char* which = !timesFinite && !fluxesFinite ? "Zeiten und Flüsse"
-                        : !timesFinite                 ? "Zeiten"
-                                                       : "Flüsse";
-    WriteLine(std::string("Keine Grafik: der Bereich der ") + which +
-              " ist nicht endlich (Überlauf).");
+    WriteLine(Text(Say(!timesFinite && !fluxesFinite ? "plot.no_range_both"
+                       : !timesFinite                 ? "plot.no_range_times"
+                                                      : "plot.no_range_fluxes")));
     return;
   }
 
@@ -81,8 +80,8 @@ void PlotResults(const DataSet& data, const ParameterVector& startParameters,
   DrawLine(400, MaxY() - 150, 450, MaxY() - 150, c.LightGreen);
   DrawLine(400, MaxY() - 120, 450, MaxY() - 120, c.LightRed);
   SetTextJustify(0, 1);
-  OutTextAt(450, MaxY() - 150, " Ausgangsmodell", c.Black);
-  OutTextAt(450, MaxY() - 120, " optimiertes Modell", c.Black);
+  OutTextAt(450, MaxY() - 150, Text(Say("plot.start_model")), c.Black);
+  OutTextAt(450, MaxY() - 120, Text(Say("plot.fitted_model")), c.Black);
   SetTextJustify(0, 0);
   SetLineWidth(1);
 }

@@ -1,7 +1,10 @@
-// The message catalogue: the German sentences of the core's message ids.
+// The message catalogue: the German sentences of the core's message ids, and the lookup in the
+// program's language (the English table is message_catalogue_en.cpp).
 #include "message_catalogue.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <map>
 #include <set>
 #include <stdexcept>
 
@@ -234,14 +237,28 @@ const std::vector<CatalogueEntry> kEntries = {
     {"list.and", "{rest} und {last}"},
 };
 
-const CatalogueEntry& EntryOf(const std::string& id) {
-  for (const CatalogueEntry& entry : kEntries)
-    if (id == entry.id) return entry;
-  throw std::logic_error("no catalogue entry for the message " + id);
+// The entries of a language by id, built once.
+const std::map<std::string, const char*>& TableOf(Language language) {
+  static const auto build = [](std::initializer_list<const std::vector<CatalogueEntry>*> parts) {
+    std::map<std::string, const char*> table;
+    for (const std::vector<CatalogueEntry>* part : parts)
+      for (const CatalogueEntry& entry : *part) table.emplace(entry.id, entry.text);
+    return table;
+  };
+  static const std::map<std::string, const char*> german = build({&kEntries, &FrontEndEntries()});
+  static const std::map<std::string, const char*> english = build({&EnglishCatalogueEntries()});
+  return language == Language::kEnglish ? english : german;
+}
+
+std::string EntryOf(const std::string& id) {
+  const std::map<std::string, const char*>& table = TableOf(CurrentLanguage());
+  const auto found = table.find(id);
+  if (found == table.end()) throw std::logic_error("no catalogue entry for the message " + id);
+  return found->second;
 }
 
 // The placeholder names of a text, without {items}, {list} and {commas} (the message's items).
-std::set<std::string> Placeholders(const std::string& text) {
+std::set<std::string> ArgumentNames(const std::string& text) {
   std::set<std::string> names;
   for (std::size_t open = text.find('{'); open != std::string::npos; open = text.find('{', open + 1)) {
     const std::size_t close = text.find('}', open);
@@ -252,41 +269,91 @@ std::set<std::string> Placeholders(const std::string& text) {
   return names;
 }
 
-std::string Replaced(std::string text, const std::string& placeholder, const std::string& value) {
-  const std::string marker = "{" + placeholder + "}";
-  for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + value.size()))
-    text.replace(at, marker.size(), value);
-  return text;
+// The entry with each {name} replaced by its value in one pass from left to right, so that a value
+// (a file name "{line}.csv", say) is written as it is, never read for placeholders itself.
+std::string Filled(const std::string& entry, const std::map<std::string, std::string>& values) {
+  std::string text;
+  std::size_t from = 0;
+  for (std::size_t open = entry.find('{'); open != std::string::npos; open = entry.find('{', from)) {
+    const std::size_t close = entry.find('}', open);
+    if (close == std::string::npos) break;
+    const auto value = values.find(entry.substr(open + 1, close - open - 1));
+    text.append(entry, from, open - from);
+    if (value != values.end()) {
+      text += value->second;
+    } else {
+      text.append(entry, open, close + 1 - open);
+    }
+    from = close + 1;
+  }
+  return text + entry.substr(from);
 }
 
 }  // namespace
 
-const std::vector<CatalogueEntry>& CatalogueEntries() { return kEntries; }
+const std::vector<CatalogueEntry>& CatalogueEntries() {
+  static const std::vector<CatalogueEntry> all = [] {
+    std::vector<CatalogueEntry> entries = kEntries;
+    entries.insert(entries.end(), FrontEndEntries().begin(), FrontEndEntries().end());
+    return entries;
+  }();
+  return all;
+}
+
+std::set<std::string> Placeholders(const std::string& text) {
+  std::set<std::string> names;
+  for (std::size_t open = text.find('{'); open != std::string::npos; open = text.find('{', open + 1)) {
+    const std::size_t close = text.find('}', open);
+    if (close == std::string::npos) break;
+    names.insert(text.substr(open + 1, close - open - 1));
+  }
+  return names;
+}
+
+std::vector<std::string> CatalogueProblems(const std::vector<CatalogueEntry>& german,
+                                           const std::vector<CatalogueEntry>& english) {
+  std::vector<std::string> problems;
+  std::map<std::string, std::string> translated;
+  for (const CatalogueEntry& entry : english)
+    if (!translated.emplace(entry.id, entry.text).second) problems.push_back(std::string(entry.id) + ": twice in English");
+  std::set<std::string> known;
+  for (const CatalogueEntry& entry : german) {
+    known.insert(entry.id);
+    const auto found = translated.find(entry.id);
+    if (found == translated.end()) {
+      problems.push_back(std::string(entry.id) + ": no English text");
+    } else if (Placeholders(entry.text) != Placeholders(found->second)) {
+      problems.push_back(std::string(entry.id) + ": other placeholders in English");
+    }
+  }
+  for (const CatalogueEntry& entry : english)
+    if (known.count(entry.id) == 0) problems.push_back(std::string(entry.id) + ": no German text");
+  return problems;
+}
 
 std::string Text(const CoreMessage& message) {
-  const std::string entry = EntryOf(message.id).text;
+  const std::string entry = EntryOf(message.id);
   std::set<std::string> given;
   for (const auto& [name, value] : message.arguments) given.insert(name);
   const bool asList = entry.find("{list}") != std::string::npos;
   const bool withCommas = entry.find("{commas}") != std::string::npos;
   const bool listsItems = asList || withCommas || entry.find("{items}") != std::string::npos;
-  if (given != Placeholders(entry) || listsItems != !message.items.empty())
+  if (given != ArgumentNames(entry) || listsItems != !message.items.empty())
     throw std::logic_error("the message " + message.id + " has other arguments than its catalogue entry");
-  std::string text = entry;
+  std::map<std::string, std::string> values(message.arguments.begin(), message.arguments.end());
   if (listsItems) {
     std::vector<std::string> items;
     for (const CoreMessage& item : message.items) items.push_back(Text(item));
     if (asList) {
-      text = Replaced(text, "list", ListText(items));
+      values["list"] = ListText(items);
     } else {
       const char* separator = withCommas ? ", " : "; ";
       std::string joined;
       for (std::size_t i = 0; i < items.size(); ++i) joined += (i > 0 ? separator : "") + items[i];
-      text = Replaced(text, withCommas ? "commas" : "items", joined);
+      values[withCommas ? "commas" : "items"] = joined;
     }
   }
-  for (const auto& [name, value] : message.arguments) text = Replaced(text, name, value);
-  return text;
+  return Filled(entry, values);
 }
 
 std::string ProblemText(const MeasurementFileError& error) {

@@ -14,13 +14,11 @@
 
 namespace {
 
-constexpr const char* kNotDefined = " nicht definiert";
-constexpr const char* kHeldMarker = " (fest)";
-
 bool Defined(long double x) { return std::isfinite(x); }
 
 // How a renderer writes one quantity: label + F(value, width, decimals) + middle +
-// F(spread, spreadWidth, spreadDecimals) + tail; held: label + F(value) + heldUnit + " (fest)".
+// F(spread, spreadWidth, spreadDecimals) + tail; held: label + F(value) + heldUnit + " (fest)"
+// (report.row_held); not defined: label + " nicht definiert" (report.row_undefined).
 struct RowLayout {
   const char* label;
   int width, decimals;
@@ -53,17 +51,21 @@ const RowLayout kFileLayout[] = {
     {"m  =", 9, 6, "±", 9, 6, "", ""},          {"a  =", 9, 6, "±", 9, 6, "", ""},
 };
 
+std::string Undefined(const std::string& label) { return Text(Say("report.row_undefined", {{"label", label}})); }
+
 std::string RowLine(const ReportRow& row, const RowLayout& layout) {
   const std::string label = layout.label;
   if (row.quantity == ReportQuantity::kT0Input) {
-    if (!Defined(row.value)) return label + kNotDefined;
+    if (!Defined(row.value)) return Undefined(label);
     return label + " " + FixedText(row.value, 1, row.decimals) + " " + row.label;
   }
   if (row.held) {
-    if (!Defined(row.value)) return label + kNotDefined;
-    return label + FixedText(row.value, layout.width, layout.decimals) + layout.heldUnit + kHeldMarker;
+    if (!Defined(row.value)) return Undefined(label);
+    return Text(Say("report.row_held", {{"label", label},
+                                        {"value", FixedText(row.value, layout.width, layout.decimals)},
+                                        {"unit", layout.heldUnit}}));
   }
-  if (!Defined(row.value) || !Defined(row.spread)) return label + kNotDefined;
+  if (!Defined(row.value) || !Defined(row.spread)) return Undefined(label);
   return label + FixedText(row.value, layout.width, layout.decimals) + layout.middle +
          FixedText(row.spread, layout.spreadWidth, layout.spreadDecimals) + layout.tail;
 }

@@ -16,6 +16,7 @@
 #include "kern_graf.h"
 #include "input_echo.h"
 #include "measurement_reader.h"
+#include "language.h"
 #include "message_catalogue.h"
 #include "title_screen.h"
 
@@ -63,7 +64,7 @@ void ChooseResultFile() {
 }
 
 // A start value as PromptReal takes it, or with a trailing "!", which holds the parameter at it.
-void PromptStartValue(const char* prompt, int index) {
+void PromptStartValue(const std::string& prompt, int index) {
   EvaluationInputs& in = Setup().inputs;
   for (;;) {
     ReadLine(prompt, in.startValueTexts[index]);
@@ -80,7 +81,7 @@ void PromptSettings() {
   EvaluationInputs& in = Setup().inputs;
   // A count below 1 is asked for again like an unconvertible answer.
   for (;;) {
-    PromptInteger("Anzahl der zufälligen Variationen: ", in.variationCountText, in.variationCount);
+    PromptInteger(Text(Say("prompt.count")), in.variationCountText, in.variationCount);
     if (in.variationCount >= 1) break;
     RingBell();
   }
@@ -88,19 +89,18 @@ void PromptSettings() {
   // A factor of 0 would leave no usable flux error: asked for again as well. A negative one counts
   // by its magnitude, as negative errors do (see the reader).
   for (;;) {
-    PromptReal("Vergrößerung der Fehler um den Faktor", in.errorMagnificationText,
+    PromptReal(Text(Say("prompt.factor")), in.errorMagnificationText,
                in.errorMagnificationFactor);
     if (in.errorMagnificationFactor != 0) break;
     RingBell();
   }
-  const char* prompts[] = {nullptr, "t0 = ", "v  = ", "p  = ", "Rp = ", "Fs = ", "Fp = ",
-                           "lineare Änderung außerhalb der Ecliptik = "};
+  const std::string prompts[] = {"", "t0 = ", "v  = ", "p  = ", "Rp = ", "Fs = ", "Fp = ", Text(Say("prompt.slope"))};
   for (int i = kT0; i <= kM; ++i) PromptStartValue(prompts[i], i);
-  ReadAnswer("Soll auch diese Steigung  variiert werden (j/n)? ", in.slopeAnswer);
-  in.varySlope = YesAnswer(in.slopeAnswer);
-  PromptStartValue("zusätzliche quadratische Änderung  = ", kA);
-  ReadAnswer("Soll  auch diese variiert werden (j/n)? ", in.quadraticAnswer);
-  in.varyQuadratic = YesAnswer(in.quadraticAnswer);
+  ReadAnswer(Text(Say("prompt.vary_slope")), in.slopeAnswer);
+  in.varySlope = IsYes(in.slopeAnswer);
+  PromptStartValue(Text(Say("prompt.quadratic")), kA);
+  ReadAnswer(Text(Say("prompt.vary_quadratic")), in.quadraticAnswer);
+  in.varyQuadratic = IsYes(in.quadraticAnswer);
 }
 
 }  // namespace
@@ -141,7 +141,8 @@ void ReadEvaluationInput() {
   EvaluationSetupState& s = Setup();
   if (!s.prepared) PrepareFirstEvaluation();
   ClearScreen();
-  ShowTitleScreen(s.programDirectory + Kern().programName + ".txt", "Courier", kVersionText,
+  ShowTitleScreen(s.programDirectory + Kern().programName + Text(Say("window.title_file_suffix")), "Courier",
+                  kVersionText,
                   Colours().Black);
   for (;;) {
     ChooseMeasurementFile();
@@ -175,23 +176,24 @@ void PrepareFirstEvaluation() {
   s.prepared = true;
   s.pictureCounter = 0;
   s.inputs = EvaluationInputs{};
+  s.inputs.slopeAnswer = s.inputs.quadraticAnswer = YesText();
 
   delete s.measurementFileDialog;
-  s.measurementFileDialog = new QFileDialog(Grundfenster, QStringLiteral("Öffne csv-Datei"),
+  s.measurementFileDialog = new QFileDialog(Grundfenster, QString::fromStdString(Text(Say("window.open_measurements"))),
                                             QString::fromStdString(s.programDirectory),
                                             QStringLiteral("*.csv"));
   // Besides the program's own ".csv" files: columns from other programs and FITS light curves.
   s.measurementFileDialog->setNameFilters(
       {QStringLiteral("*.csv"),
-       QStringLiteral("Messreihen (*.csv *.txt *.dat *.tsv *.fits *.fits.gz *.fit *.fts)"),
-       QStringLiteral("Alle Dateien (*)")});
+       QString::fromStdString(Text(Say("window.filter_measurements"))),
+       QString::fromStdString(Text(Say("window.filter_all")))});
   s.measurementFileDialog->setOption(QFileDialog::DontUseNativeDialog);
   s.measurementFileDialog->setAcceptMode(QFileDialog::AcceptOpen);
   s.measurementFileDialog->setFileMode(QFileDialog::ExistingFile);
   s.measurementFileDialog->selectFile(QString::fromStdString(s.inputs.measurementFileName));
 
   delete s.resultFileDialog;
-  s.resultFileDialog = new QFileDialog(Grundfenster, QStringLiteral("Name der Ergebnisdatei"),
+  s.resultFileDialog = new QFileDialog(Grundfenster, QString::fromStdString(Text(Say("window.result_file"))),
                                        QString(), QStringLiteral("*.txt"));
   s.resultFileDialog->setOption(QFileDialog::DontUseNativeDialog);
   // The result file is appended to, so choosing an existing one needs no confirmation.

@@ -38,12 +38,12 @@ RunControlState& RunControl() {
 
 void BeginPause() {
   RunControl().paused = true;
-  SetRunStatusText("Pausenanfang");
+  SetRunStatusText(Text(Say("window.pause_begins")));
 }
 
 void EndPause() {
   RunControl().paused = false;
-  SetRunStatusText(" \"p\": Pause, \"Esc\": Abbruch");
+  SetRunStatusText(Text(Say("window.running_keys")));
 }
 
 bool CampaignRunning() { return RunControl().campaign != nullptr; }
@@ -62,7 +62,7 @@ void ShowProgress(std::int32_t fitsDone, std::int32_t fitCount, bool whole) {
   if (whole) {
     ClearScreen();
     MoveTextCursor(0, 2 * lineHeight);
-    WriteLine(" Ergebnisse für " + ShownName(Setup().inputs.measurementFileName) + ":");
+    WriteLine(" " + Text(Say("report.heading", {{"file", ShownName(Setup().inputs.measurementFileName)}})));
   }
   const int lineTop = 3 * lineHeight;
   const int barTop = 5 * lineHeight;
@@ -159,7 +159,7 @@ void RunControlTick() {
   switch (ReadKey()) {
     case kEscapeKey:
       r.aborted = true;
-      SetRunStatusText("Abbruch");
+      SetRunStatusText(Text(Say("window.aborted")));
       TakeInput();
       if (r.aborted) return;  // the new input did not start yet
       break;

@@ -3,6 +3,7 @@
 
 #include "fenster_graf.h"
 #include "kern_graf.h"
+#include "message_catalogue.h"
 #include "text_file.h"
 #include "windows1252.h"
 
@@ -73,7 +74,7 @@ void ShowTitleScreen(const std::string& fileName, const std::string& fontName,
   SelectFont(fontName, 12, 0);
   const int charactersPerLine = MaxX() / std::max(Kern().charWidth, 1);
   y += Kern().lineHeight;
-  OutTextAt(MaxX() / 2, y, "(Version: " + versionText + ")", colour);
+  OutTextAt(MaxX() / 2, y, Text(Say("window.version", {{"version", versionText}})), colour);
   SetTextJustify(0, 0);
   y += 2 * Kern().lineHeight;
 

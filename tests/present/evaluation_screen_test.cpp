@@ -62,7 +62,7 @@ TEST_F(ReportResultsTest, WritesScreenAndFileAndClosesIt) {
 }
 
 TEST(ContinueLine, IsTheKeyHint) {
-  EXPECT_STREQ(kContinueLine,
+  EXPECT_EQ(ContinueLine(),
                " weiter mit Tastendruck: \"s\": Abspeichern des Bildes, \"Esc\": erneute Eingabe, "
                "\"Strg-C\": Programmabbruch");
 }

@@ -6,7 +6,9 @@
 #   line of the manifest, writes its outputs under names the file system takes, and the summary
 #   marks each one ok, one CSV row each, the names as the JSON has them;
 # - an ECLIPSEFIT_SLURM_POLL that is no number of seconds between 0.1 and 3600 is refused with a
-#   message before anything is submitted.
+#   message before anything is submitted;
+# - in English (ECLIPSEFIT_LANG=en or --lang en) help, refusals, report, tasks and summary say
+#   nothing in German; German is as before.
 # Usage: offline_test.sh <eclipsefit binary> <source folder>
 set -euo pipefail
 program=$(realpath "$1")
@@ -105,4 +107,50 @@ for poll in 0.5 2 3600; do
   [ "$(wc -l < "$STAND_IN_LOG.sbatch")" -eq 2 ] && [ -s "$STAND_IN_LOG.squeue" ] ||
     fail "ECLIPSEFIT_SLURM_POLL=$poll: jobs not submitted or not waited for"
 done
-echo "eclipsefit-slurm: names of any bytes and the poll interval as expected"
+# --- English ------------------------------------------------------------------------------------
+# With ECLIPSEFIT_LANG=en (or --lang en among the batch options) the script's help, refusals and
+# reports are English and so are the tasks' outputs and the summary; an unknown language is
+# refused; German stays as it was.
+german_words() {  # the German words of the catalogue's sentences, and umlauts, in a file
+  LC_ALL=C.UTF-8 grep -o -i -w -E \
+    'und|ist|nicht|der|die|das|ein|eine|keine|kein|mit|von|für|auf|oder|Datei|Zeile|Ordner|Aufgabe|Aufgaben|Auswertungen|Startwert|Zusammenfassung|Fluss|Fehler|Ergebnisse|Hinweis|Anzahl|Streuung|Modell|Soll|Messdatei|[^[:space:]]*[äöüÄÖÜß][^[:space:]]*' "$1" |
+    head -3 || true
+}
+for way in env option; do
+  rm -rf "$STAND_IN_LOG".* "$work/english"
+  if [ $way = env ]; then
+    run() { ECLIPSEFIT_LANG=en "$@"; }
+    lang_options=()
+  else
+    run() { "$@"; }
+    lang_options=(--lang en)
+  fi
+  run "$slurm_script" --help ${lang_options[@]+"${lang_options[@]}"} > "$work/help.txt" 2>&1 || fail "$way: --help failed"
+  head -1 "$work/help.txt" | grep -q "^Usage: eclipsefit-slurm" || fail "$way: help: $(head -3 "$work/help.txt")"
+  [ -z "$(german_words "$work/help.txt")" ] || fail "$way: German in the help: $(german_words "$work/help.txt")"
+  status=0
+  run "$slurm_script" -- "$work/english" -- ${lang_options[@]+"${lang_options[@]}"} > "$work/refused.txt" 2>&1 || status=$?
+  [ $status -eq 2 ] && [ "$(cat "$work/refused.txt")" = "eclipsefit-slurm: no measurement file given" ] ||
+    fail "$way: refusal: $status $(cat "$work/refused.txt")"
+  run "$slurm_script" -- "$work/english" "$data/normal.csv" -- --count 3 --seed 5 ${lang_options[@]+"${lang_options[@]}"} \
+    > "$work/submit.txt" 2>&1 || fail "$way: submission: $(cat "$work/submit.txt")"
+  grep -q "^Job 1: 1 evaluations (tasks 0-0), seed 5$" "$work/submit.txt" || fail "$way: $(cat "$work/submit.txt")"
+  # Slurm passes the environment on, but the tasks must not depend on it.
+  (unset ECLIPSEFIT_LANG; SLURM_ARRAY_TASK_ID=0 "$work/english/task.sh") || fail "$way: task: $(cat "$work/english/000-normal.err")"
+  (unset ECLIPSEFIT_LANG; "$work/english/summary.sh") > /dev/null 2>&1 || fail "$way: summary failed"
+  grep -q '"language":"en"' "$work/english/000-normal.json" || fail "$way: JSON: $(head -c 300 "$work/english/000-normal.json")"
+  iconv -f CP1252 -t UTF-8 "$work/english/000-normalres.txt" > "$work/result.txt"
+  for f in "$work/submit.txt" "$work/english/manifest.tsv" "$work/result.txt"; do
+    [ -z "$(german_words "$f")" ] || fail "$way: German in $f: $(german_words "$f")"
+  done
+done
+status=0
+ECLIPSEFIT_LANG=fr "$slurm_script" --help > "$work/unknown.txt" 2>&1 || status=$?
+[ $status -eq 2 ] && grep -q 'keine der Sprachen de, en' "$work/unknown.txt" || fail "unknown language: $(cat "$work/unknown.txt")"
+# German as before: the submission's report and the manifest's comment.
+rm -rf "$STAND_IN_LOG".* "$work/deutsch"
+"$slurm_script" -- "$work/deutsch" "$data/normal.csv" -- --count 3 --seed 5 > "$work/submit.txt" 2>&1
+grep -q "^Job 1: 1 Auswertungen (Aufgaben 0-0), Startwert 5$" "$work/submit.txt" || fail "German: $(cat "$work/submit.txt")"
+head -1 "$work/deutsch/manifest.tsv" | grep -q "^# eclipsefit-slurm: je Messdatei eine Zeile" || fail "German manifest"
+! grep -q -- "--lang" "$work/deutsch/manifest.tsv" || fail "German manifest names a language"
+echo "eclipsefit-slurm: names of any bytes and the poll interval as expected, English and German"

@@ -1,0 +1,8 @@
+// Qt's own texts (the file dialogs' labels and buttons, the message boxes' buttons) in the
+// program's language: Qt's German translations (qtbase_de.qm of Qt's translations folder) for
+// German, Qt's own English otherwise.
+#pragma once
+
+// Installs the translations into the running application; false when German is asked for and
+// Qt's German translations cannot be loaded (the dialogs then stay in Qt's English).
+bool InstallQtTexts();
