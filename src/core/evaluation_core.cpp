@@ -120,6 +120,7 @@ std::vector<std::string> EchoLines(const EvaluationInputs& in) {
                     (in.supersampleGiven ? "" : " (Vorgabe)"));
   }
   if (!in.limbDarkeningText.empty()) lines.push_back("Randverdunkelung u1,u2 = " + in.limbDarkeningText);
+  lines.insert(lines.end(), in.echoNotes.begin(), in.echoNotes.end());
   lines.push_back("");
   return lines;
 }

@@ -118,6 +118,8 @@ struct EvaluationInputs {
   std::string limbDarkeningText;
   // How the measurement file is read; t0's start value is in the file's time system.
   MeasurementReadOptions read;
+  // Lines the front end adds to the echo, before its empty last line (written in its words).
+  std::vector<std::string> echoNotes;
 };
 
 // Where an evaluation's messages go: each as a message id with its arguments (the catalogue above

@@ -2,6 +2,8 @@
 // contacts, ticks, and the corner figure's histograms and scatters.
 #include "result_figure.h"
 
+#include "event_geometry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -217,9 +219,15 @@ LightCurveFigure ComposeLightCurveFigure(const DataSet& data, const LightCurveFi
   if (in.withStart) curve(start, f.startCurve);
 
   // Contacts of the optimised model: first and fourth at t0 ∓ tE/2, second and third at t0 ∓ tD/2.
+  // With contactsFromGeometry those of the event geometry, right for any Rp.
   long double tE = 0, tD = 0, fwhm = 0;
   EclipseDurations(in.optimised, tE, tD, fwhm);
   const long double t0 = in.optimised[kT0];
+  if (in.contactsFromGeometry) {
+    const EventDurations d = Durations(in.optimised);
+    tE = d.tE;
+    tD = d.tD;
+  }
   const std::pair<long double, const char*> contacts[] = {
       {t0 - tE / 2, "1"}, {t0 - tD / 2, "2"}, {t0 + tD / 2, "3"}, {t0 + tE / 2, "4"}};
   for (const auto& [time, label] : contacts) {
@@ -248,6 +256,8 @@ LightCurveFigure ComposeLightCurveFigure(const DataSet& data, const LightCurveFi
   const std::string date = DayStartDate(source);
   if (!date.empty()) f.subtitle += "   Datum " + date;
   f.subtitle += "   " + std::to_string(n) + " Messwerte";
+  if (!in.title.empty()) f.title = in.title;
+  if (!in.subtitle.empty()) f.subtitle = in.subtitle;
   f.rmsText = std::isfinite(f.rms) ? "rms = " + Printed("%.4Lg", f.rms) : "rms nicht bestimmt";
   if (!std::isfinite(t0))
     f.legend = in.withStart ? "Messwerte   Startmodell   kein Modell: kein Fit ist gelungen"
