@@ -156,9 +156,12 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
     PresentEvaluation(inputs, data, results, resultFile, &result.direct);
     kindLines = KindReportLines(o.kind, inputs, data, results);
     if (!kindLines.empty()) {
+      // The report's block closed the result file: the kind's block is appended after it.
       std::vector<std::string> block = kindLines;
       block.push_back("");
+      resultFile.Open(begun.resultFileName, TextFileWriter::Mode::kAppend);
       resultFile.WriteLines(block);
+      resultFile.Close();
     }
   } catch (...) {
     // An evaluation that cannot finish (no memory, say) takes its echo block back.

@@ -199,7 +199,7 @@ FileStarts StartsForFile(const EvaluationInputs& options, const KindOptions& kin
     const ParameterVector start = MakeParameterVector(HoursOf(system, v[kT0], source.dayStart), v[kV], v[kP],
                                                       v[kRp], v[kFs], v[kFp], v[kM], v[kA]);
     const IngressCheck check = CheckIngress(start, series.times);
-    if (check.shorterThanSpacing && check.pointsInIngress + check.pointsInEgress == 0) {
+    if (check.shorterThanSpacing) {
       const long double ingressSpan = SpanOfHours(system, check.ingress);
       const long double spacingSpan = SpanOfHours(system, check.spacing);
       throw StartValueError(Say("start.ingress_short",

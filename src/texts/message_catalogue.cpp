@@ -164,7 +164,7 @@ const std::vector<CatalogueEntry> kEntries = {
      "--p, --rp, --fs, --fp) oder --starts builtin"},
     {"start.ingress_short",
      "Datei \"{file}\": der Eintritt des Startmodells dauert {ingress} {unit}, kürzer als der Abstand der "
-     "Messpunkte ({spacing} {unit}), und kein Punkt liegt im Eintritt oder Austritt: so kann kein Fit die "
+     "Messpunkte ({spacing} {unit}): kaum ein Punkt liegt im Eintritt oder Austritt, so kann kein Fit die "
      "Kontakte bewegen. Die Belichtungszeit jedes Punkts angeben (--exposure, bei Videoaufnahmen die "
      "Bildzeit), dann mittelt das Modell über sie."},
     {"start.event_elsewhere",
