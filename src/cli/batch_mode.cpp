@@ -19,6 +19,7 @@
 #include "fenster_graf.h"
 #include "figure_files.h"
 #include "kern_graf.h"
+#include "input_echo.h"
 #include "measurement_reader.h"
 #include "message_catalogue.h"
 #include "process_guard.h"
@@ -110,10 +111,10 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
   }
   EvaluationInputs begun = starts.inputs;
   begun.resultFileName = out.result;
-  const std::string foundLine = FoundStartsLine(starts);
-  if (!foundLine.empty()) begun.echoNotes.push_back(foundLine);
+  if (const std::optional<CoreMessage> found = FoundStartsNote(starts)) begun.echoNotes.push_back(*found);
   TextFileWriter resultFile;
   BeginEvaluation(begun, data, kChi2LogFileName, resultFile);
+  resultFile.WriteLines(EchoBlock(begun, data.source));
   SelectReportFont();
   EvaluationHooks hooks;
   if (progress) {
@@ -240,7 +241,7 @@ int RunEvaluations(const BatchOptions& o) {
       inputs = StartsForFile(inputs, o.kind, *scratch).inputs;
       RefuseStartsWithoutInfluence(InputsInHours(inputs, scratch->source), *scratch);
       // What the reader skipped or left out, said before the evaluation.
-      for (const std::string& note : scratch->source.notes)
+      for (const std::string& note : NoteTexts(scratch->source))
         std::fprintf(stderr, "eclipsefit: Datei %s: %s\n", Quoted(o.files[i]).c_str(), note.c_str());
       accepted.push_back(i);
     } catch (const MeasurementFileError& error) {

@@ -219,13 +219,11 @@ void TakeStartValue(const Option& option, const std::string* value, BatchOptions
   o.kind.given[kIndex] = value != nullptr;
 }
 
-// A positive real of --period and --shadow-speed.
-long double PositiveReal(const Option& option, const std::string& text) {
-  const long double value = Real(option.name, text);
-  if (!(value > 0)) Refuse(option.name, Quoted(text) + " ist nicht größer als 0");
-  return value;
+void TakeKindOption(const Option& option, const std::string* value, BatchOptions& o) {
+  if (!value) return;
+  const std::string problem = TakeKindValue(option.name, *value, o.kind);
+  if (!problem.empty()) Refuse(option.name, problem);
 }
-
 void TakeExposure(const Option& option, const std::string* value, BatchOptions& o) {
   if (!value) return;
   EvaluationInputs& in = o.inputs;
@@ -331,33 +329,14 @@ const Option kOptions[] = {
     {"kind", "--kind ART",
      "Art des Ereignisses: eclipse (Vorgabe, Bedeckung wie bisher), transit\n(Stern hinter dem Planeten, Fs = 0; "
      "Tiefe, k, b, T14, T23), occultation\n(Sternbedeckung: D, R, Sehne), mutual (gegenseitiges Ereignis)",
-     true,
-     [](const Option& option, const std::string* value, BatchOptions& o) {
-       if (!value) return;
-       const std::optional<EventKind> kind = EventKindNamed(*value);
-       if (!kind) Refuse(option.name, Quoted(*value) + " ist keines von eclipse, transit, occultation, mutual");
-       o.kind.kind = *kind;
-     }},
-    {"starts", "--starts auto|builtin",
-     "Startwerte, die nicht angegeben sind: auto (Vorgabe) aus den Messdaten\nbestimmt, builtin die Vorgaben unten",
-     true,
-     [](const Option& option, const std::string* value, BatchOptions& o) {
-       if (!value) return;
-       if (*value != "auto" && *value != "builtin") Refuse(option.name, Quoted(*value) + " ist weder auto noch builtin");
-       o.kind.builtinStarts = *value == "builtin";
-     }},
+     true, TakeKindOption},
+    {"starts", "--starts auto|builtin", "fehlende Startwerte: auto (Vorgabe) aus den Messdaten, builtin die Vorgaben",
+     true, TakeKindOption},
     {"period", "--period P",
      "Umlaufperiode (in der Zeiteinheit der Datei, Tage bei Tageszählungen)\neines Transits: a/R* und Inklination",
-     true,
-     [](const Option& option, const std::string* value, BatchOptions& o) {
-       if (value) o.kind.period = PositiveReal(option, *value);
-     }},
-    {"shadow-speed", "--shadow-speed KM/S",
-     "Geschwindigkeit des Schattens einer Sternbedeckung: die Länge der\nSehne in km",
-     true,
-     [](const Option& option, const std::string* value, BatchOptions& o) {
-       if (value) o.kind.shadowSpeed = PositiveReal(option, *value);
-     }},
+     true, TakeKindOption},
+    {"shadow-speed", "--shadow-speed KM/S", "Schattengeschwindigkeit einer Sternbedeckung: Sehnenlänge in km",
+     true, TakeKindOption},
     // The start values, in the prompts' order.
     {"t0", "--t0 --v --p --rp --fs --fp --m --a WERT",
      "Startwerte (Vorgaben 2.75 11.24 0.72 0.0707 0.0 0.3926 0.025 0)", true, TakeStartValue<kT0>},
@@ -587,9 +566,6 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
     if (name && name->empty()) Refuse(option.name, "leerer Dateiname");
   }
   if (o.figureStart && !o.figure) Refuse("figure-start", "wirkt nur mit --figure");
-  if (o.kind.period > 0 && o.kind.kind != EventKind::kTransit) Refuse("period", "wirkt nur mit --kind transit");
-  if (o.kind.shadowSpeed > 0 && o.kind.kind != EventKind::kOccultation)
-    Refuse("shadow-speed", "wirkt nur mit --kind occultation");
   if (o.kind.kind == EventKind::kTransit && o.kind.given[kFs])
     Refuse("fs", "gilt nicht mit --kind transit: der Planet vor dem Stern ist dunkel, Fs = 0");
   return o;

@@ -107,6 +107,26 @@ std::string ClockLabel(TimeSystem system) {
 
 }  // namespace
 
+std::string TakeKindValue(const std::string& option, const std::string& value, KindOptions& kind) {
+  const std::string quoted = "\"" + ShownName(value) + "\"";
+  if (option == "kind") {
+    const std::optional<EventKind> named = EventKindNamed(value);
+    if (!named) return quoted + " ist keines von eclipse, transit, occultation, mutual";
+    kind.kind = *named;
+  } else if (option == "starts") {
+    if (value != "auto" && value != "builtin") return quoted + " ist weder auto noch builtin";
+    kind.builtinStarts = value == "builtin";
+  } else {
+    long double real = 0;
+    if (ParseAnswerReal(value, real) != 0) return quoted + " ist keine Zahl";
+    if (!(real > 0) || !(real < 1e300L)) return quoted + " ist nicht größer als 0 oder zu groß";
+    const EventKind wanted = option == "period" ? EventKind::kTransit : EventKind::kOccultation;
+    if (kind.kind != wanted) return "wirkt nur mit --kind " + EventKindKey(wanted);
+    (option == "period" ? kind.period : kind.shadowSpeed) = real;
+  }
+  return "";
+}
+
 std::optional<EventKind> EventKindNamed(const std::string& name) {
   if (name == "eclipse") return EventKind::kEclipse;
   if (name == "transit") return EventKind::kTransit;
@@ -212,14 +232,14 @@ FileStarts StartsForFile(const EvaluationInputs& options, const KindOptions& kin
   return s;
 }
 
-std::string FoundStartsLine(const FileStarts& starts) {
+std::optional<CoreMessage> FoundStartsNote(const FileStarts& starts) {
   std::vector<std::string> names;
   for (int j = 1; j <= kParameterCount; ++j)
     if (starts.found[j]) names.push_back(kParameterNames[j]);
-  if (names.empty()) return "";
+  if (names.empty()) return std::nullopt;
   std::string list;
   for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
-  return Text(Say("start.found", {{"names", list}}));
+  return Say("start.found", {{"names", list}});
 }
 
 std::string EventElsewhereLine(const FileStarts& starts, const MeasurementSource& source) {

@@ -29,6 +29,11 @@ struct KindOptions {
   long double shadowSpeed = 0;  // --shadow-speed in km/s; 0: none
 };
 
+// --kind, --starts, --period and --shadow-speed (the last two positive reals; they need --kind
+// transit or occultation, which the parser takes first). Returns the problem with the value, ""
+// when it is taken.
+std::string TakeKindValue(const std::string& option, const std::string& value, KindOptions& kind);
+
 // The command line's name of a kind and back.
 std::optional<EventKind> EventKindNamed(const std::string& name);
 std::string EventKindKey(EventKind kind);
@@ -49,8 +54,8 @@ struct FileStarts {
 // the points without an exposure (start.ingress_short [file, ingress, spacing, unit]).
 FileStarts StartsForFile(const EvaluationInputs& options, const KindOptions& kind, const DataSet& data);
 
-// The echo's line on start values found from the data; "" when none was found.
-std::string FoundStartsLine(const FileStarts& starts);
+// The echo's line on start values found from the data (start.found [names]); none when none was found.
+std::optional<CoreMessage> FoundStartsNote(const FileStarts& starts);
 
 // The hint after a failed fit whose start t0 lies away from the event the search found; "" when
 // there is nothing to say.

@@ -52,7 +52,7 @@ struct MeasurementSource {
   bool errorsFromScatter = false;
   long double scatterSigma = 0;
   // What the reader left out or skipped, one message line each (a header line, dropped rows).
-  std::vector<std::string> notes;
+  std::vector<CoreMessage> notes;
 };
 
 struct DataSet {
@@ -118,8 +118,8 @@ struct EvaluationInputs {
   std::string limbDarkeningText;
   // How the measurement file is read; t0's start value is in the file's time system.
   MeasurementReadOptions read;
-  // Lines the front end adds to the echo, before its empty last line (written in its words).
-  std::vector<std::string> echoNotes;
+  // Lines the front end adds to the echo, before its empty last line (start values found, say).
+  std::vector<CoreMessage> echoNotes;
 };
 
 // Where an evaluation's messages go: each as a message id with its arguments (the catalogue above
