@@ -197,6 +197,8 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
       figure.title = kindTexts.title;
       figure.subtitle = kindTexts.subtitle;
       figure.contactsFromGeometry = o.kind.kind != EventKind::kEclipse;
+      figure.axisInFileUnit = o.kind.kind != EventKind::kEclipse;
+      figure.axisTitle = kindTexts.axisTitle;
       SaveFigure(out.figure, LightCurveFigureBytes(ComposeLightCurveFigure(data, figure), out.figure));
     });
   if (!out.corner.empty())

@@ -433,15 +433,27 @@ KindFigureTexts KindFigure(const KindOptions& kind, const EvaluationInputs& inpu
                                       {"unit", TimeSystemLabel(system)}})));
   }
   for (const KindQuantity& q : quantities) {
-    if (q.key == "aOverR" || q.key == "inclination" || q.key == "chordLength") continue;
+    // The line has room for t0 and the times and durations; k, b and the rest are in the report.
+    if (q.key == "aOverR" || q.key == "inclination" || q.key == "chordLength" || q.key == "k" || q.key == "b")
+      continue;
+    const std::string name = q.key == "chordDuration" ? "R - D" : q.key;
     if (q.time || q.duration) {
-      add(Text(Say("kind.figure.part", {{"name", q.key},
+      add(Text(Say("kind.figure.part", {{"name", name},
                                         {"value", ValueWithSpreadText(q.mean, q.spread, 6)},
                                         {"unit", q.time ? TimeSystemLabel(system) : SpanUnit(system)}})));
     } else {
-      add(Text(Say("kind.figure.number", {{"name", q.key}, {"value", ValueWithSpreadText(q.mean, q.spread, 4)}})));
+      add(Text(Say("kind.figure.number", {{"name", name}, {"value", ValueWithSpreadText(q.mean, q.spread, 4)}})));
     }
   }
   texts.subtitle = subtitle;
+  if (IsDayBased(system)) {
+    texts.axisTitle = Text(Say("kind.axis.days", {{"day", DayText(source)}}));
+  } else if (system == TimeSystem::kSeconds) {
+    texts.axisTitle = Text(Say("kind.axis.seconds"));
+  } else if (system == TimeSystem::kMinutes) {
+    texts.axisTitle = Text(Say("kind.axis.minutes"));
+  } else {
+    texts.axisTitle = Text(Say("axis.time_hours"));
+  }
   return texts;
 }

@@ -90,6 +90,7 @@ std::string KindJson(const KindOptions& kind, const FileStarts& starts, const Ev
 // The light-curve figure's title and subtitle of the kind; both "" for eclipse.
 struct KindFigureTexts {
   std::string title, subtitle;
+  std::string axisTitle;  // the time axis in the file's unit
 };
 KindFigureTexts KindFigure(const KindOptions& kind, const EvaluationInputs& inputs, const DataSet& data,
                            const CampaignResults& results);

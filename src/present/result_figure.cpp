@@ -271,8 +271,18 @@ LightCurveFigure ComposeLightCurveFigure(const DataSet& data, const LightCurveFi
   f.bottom.xTitle = TimeAxisTitle(source);
   f.top.yTicks = Ticks(false, ts);
   f.top.xTicks = Ticks(true, ts);
+  if (in.axisInFileUnit) {
+    // The same frames with x in the file's unit: a linear map, so the ticks fall where those
+    // times are drawn.
+    FigureScale top = ts, bottom = bs;
+    top.xMin = bottom.xMin = SpanOfHours(system, tMin);
+    top.xMax = bottom.xMax = SpanOfHours(system, tMax);
+    f.top.xTicks = Ticks(true, top);
+    f.bottom.xTicks = Ticks(true, bottom);
+    f.bottom.xTitle = in.axisTitle;
+  }
   f.bottom.yTicks = Ticks(false, bs);
-  f.bottom.xTicks = Ticks(true, bs);
+  if (!in.axisInFileUnit) f.bottom.xTicks = Ticks(true, bs);
   return f;
 }
 

@@ -83,6 +83,10 @@ struct LightCurveFigureInputs {
   // contacts from the event geometry (any Rp) in place of the eclipse formulas.
   std::string title, subtitle;
   bool contactsFromGeometry = false;
+  // The time axis's ticks in the file's own unit (seconds, minutes, or days since the day start)
+  // with this title, in place of hours.
+  bool axisInFileUnit = false;
+  std::string axisTitle;
 };
 
 // The light-curve figure of the data set's points.

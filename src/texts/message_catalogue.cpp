@@ -252,6 +252,9 @@ const std::vector<CatalogueEntry> kEntries = {
     {"kind.figure_title.mutual", "Gegenseitiges Ereignis in {file}"},
     {"kind.figure.part", "{name} = {value} {unit}"},
     {"kind.figure.number", "{name} = {value}"},
+    {"kind.axis.days", "d seit {day}"},
+    {"kind.axis.seconds", "UT in s"},
+    {"kind.axis.minutes", "UT in min"},
 };
 
 const CatalogueEntry& EntryOf(const std::string& id) {
