@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "batch_options.h"
 #include "evaluation.h"
 #include "evaluation_core.h"
 #include "event_kinds.h"
 #include "message_catalogue.h"
+#include "number_text.h"
+#include "spread_text.h"
 #include "time_system.h"
 
 namespace {
@@ -368,6 +371,62 @@ TEST(AutomaticStarts, APointLikeIngressWithoutExposureIsRefusedNamingTheExposure
   ASSERT_GE(lines.size(), 4u);
   EXPECT_NE(lines[1].find("Verschwinden D = "), std::string::npos) << lines[1];
   EXPECT_NE(lines[1].find(", UT 03:0"), std::string::npos) << lines[1];
+}
+
+TEST(AutomaticStarts, AFailedFitFromAT0AwayFromTheEventSaysWhereTheEventIs) {
+  const Made made = MakeCurve({Kind::kEclipse, TimeSystem::kBtjd, 0.4, 2.0, 120, 0.003}, 11);
+  EvaluationInputs in;
+  in.measurementFileName = "a.csv";
+  const long double first = TimeOfHours(TimeSystem::kBtjd, made.data.times[1], made.data.source.dayStart);
+  const std::string given = DecimalText(first + 0.01L, 5);
+  ParseAnswerReal(given, in.startValues[kT0]);
+  in.startValueTexts[kT0] = given;
+  KindOptions kind;
+  kind.given[kT0] = true;
+  const FileStarts starts = StartsForFile(in, kind, made.data);
+  ASSERT_TRUE(starts.event.found);
+  EXPECT_FALSE(starts.found[kT0]);
+  EXPECT_TRUE(starts.found[kV]);
+  const std::string line = EventElsewhereLine(starts, made.data.source);
+  // The event's centre in BTJD, to the hundredth of its width.
+  const double centre = static_cast<double>(TimeOfHours(TimeSystem::kBtjd, made.t0Hours, made.data.source.dayStart));
+  char expected[40];
+  std::snprintf(expected, sizeof expected, "um %.2f", centre);
+  EXPECT_NE(line.find(expected), std::string::npos) << line << " / " << expected;
+  EXPECT_NE(line.find("t0 = " + given), std::string::npos) << line;
+  // A given t0 on the event says nothing.
+  FileStarts near = starts;
+  near.inputs.startValues[kT0] = centre;
+  EXPECT_EQ(EventElsewhereLine(near, made.data.source), "");
+}
+
+TEST(KindOptions, TheCommandLineTakesKindsAndRefusesWhatDoesNotFit) {
+  const BatchOptions o = ParseBatchOptions({"--batch", "a.csv", "--kind", "transit", "--period", "3.5", "--t0", "1"});
+  EXPECT_EQ(o.kind.kind, EventKind::kTransit);
+  EXPECT_EQ(o.kind.period, 3.5L);
+  EXPECT_FALSE(o.kind.builtinStarts);
+  EXPECT_TRUE(o.kind.given[kT0]);
+  EXPECT_FALSE(o.kind.given[kV]);
+  EXPECT_TRUE(ParseBatchOptions({"--batch", "a.csv", "--starts", "builtin"}).kind.builtinStarts);
+  const struct {
+    std::vector<std::string> arguments;
+    std::string message;
+  } refused[] = {
+      {{"--batch", "a.csv", "--kind", "bedeckung"}, "--kind: \"bedeckung\" ist keines von eclipse, transit"},
+      {{"--batch", "a.csv", "--starts", "auto2"}, "--starts: \"auto2\" ist weder auto noch builtin"},
+      {{"--batch", "a.csv", "--period", "3"}, "--period: wirkt nur mit --kind transit"},
+      {{"--batch", "a.csv", "--kind", "transit", "--period", "-3"}, "--period: \"-3\" ist nicht größer als 0"},
+      {{"--batch", "a.csv", "--kind", "transit", "--shadow-speed", "3"}, "--shadow-speed: wirkt nur mit --kind occultation"},
+      {{"--batch", "a.csv", "--kind", "transit", "--fs", "0.1"}, "--fs: gilt nicht mit --kind transit"},
+  };
+  for (const auto& c : refused) {
+    try {
+      ParseBatchOptions(c.arguments);
+      ADD_FAILURE() << c.message;
+    } catch (const BatchOptionError& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u) << error.what();
+    }
+  }
 }
 
 }  // namespace
