@@ -567,7 +567,7 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
   }
   if (o.figureStart && !o.figure) Refuse("figure-start", "wirkt nur mit --figure");
   if (o.kind.kind == EventKind::kTransit && o.kind.given[kFs])
-    Refuse("fs", "gilt nicht mit --kind transit: der Planet vor dem Stern ist dunkel, Fs = 0");
+    Refuse("fs", Text(Say("option.fs_with_transit")));
   return o;
 }
 

@@ -111,17 +111,17 @@ std::string TakeKindValue(const std::string& option, const std::string& value, K
   const std::string quoted = "\"" + ShownName(value) + "\"";
   if (option == "kind") {
     const std::optional<EventKind> named = EventKindNamed(value);
-    if (!named) return quoted + " ist keines von eclipse, transit, occultation, mutual";
+    if (!named) return Text(Say("option.kind_unknown", {{"value", quoted}}));
     kind.kind = *named;
   } else if (option == "starts") {
-    if (value != "auto" && value != "builtin") return quoted + " ist weder auto noch builtin";
+    if (value != "auto" && value != "builtin") return Text(Say("option.starts_unknown", {{"value", quoted}}));
     kind.builtinStarts = value == "builtin";
   } else {
     long double real = 0;
-    if (ParseAnswerReal(value, real) != 0) return quoted + " ist keine Zahl";
-    if (!(real > 0) || !(real < 1e300L)) return quoted + " ist nicht größer als 0 oder zu groß";
+    if (ParseAnswerReal(value, real) != 0) return Text(Say("option.not_a_number", {{"value", quoted}}));
+    if (!(real > 0) || !(real < 1e300L)) return Text(Say("option.not_positive", {{"value", quoted}}));
     const EventKind wanted = option == "period" ? EventKind::kTransit : EventKind::kOccultation;
-    if (kind.kind != wanted) return "wirkt nur mit --kind " + EventKindKey(wanted);
+    if (kind.kind != wanted) return Text(Say("option.only_with_kind", {{"kind", EventKindKey(wanted)}}));
     (option == "period" ? kind.period : kind.shadowSpeed) = real;
   }
   return "";

@@ -222,6 +222,13 @@ const std::vector<CatalogueEntry> kEntries = {
     // Lists: "a und b", "a, b und c".
     {"list.comma", "{rest}, {next}"},
     {"list.and", "{rest} und {last}"},
+    // The event kinds' options, after the option's name.
+    {"option.kind_unknown", "{value} ist keines von eclipse, transit, occultation, mutual"},
+    {"option.starts_unknown", "{value} ist weder auto noch builtin"},
+    {"option.not_a_number", "{value} ist keine Zahl"},
+    {"option.not_positive", "{value} ist nicht größer als 0 oder zu groß"},
+    {"option.only_with_kind", "wirkt nur mit --kind {kind}"},
+    {"option.fs_with_transit", "gilt nicht mit --kind transit: der Planet vor dem Stern ist dunkel, Fs = 0"},
     // Batch mode's start values found from the data and what refuses them.
     {"start.found", "Startwerte aus den Messdaten bestimmt: {names}"},
     {"start.t0_outside",

@@ -261,9 +261,12 @@ TEST(AutomaticStarts, RecoverT0WithinThreeSpreadsOfAtLeast95PercentOfTheCurves) 
     }
     ++total;
     // Every start value was found from the data.
-    if (!refused)
-      for (int j = 1; j <= kParameterCount; ++j)
-        if (!(curve.kind == Kind::kTransit && j == kFs)) EXPECT_TRUE(fitted.starts.found[j]) << c << " " << j;
+    if (!refused) {
+      for (int j = 1; j <= kParameterCount; ++j) {
+        if (curve.kind == Kind::kTransit && j == kFs) continue;
+        EXPECT_TRUE(fitted.starts.found[j]) << c << " " << j;
+      }
+    }
     const long double t0 = fitted.results.parameterMeans[kT0];
     const long double spread = fitted.results.parameterSpreads[kT0];
     const bool ok = !refused && fitted.usable && std::fabs(t0 - made.t0Hours) <= 3 * spread;
