@@ -154,16 +154,9 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
     TakeResult(result, data);
     inputs = InputsAsRun(begun, result);
     // The report's hint on weakly determined parameters comes with the direct fit.
-    PresentEvaluation(inputs, data, results, resultFile, &result.direct);
+    // The kind's lines end the report on the screen and in the result file's block.
     kindLines = KindReportLines(o.kind, inputs, data, results);
-    if (!kindLines.empty()) {
-      // The report's block closed the result file: the kind's block is appended after it.
-      std::vector<std::string> block = kindLines;
-      block.push_back("");
-      resultFile.Open(begun.resultFileName, TextFileWriter::Mode::kAppend);
-      resultFile.WriteLines(block);
-      resultFile.Close();
-    }
+    PresentEvaluation(inputs, data, results, resultFile, &result.direct, kindLines);
   } catch (...) {
     // An evaluation that cannot finish (no memory, say) takes its echo block back.
     resultFile.CutBackToOpened();
