@@ -37,6 +37,11 @@ Series SeriesOf(const DataSet& data) {
 // A start value's text with `decimals` decimals, read back so that the value used is the one shown.
 void SetStart(EvaluationInputs& in, int j, long double value, int decimals) {
   std::string text = DecimalText(value, decimals);
+  // Zeros after the last significant decimal say nothing: 0.200000 is echoed as 0.2.
+  if (text.find('.') != std::string::npos) {
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+  }
   long double parsed = 0;
   if (ParseAnswerReal(text, parsed) != 0) return;
   in.startValueTexts[j] = text;
