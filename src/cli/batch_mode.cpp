@@ -25,6 +25,7 @@
 #include "process_guard.h"
 #include "evaluation.h"
 #include "evaluation_screen.h"
+#include "event_kinds.h"
 #include "report_layout.h"
 #include "system_error_text.h"
 #include "results_report.h"
@@ -101,9 +102,19 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
                             CampaignResults& results,
                             const std::function<void(std::int32_t, std::int32_t)>& progress) {
   const BatchOutputs out = OutputsOf(o, i);
-  EvaluationInputs begun = o.inputs;
-  begun.measurementFileName = o.files[i];
+  // The kind's inputs for this file's measurements (the start values found from them); the file is
+  // read again by BeginEvaluation.
+  EvaluationInputs given = o.inputs;
+  given.measurementFileName = o.files[i];
+  FileStarts starts;
+  {
+    auto scratch = std::make_unique<DataSet>();
+    ReadMeasurements(o.files[i], o.inputs.errorMagnificationFactor, *scratch, o.inputs.read);
+    starts = StartsForFile(given, o.kind, *scratch);
+  }
+  EvaluationInputs begun = starts.inputs;
   begun.resultFileName = out.result;
+  if (const std::optional<CoreMessage> found = FoundStartsNote(starts)) begun.echoNotes.push_back(*found);
   TextFileWriter resultFile;
   BeginEvaluation(begun, data, kChi2LogFileName, resultFile);
   resultFile.WriteLines(EchoBlock(begun, data.source));
@@ -118,6 +129,7 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
   FileEvaluation done;
   EvaluationResult result;
   EvaluationInputs inputs;
+  std::vector<std::string> kindLines;
   try {
     result = Evaluate(RequestOf(begun, data, o.method, seed, o.threads), hooks);
     // The options' checks are the request's, so a refusal here is not expected; should one come,
@@ -131,12 +143,23 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
       done.messages.push_back(Text(line.message));
       if (line.destination == MessageDestination::kConsoleAndResultFile) resultFile.WriteLine(done.messages.back());
     }
+    // A fit that failed from a given t0 away from the event the search found says where it is.
+    if (!result.Usable() || !result.direct.Ok()) {
+      const std::string elsewhere = EventElsewhereLine(starts, data.source);
+      if (!elsewhere.empty()) {
+        done.messages.push_back(elsewhere);
+        resultFile.WriteLine(elsewhere);
+      }
+    }
     if (result.chi2Logged) ReplaceFileContents(kChi2LogFileName, Chi2LogContents(result.campaign->chi2));
     results = *result.campaign;
+    KindDurations(o.kind, results);
     TakeResult(result, data);
     inputs = InputsAsRun(begun, result);
     // The report's hint on weakly determined parameters comes with the direct fit.
-    PresentEvaluation(inputs, data, results, resultFile, &result.direct);
+    // The kind's lines end the report on the screen and in the result file's block.
+    kindLines = KindReportLines(o.kind, inputs, data, results);
+    PresentEvaluation(inputs, data, results, resultFile, &result.direct, kindLines);
   } catch (...) {
     // An evaluation that cannot finish (no memory, say) takes its echo block back.
     resultFile.CutBackToOpened();
@@ -165,6 +188,12 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
       figure.withStart = o.figureStart;
       figure.start = inputs.startParameters;
       figure.t0Spread = results.parameterSpreads[kT0];
+      const KindFigureTexts kindTexts = KindFigure(o.kind, inputs, data, results);
+      figure.title = kindTexts.title;
+      figure.subtitle = kindTexts.subtitle;
+      figure.contactsFromGeometry = o.kind.kind != EventKind::kEclipse;
+      figure.axisInFileUnit = o.kind.kind != EventKind::kEclipse;
+      figure.axisTitle = kindTexts.axisTitle;
       SaveFigure(out.figure, LightCurveFigureBytes(ComposeLightCurveFigure(data, figure), out.figure));
     });
   if (!out.corner.empty())
@@ -176,11 +205,17 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
   if (o.json) {
     const std::optional<CoreMessage> reason = DirectFitReason(direct.outcome);
     done.standardOutput =
-        EvaluationJson(inputs, seed, data, results, done.messages, direct, reason ? Text(*reason) : "") + "\n";
+        EvaluationJson(inputs, seed, data, results, done.messages, direct, reason ? Text(*reason) : "");
+    // The kind's member goes in before the object's closing brace (only when a kind or start values
+    // other than the built-in ones were asked for, so that the JSON of today's runs stays as it was).
+    if (o.kind.kind != EventKind::kEclipse || !o.kind.builtinStarts)
+      done.standardOutput.insert(done.standardOutput.size() - 1, KindJson(o.kind, starts, inputs, data, results));
+    done.standardOutput += "\n";
   } else {
     for (const std::string& line : done.messages) done.standardOutput += line + "\n";
     for (const std::string& line : ReportScreenLines(inputs, data, results, &direct))
       done.standardOutput += line + "\n";
+    for (const std::string& line : kindLines) done.standardOutput += line + "\n";
   }
   done.completed = result.Usable();
   return done;
@@ -200,6 +235,7 @@ int RunEvaluations(const BatchOptions& o) {
       ReadMeasurements(o.files[i], o.inputs.errorMagnificationFactor, *scratch, o.inputs.read);
       EvaluationInputs inputs = o.inputs;
       inputs.measurementFileName = o.files[i];
+      inputs = StartsForFile(inputs, o.kind, *scratch).inputs;
       RefuseStartsWithoutInfluence(InputsInHours(inputs, scratch->source), *scratch);
       // What the reader skipped or left out, said before the evaluation.
       for (const std::string& note : NoteTexts(scratch->source))

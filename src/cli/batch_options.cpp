@@ -214,8 +214,14 @@ void TakeStartValue(const Option& option, const std::string* value, BatchOptions
   EvaluationInputs& in = o.inputs;
   if (value) in.startValueTexts[kIndex] = *value;
   in.startValues[kIndex] = Real(option.name, in.startValueTexts[kIndex]);
+  o.kind.given[kIndex] = value != nullptr;
 }
 
+void TakeKindOption(const Option& option, const std::string* value, BatchOptions& o) {
+  if (!value) return;
+  const std::string problem = TakeKindValue(option.name, *value, o.kind);
+  if (!problem.empty()) Refuse(option.name, problem);
+}
 void TakeExposure(const Option& option, const std::string* value, BatchOptions& o) {
   if (!value) return;
   EvaluationInputs& in = o.inputs;
@@ -316,6 +322,17 @@ const Option kOptions[] = {
        if (in.errorMagnificationFactor == 0 || !std::isfinite(in.errorMagnificationFactor))
          Refuse(option.name, Text(Say("cli.factor_zero", {{"value", Quoted(in.errorMagnificationText)}})));
      }},
+    {"kind", "--kind ART",
+     "Art des Ereignisses: eclipse (Vorgabe, Bedeckung wie bisher), transit\n(Stern hinter dem Planeten, Fs = 0; "
+     "Tiefe, k, b, T14, T23), occultation\n(Sternbedeckung: D, R, Sehne), mutual (gegenseitiges Ereignis)",
+     true, TakeKindOption},
+    {"starts", "--starts auto|builtin", "fehlende Startwerte: auto (Vorgabe) aus den Messdaten, builtin die Vorgaben",
+     true, TakeKindOption},
+    {"period", "--period P",
+     "Umlaufperiode (in der Zeiteinheit der Datei, Tage bei Tageszählungen)\neines Transits: a/R* und Inklination",
+     true, TakeKindOption},
+    {"shadow-speed", "--shadow-speed KM/S", "Schattengeschwindigkeit einer Sternbedeckung: Sehnenlänge in km",
+     true, TakeKindOption},
     // The start values, in the prompts' order.
     {"t0", Say("usage.t0"), Say("help.t0"), true, TakeStartValue<kT0>},
     {"v", {}, {}, true, TakeStartValue<kV>},
@@ -559,6 +576,8 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
     if (name && name->empty()) Refuse(option.name, Text(Say("cli.empty_name")));
   }
   if (o.figureStart && !o.figure) Refuse("figure-start", Text(Say("cli.only_with_figure")));
+  if (o.kind.kind == EventKind::kTransit && o.kind.given[kFs])
+    Refuse("fs", Text(Say("option.fs_with_transit")));
   return o;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "error_methods.h"
+#include "event_kinds.h"
 #include "inputs_and_data.h"
 
 // A command line that cannot be used; the message names the option or file and the problem.
@@ -38,6 +39,8 @@ struct BatchOptions {
   int width = 1280, height = 1024;
   bool json = false;
   MethodSettings method;  // --method and --scale-errors
+  // --kind, --starts, --period, --shadow-speed, and which start values were given.
+  KindOptions kind;
 };
 
 // Parses and checks the arguments (without the program name). They are bytes, not necessarily

@@ -120,6 +120,9 @@ struct EvaluationInputs {
   MeasurementReadOptions read;
   // The code of the texts' language ("en") when it is not the default; the JSON's inputs name it.
   std::string language;
+
+  // Lines the front end adds to the echo, before its empty last line (start values found, say).
+  std::vector<CoreMessage> echoNotes;
 };
 
 // Where an evaluation's messages go: each as a message id with its arguments (the catalogue above

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include <vector>
+
 #include "fit_campaign.h"
 #include "inputs_and_data.h"
 #include "text_file.h"
@@ -17,12 +19,14 @@ void SelectReportFont();
 
 // Writes the screen lines from two line heights below the top, appends the block to the result
 // file, closes it and draws the continue line in light red 5 pixels above the bottom.
+// `extra` (an event kind's lines, say) follows the report's lines on the screen and in the block,
+// before the block's empty last line.
 void ReportResults(const EvaluationInputs& inputs, const DataSet& data,
                    const CampaignResults& results, TextFileWriter& resultFile,
-                   const DirectFitResult* direct = nullptr);
+                   const DirectFitResult* direct = nullptr, const std::vector<std::string>& extra = {});
 
 // What follows a finished campaign whose statistics are computed: the cleared screen with the
 // report (ReportResults) and the plot of the start and optimised models.
 void PresentEvaluation(const EvaluationInputs& inputs, const DataSet& data,
                        const CampaignResults& results, TextFileWriter& resultFile,
-                       const DirectFitResult* direct = nullptr);
+                       const DirectFitResult* direct = nullptr, const std::vector<std::string>& extra = {});

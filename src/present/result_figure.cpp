@@ -2,6 +2,8 @@
 // contacts, ticks, and the corner figure's histograms and scatters.
 #include "result_figure.h"
 
+#include "event_geometry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -219,9 +221,15 @@ LightCurveFigure ComposeLightCurveFigure(const DataSet& data, const LightCurveFi
   if (in.withStart) curve(start, f.startCurve);
 
   // Contacts of the optimised model: first and fourth at t0 ∓ tE/2, second and third at t0 ∓ tD/2.
+  // With contactsFromGeometry those of the event geometry, right for any Rp.
   long double tE = 0, tD = 0, fwhm = 0;
   EclipseDurations(in.optimised, tE, tD, fwhm);
   const long double t0 = in.optimised[kT0];
+  if (in.contactsFromGeometry) {
+    const EventDurations d = Durations(in.optimised);
+    tE = d.tE;
+    tD = d.tD;
+  }
   const std::pair<long double, const char*> contacts[] = {
       {t0 - tE / 2, "1"}, {t0 - tD / 2, "2"}, {t0 + tD / 2, "3"}, {t0 + tE / 2, "4"}};
   for (const auto& [time, label] : contacts) {
@@ -252,6 +260,8 @@ LightCurveFigure ComposeLightCurveFigure(const DataSet& data, const LightCurveFi
   const std::string date = DayStartDate(source);
   if (!date.empty()) f.subtitle += Text(Say("figure.date", {{"date", date}}));
   f.subtitle += Text(Say("figure.points", {{"count", std::to_string(n)}}));
+  if (!in.title.empty()) f.title = in.title;
+  if (!in.subtitle.empty()) f.subtitle = in.subtitle;
   f.rmsText = std::isfinite(f.rms) ? Text(Say("figure.rms", {{"rms", Printed("%.4Lg", f.rms)}}))
                                    : Text(Say("figure.rms_undefined"));
   if (!std::isfinite(t0))
@@ -263,8 +273,18 @@ LightCurveFigure ComposeLightCurveFigure(const DataSet& data, const LightCurveFi
   f.bottom.xTitle = TimeAxisTitle(source);
   f.top.yTicks = Ticks(false, ts);
   f.top.xTicks = Ticks(true, ts);
+  if (in.axisInFileUnit) {
+    // The same frames with x in the file's unit: a linear map, so the ticks fall where those
+    // times are drawn.
+    FigureScale top = ts, bottom = bs;
+    top.xMin = bottom.xMin = SpanOfHours(system, tMin);
+    top.xMax = bottom.xMax = SpanOfHours(system, tMax);
+    f.top.xTicks = Ticks(true, top);
+    f.bottom.xTicks = Ticks(true, bottom);
+    f.bottom.xTitle = in.axisTitle;
+  }
   f.bottom.yTicks = Ticks(false, bs);
-  f.bottom.xTicks = Ticks(true, bs);
+  if (!in.axisInFileUnit) f.bottom.xTicks = Ticks(true, bs);
   return f;
 }
 

@@ -79,6 +79,14 @@ struct LightCurveFigureInputs {
   long double t0Spread = 0;  // hours
   int width = 1200, height = 900;
   int curveSamples = 2000;  // samples of the model curves across the time range
+  // An event kind's texts in place of the title and subtitle ("": the light curve's own), and its
+  // contacts from the event geometry (any Rp) in place of the eclipse formulas.
+  std::string title, subtitle;
+  bool contactsFromGeometry = false;
+  // The time axis's ticks in the file's own unit (seconds, minutes, or days since the day start)
+  // with this title, in place of hours.
+  bool axisInFileUnit = false;
+  std::string axisTitle;
 };
 
 // The light-curve figure of the data set's points.

@@ -41,6 +41,7 @@ std::vector<std::string> EchoLines(const EvaluationInputs& in) {
   }
   if (!in.limbDarkeningText.empty())
     lines.push_back(Text(Say("echo.limb_darkening", {{"value", in.limbDarkeningText}})));
+  for (const CoreMessage& note : in.echoNotes) lines.push_back(Text(note));
   lines.push_back("");
   return lines;
 }

@@ -235,6 +235,57 @@ const std::vector<CatalogueEntry> kEntries = {
     // Lists: "a und b", "a, b und c".
     {"list.comma", "{rest}, {next}"},
     {"list.and", "{rest} und {last}"},
+    // The event kinds' options, after the option's name.
+    {"option.kind_unknown", "{value} ist keines von eclipse, transit, occultation, mutual"},
+    {"option.starts_unknown", "{value} ist weder auto noch builtin"},
+    {"option.not_a_number", "{value} ist keine Zahl"},
+    {"option.not_positive", "{value} ist nicht größer als 0 oder zu groß"},
+    {"option.only_with_kind", "wirkt nur mit --kind {kind}"},
+    {"option.fs_with_transit", "gilt nicht mit --kind transit: der Planet vor dem Stern ist dunkel, Fs = 0"},
+    // Batch mode's start values found from the data and what refuses them.
+    {"start.found", "Startwerte aus den Messdaten bestimmt: {names}"},
+    {"start.t0_outside",
+     "Datei \"{file}\": der Startwert t0 = {t0} liegt außerhalb der Messzeiten {from} bis {to} ({system})"},
+    {"start.no_event",
+     "Datei \"{file}\": in den Messdaten ist kein Ereignis zu finden; die Startwerte angeben (--t0, --v, "
+     "--p, --rp, --fs, --fp) oder --starts builtin"},
+    {"start.ingress_short",
+     "Datei \"{file}\": der Eintritt des Startmodells dauert {ingress} {unit}, kürzer als der Abstand der "
+     "Messpunkte ({spacing} {unit}): kaum ein Punkt liegt im Eintritt oder Austritt, so kann kein Fit die "
+     "Kontakte bewegen. Die Belichtungszeit jedes Punkts angeben (--exposure, bei Videoaufnahmen die "
+     "Bildzeit), dann mittelt das Modell über sie."},
+    {"start.event_elsewhere",
+     "Hinweis: die Messdaten zeigen ein Ereignis um {t0} (Breite {width} {unit}), nicht beim Startwert "
+     "t0 = {given}; ohne --t0 wird es gefunden"},
+    // The event kinds' report lines, figure titles and names.
+    {"kind.heading.transit", "Transit (Stern hinter dem Planeten, Fs = 0):"},
+    {"kind.heading.occultation", "Sternbedeckung:"},
+    {"kind.heading.mutual", "Gegenseitiges Ereignis:"},
+    {"kind.no_fits", "keine Werte: kein Fit ist gelungen"},
+    {"kind.line.number", "  {name} = {value} ± {spread}"},
+    {"kind.line.degrees", "  {name} = {value} ± {spread}°"},
+    {"kind.line.km", "  {name} = {value} ± {spread} km"},
+    {"kind.line.duration", "  {name} = {value} ± {spread} {unit}"},
+    {"kind.line.time", "  {name} = {value} ± {spread} {system} (16 %: {p16}, 84 %: {p84}), {clock}"},
+    {"kind.name.depth", "Tiefe"},
+    {"kind.name.k", "Radienverhältnis k = R_Planet/R_Stern"},
+    {"kind.name.b", "Stoßparameter b (in Sternradien)"},
+    {"kind.name.t14", "T14 (1. bis 4. Kontakt)"},
+    {"kind.name.t23", "T23 (2. bis 3. Kontakt)"},
+    {"kind.name.a_over_r", "a/R* (Kreisbahn)"},
+    {"kind.name.inclination", "Inklination i"},
+    {"kind.name.disappearance", "Verschwinden D"},
+    {"kind.name.reappearance", "Wiedererscheinen R"},
+    {"kind.name.chord_duration", "Dauer der Sehne R - D"},
+    {"kind.name.chord_length", "Länge der Sehne"},
+    {"kind.figure_title.transit", "Transit in {file}"},
+    {"kind.figure_title.occultation", "Sternbedeckung in {file}"},
+    {"kind.figure_title.mutual", "Gegenseitiges Ereignis in {file}"},
+    {"kind.figure.part", "{name} = {value} {unit}"},
+    {"kind.figure.number", "{name} = {value}"},
+    {"kind.axis.days", "d seit {day}"},
+    {"kind.axis.seconds", "UT in s"},
+    {"kind.axis.minutes", "UT in min"},
 };
 
 // The entries of a language by id, built once.

@@ -202,7 +202,7 @@ TEST(BatchMode, HelpAndVersionAnswerWithoutEvaluating) {
 TEST(BatchMode, WritesEchoAndResultsBlockAndPrintsTheScreenLines) {
   TemporaryDirectory dir;
   CopySample();
-  const ProgramRun run = RunProgram({"--batch", kSample, "--count", "20", "--seed", "3", "--vary-quadratic", "n"});
+  const ProgramRun run = RunProgram({"--batch", kSample, "--starts", "builtin", "--count", "20", "--seed", "3", "--vary-quadratic", "n"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   // Not a terminal: no progress line, no other message.
   EXPECT_EQ(run.err, "");
@@ -230,7 +230,9 @@ TEST(BatchMode, WritesEchoAndResultsBlockAndPrintsTheScreenLines) {
   EXPECT_EQ(ReadBytes("test.txt").substr(0, 7), "chi^2\r\n");
 
   // A second run appends its blocks.
-  ASSERT_EQ(RunProgram({"--batch", kSample, "--count", "20", "--seed", "3", "--vary-quadratic", "n"}).exitCode, 0);
+  ASSERT_EQ(RunProgram({"--batch", kSample, "--starts", "builtin", "--count", "20", "--seed", "3", "--vary-quadratic", "n"})
+                .exitCode,
+            0);
   const std::vector<std::string> twice = ReadTextFileLines("messdaten_2014-04-21res.txt");
   EXPECT_EQ(twice.size(), 2 * result.size());
 }
@@ -242,7 +244,7 @@ TEST(BatchMode, ModelOptionsAreEchoedReportedAndInTheJson) {
   const double ingress = (std::sqrt(1.0707 * 1.0707 - 0.72 * 0.72) - std::sqrt(0.9293 * 0.9293 - 0.72 * 0.72)) / 11.24;
   int chosen = 3;  // the smallest odd count >= 3 with E / (8 K^2 ingress) <= 1e-4
   while (0.002 / (8 * chosen * chosen * ingress) > 1e-4) chosen += 2;
-  const std::vector<std::string> common = {"--batch", kSample, "--count", "4", "--seed", "3", "--vary-quadratic", "n"};
+  const std::vector<std::string> common = {"--batch", kSample, "--starts", "builtin", "--count", "4", "--seed", "3", "--vary-quadratic", "n"};
   std::vector<std::string> chosenCount = common, givenCount = common;
   for (const char* a : {"--exposure", "0.002", "--ld", "0.4,0.25"}) chosenCount.push_back(a);
   for (const char* a : {"--exposure", "0,002", "--supersample", "7", "--result", "zwei.txt"}) givenCount.push_back(a);
@@ -534,7 +536,7 @@ TEST(BatchMode, FileNamesThatAreNotUtf8KeepTheirBytesAndTheJsonStaysUtf8) {
 TEST(BatchMode, JsonHoldsTheReportsStatisticsAndTheFitsFilesQuantiles) {
   TemporaryDirectory dir;
   CopySample();
-  const ProgramRun run = RunProgram({"--batch", kSample, "--count", "37", "--seed", "9", "--json", "--fits", "fits.csv"});
+  const ProgramRun run = RunProgram({"--batch", kSample, "--starts", "builtin", "--count", "37", "--seed", "9", "--json", "--fits", "fits.csv"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::vector<std::string> jsonLines = Lines(run.out);
   ASSERT_EQ(jsonLines.size(), 1u);
@@ -857,7 +859,7 @@ TEST(BatchMode, NoMorePointsThanFreeParametersAreRefusedForEveryMethod) {
   for (const char* method : {"mc", "ar", "permutation"}) {
     SCOPED_TRACE(method);
     const std::set<std::string> before = FilesIn(".");
-    const ProgramRun alone = RunProgram({"--batch", "fuenf.csv", "--method", method, "--count", "5", "--json"});
+    const ProgramRun alone = RunProgram({"--batch", "fuenf.csv", "--starts", "builtin", "--method", method, "--count", "5", "--json"});
     EXPECT_EQ(alone.exitCode, 2);
     EXPECT_NE(alone.err.find("Datei \"fuenf.csv\": 5 Punkte sind nicht mehr als die 8 freien Parameter"),
               std::string::npos)
@@ -865,7 +867,7 @@ TEST(BatchMode, NoMorePointsThanFreeParametersAreRefusedForEveryMethod) {
     EXPECT_EQ(alone.out, "");
     EXPECT_EQ(FilesIn("."), before);
     const ProgramRun both =
-        RunProgram({"--batch", "fuenf.csv", "gut.csv", "--method", method, "--count", "5", "--seed", "3", "--json"});
+        RunProgram({"--batch", "fuenf.csv", "gut.csv", "--starts", "builtin", "--method", method, "--count", "5", "--seed", "3", "--json"});
     EXPECT_EQ(both.exitCode, 2);
     EXPECT_EQ(Lines(both.out).size(), 1u);
     EXPECT_FALSE(fs::exists("fuenfres.txt"));

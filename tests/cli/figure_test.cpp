@@ -66,7 +66,7 @@ std::unique_ptr<Evaluated> Evaluate(const std::string& file, std::vector<std::st
   if (!prepared) PrepareOffscreenScreen(1280, 1024);
   prepared = true;
   auto e = std::make_unique<Evaluated>();
-  std::vector<std::string> arguments{"--batch", file, "--seed", "5", "--count", "60", "--json"};
+  std::vector<std::string> arguments{"--batch", file, "--starts", "builtin", "--seed", "5", "--count", "60", "--json"};
   arguments.insert(arguments.end(), extra.begin(), extra.end());
   e->options = ParseBatchOptions(arguments);
   e->done = EvaluateFile(e->options, 0, 5, *e->data, *e->results);

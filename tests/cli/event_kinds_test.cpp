@@ -1,0 +1,435 @@
+// Event kinds and automatic start values: synthetic light curves of every kind, made here from
+// their own geometry (a brute-force integration of the light a disk in front hides of a
+// limb-darkened disk behind, independent of the program's model), over a table of depths,
+// durations, cadences, noise levels and time systems; fitted through Evaluate from start values
+// found by StartsForFile, with no start value given.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "batch_options.h"
+#include "evaluation.h"
+#include "evaluation_core.h"
+#include "event_kinds.h"
+#include "message_catalogue.h"
+#include "number_text.h"
+#include "spread_text.h"
+#include "time_system.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The fraction of a disk's light (radius 1, quadratic limb darkening u1, u2) that a dark disk of
+// radius r whose centre is d away hides: the disk behind in annuli, each weighted by its
+// intensity and by the part of its circumference inside the disk in front.
+double HiddenFraction(double d, double r, double u1, double u2) {
+  const int annuli = 4000;
+  double hidden = 0, total = 0;
+  for (int k = 0; k < annuli; ++k) {
+    const double s = (k + 0.5) / annuli;  // radius of the annulus
+    const double mu = std::sqrt(1 - s * s);
+    const double intensity = 1 - u1 * (1 - mu) - u2 * (1 - mu) * (1 - mu);
+    const double ring = 2 * kPi * s * intensity;
+    total += ring;
+    double inside = 0;  // the angle of the annulus inside the disk in front, over 2 pi
+    if (d + s <= r) {
+      inside = 1;
+    } else if (std::fabs(d - s) < r && d > 0) {
+      const double c = (s * s + d * d - r * r) / (2 * s * d);
+      inside = std::acos(std::max(-1.0, std::min(1.0, c))) / kPi;
+    }
+    hidden += ring * inside;
+  }
+  return hidden / total;
+}
+
+enum class Kind { kEclipse, kTransit, kOccultation, kMutual };
+
+struct Curve {
+  Kind kind;
+  TimeSystem system;
+  double depth;      // the light lost at mid-event, relative to the light outside
+  double duration;   // first to last contact, hours
+  double cadence;    // spacing of the points, seconds
+  double noise;      // of one point, relative to the light outside
+};
+
+const char* KindName(Kind kind) {
+  switch (kind) {
+    case Kind::kEclipse: return "eclipse";
+    case Kind::kTransit: return "transit";
+    case Kind::kOccultation: return "occultation";
+    case Kind::kMutual: return "mutual";
+  }
+  return "";
+}
+
+EventKind ProgramKind(Kind kind) {
+  switch (kind) {
+    case Kind::kEclipse: return EventKind::kEclipse;
+    case Kind::kTransit: return EventKind::kTransit;
+    case Kind::kOccultation: return EventKind::kOccultation;
+    case Kind::kMutual: return EventKind::kMutual;
+  }
+  return EventKind::kEclipse;
+}
+
+// A series in the file's time system and the truth it was made from.
+struct Made {
+  DataSet data;
+  double t0Hours = 0;  // the truth, in the hours the fit works in
+  double t14Hours = 0, t23Hours = 0, depth = 0, k = 0, b = 0;  // transits
+  double exposureHours = 0;  // occultations: each point integrates over its frame
+};
+
+// The first point's time in the file's system and a duration in its unit per hour.
+double FirstTime(TimeSystem system) {
+  switch (system) {
+    case TimeSystem::kJd: return 2459500.61234;
+    case TimeSystem::kBtjd: return 2384.27311;
+    default: return 11000.0;  // seconds of day
+  }
+}
+
+Made MakeCurve(const Curve& c, unsigned seed, double u1 = 0, double u2 = 0) {
+  std::mt19937_64 random(seed);
+  std::normal_distribution<double> gauss(0, 1);
+  std::uniform_real_distribution<double> uniform(0, 1);
+  Made m;
+  const double span = 3 * c.duration;  // hours of data, the event somewhere in the middle third
+  const double cadenceHours = c.cadence / 3600;
+  const int n = static_cast<int>(span / cadenceHours);
+  const double first = FirstTime(c.system);
+  const long double dayStart = DayStartOf(c.system, first);
+  const double firstHours = static_cast<double>(HoursOf(c.system, first, dayStart));
+  m.t0Hours = firstHours + span * (0.4 + 0.2 * uniform(random));
+  // The geometry of each kind, in radii of the body behind; w its speed per hour.
+  double rFront = 1, b = 0, frontLight = 0, behindLight = 1;
+  switch (c.kind) {
+    case Kind::kEclipse:  // a total eclipse of a small star behind a larger bright one
+      rFront = 2.5;
+      b = 0.8;
+      behindLight = c.depth;
+      frontLight = 1 - c.depth;
+      break;
+    case Kind::kTransit:  // a dark planet in front of the limb-darkened star
+      rFront = std::sqrt(c.depth);
+      b = 0.3;
+      m.k = rFront;
+      m.b = b;
+      break;
+    case Kind::kOccultation:  // a point-like star behind a large body
+      rFront = 40;
+      b = 20;
+      behindLight = c.depth;
+      frontLight = 1 - c.depth;
+      break;
+    case Kind::kMutual:  // two bodies of one size, a partial event
+      rFront = 1;
+      b = 0.9;
+      behindLight = 0.5;
+      frontLight = 0.5;
+      break;
+  }
+  const double w = 2 * std::sqrt((1 + rFront) * (1 + rFront) - b * b) / c.duration;
+  if (c.kind == Kind::kTransit) {
+    m.t14Hours = c.duration;
+    m.t23Hours = 2 * std::sqrt((1 - rFront) * (1 - rFront) - b * b) / w;
+    m.depth = HiddenFraction(b, rFront, u1, u2);
+  }
+  if (c.kind == Kind::kOccultation) m.exposureHours = cadenceHours;
+  // The hidden fraction over a table of distances (the integration is slow), interpolated.
+  const int table = 600;
+  const double dMax = 1 + rFront;
+  std::vector<double> hiddenAt(table + 1);
+  if (c.kind != Kind::kOccultation)
+    for (int k = 0; k <= table; ++k) hiddenAt[k] = HiddenFraction(dMax * k / table, rFront, u1, u2);
+  auto hidden = [&](double t) {
+    const double x = w * (t - m.t0Hours);
+    const double d = std::sqrt(x * x + b * b);
+    if (c.kind == Kind::kOccultation) {
+      // The star's point is hidden while inside the front disk; the frame integrates over its
+      // exposure: the share of the frame [t - e/2, t + e/2] between the contacts.
+      const double half = std::sqrt(rFront * rFront - b * b) / w;
+      const double from = t - m.exposureHours / 2, to = t + m.exposureHours / 2;
+      const double inside = std::max(0.0, std::min(to, m.t0Hours + half) - std::max(from, m.t0Hours - half));
+      return inside / m.exposureHours;
+    }
+    if (d >= dMax) return 0.0;
+    const double at = d / dMax * table;
+    const int k = std::min(table - 1, static_cast<int>(at));
+    return hiddenAt[k] + (at - k) * (hiddenAt[k + 1] - hiddenAt[k]);
+  };
+  m.data.MakeRoomFor(n);
+  m.data.pointCount = n;
+  m.data.source.timeSystem = c.system;
+  m.data.source.dayStart = dayStart;
+  for (int i = 1; i <= n; ++i) {
+    const double t = firstHours + (i - 1) * cadenceHours;
+    const double flux = frontLight + behindLight * (1 - hidden(t)) + c.noise * gauss(random);
+    m.data.times[i] = t;
+    m.data.fluxes[i] = m.data.measuredFluxes[i] = flux;
+    m.data.fluxErrors[i] = c.noise;
+  }
+  return m;
+}
+
+struct Fitted {
+  bool usable = false;
+  FileStarts starts;
+  EvaluationInputs inputs;  // as run, in hours
+  CampaignResults results;
+};
+
+// The evaluation as batch mode runs it: the kind's start values from the data, then Evaluate.
+Fitted Fit(const Made& made, const KindOptions& kind, const std::string& ld = "", int count = 20,
+           double u1 = 0, double u2 = 0) {
+  EvaluationInputs in;
+  in.measurementFileName = "synthetisch.csv";
+  in.variationCount = count;
+  in.errorMagnificationFactor = 1;
+  in.varySlope = true;
+  in.varyQuadratic = false;
+  in.slopeAnswer = "j";
+  in.quadraticAnswer = "n";
+  if (!ld.empty()) {
+    in.limbDarkeningText = ld;
+    in.model.u1 = u1;
+    in.model.u2 = u2;
+  }
+  if (made.exposureHours > 0) {
+    // The frame time in the file's unit, as --exposure takes it.
+    in.exposureText = "frame";
+    in.model.exposure = SpanOfHours(made.data.source.timeSystem, made.exposureHours);
+  }
+  Fitted f;
+  f.starts = StartsForFile(in, kind, made.data);
+  f.inputs = InputsInHours(f.starts.inputs, made.data.source);
+  MethodSettings method;
+  const EvaluationResult result = Evaluate(RequestOf(f.inputs, made.data, method, 17, 2));
+  f.usable = result.Usable();
+  f.results = *result.campaign;
+  KindDurations(kind, f.results);
+  return f;
+}
+
+const TimeSystem kSystems[] = {TimeSystem::kJd, TimeSystem::kBtjd, TimeSystem::kSeconds};
+
+// The table: per kind two depths, two durations, two cadences and two noise levels, each
+// combination in one of the three time systems in turn.
+std::vector<Curve> Table() {
+  std::vector<Curve> table;
+  int system = 0;
+  for (const Kind kind : {Kind::kEclipse, Kind::kTransit, Kind::kOccultation, Kind::kMutual}) {
+    const bool occultation = kind == Kind::kOccultation;
+    const double depths[] = {kind == Kind::kTransit ? 0.01 : occultation ? 0.6 : 0.3,
+                             kind == Kind::kTransit ? 0.02 : occultation ? 0.9 : 0.5};
+    const double durations[] = {occultation ? 8.0 / 3600 : 2.0, occultation ? 20.0 / 3600 : 4.0};
+    const double cadences[] = {occultation ? 0.04 : 120, occultation ? 0.1 : 300};
+    for (const double depth : depths)
+      for (const double duration : durations)
+        for (const double cadence : cadences)
+          for (const double noise : {kind == Kind::kTransit ? 0.0005 : 0.005, kind == Kind::kTransit ? 0.001 : 0.01}) {
+            table.push_back({kind, kSystems[system % 3], depth, duration, cadence, noise});
+            ++system;
+          }
+  }
+  return table;
+}
+
+TEST(AutomaticStarts, RecoverT0WithinThreeSpreadsOfAtLeast95PercentOfTheCurves) {
+  const std::vector<Curve> table = Table();
+  int recovered = 0, total = 0;
+  std::string misses;
+  for (std::size_t c = 0; c < table.size(); ++c) {
+    const Curve& curve = table[c];
+    const Made made = MakeCurve(curve, 1000 + static_cast<unsigned>(c), curve.kind == Kind::kTransit ? 0.4 : 0,
+                                curve.kind == Kind::kTransit ? 0.25 : 0);
+    KindOptions kind;
+    kind.kind = ProgramKind(curve.kind);
+    Fitted fitted;
+    bool refused = false;
+    try {
+      fitted = curve.kind == Kind::kTransit ? Fit(made, kind, "0.4,0.25", 20, 0.4, 0.25) : Fit(made, kind);
+    } catch (const StartValueError&) {
+      refused = true;
+    }
+    ++total;
+    // Every start value was found from the data.
+    if (!refused) {
+      for (int j = 1; j <= kParameterCount; ++j) {
+        if (curve.kind == Kind::kTransit && j == kFs) continue;
+        EXPECT_TRUE(fitted.starts.found[j]) << c << " " << j;
+      }
+    }
+    const long double t0 = fitted.results.parameterMeans[kT0];
+    const long double spread = fitted.results.parameterSpreads[kT0];
+    const bool ok = !refused && fitted.usable && std::fabs(t0 - made.t0Hours) <= 3 * spread;
+    if (ok) {
+      ++recovered;
+    } else {
+      char line[200];
+      std::snprintf(line, sizeof line, "\n  %zu %s system %d depth %g duration %g h cadence %g s noise %g: %s", c,
+                    KindName(curve.kind), static_cast<int>(curve.system), curve.depth, curve.duration,
+                    curve.cadence, curve.noise,
+                    refused ? "refused" : !fitted.usable ? "not usable"
+                                                         : ("off by " + std::to_string(static_cast<double>(
+                                                                            (t0 - made.t0Hours) / spread)) +
+                                                            " spreads")
+                                                               .c_str());
+      misses += line;
+    }
+  }
+  std::printf("t0 recovered within 3 spreads: %d of %d curves%s\n", recovered, total, misses.c_str());
+  EXPECT_GE(recovered, 0.95 * total) << misses;
+}
+
+TEST(AutomaticStarts, ATransitWithLimbDarkeningGivesT14T23DepthKAndBWithinThreeSpreads) {
+  // A deep, well sampled transit, so that b is measured: k = 0.12, b = 0.3, T14 = 3 h.
+  const Curve curve{Kind::kTransit, TimeSystem::kBtjd, 0.0144, 3.0, 60, 0.0004};
+  for (unsigned seed : {7u, 8u, 9u}) {
+    SCOPED_TRACE(seed);
+    const Made made = MakeCurve(curve, seed, 0.4, 0.25);
+    KindOptions kind;
+    kind.kind = EventKind::kTransit;
+    const Fitted fitted = Fit(made, kind, "0.4,0.25", 40, 0.4, 0.25);
+    ASSERT_TRUE(fitted.usable);
+    // Fs held at 0: the dark planet.
+    EXPECT_TRUE(fitted.inputs.held[kFs]);
+    EXPECT_EQ(fitted.results.parameterMeans[kFs], 0);
+    const std::vector<KindQuantity> q = KindQuantities(kind, fitted.inputs, made.data, fitted.results);
+    ASSERT_EQ(q.size(), 5u);
+    const double days = 24;  // BTJD durations are in days
+    const struct {
+      const char* key;
+      double truth;
+    } truths[] = {{"depth", made.depth}, {"k", made.k}, {"b", made.b}, {"T14", made.t14Hours / days},
+                  {"T23", made.t23Hours / days}};
+    for (std::size_t k = 0; k < q.size(); ++k) {
+      SCOPED_TRACE(truths[k].key);
+      EXPECT_EQ(q[k].key, truths[k].key);
+      EXPECT_GT(q[k].spread, 0);
+      EXPECT_LE(std::fabs(q[k].mean - truths[k].truth), 3 * q[k].spread)
+          << q[k].mean << " vs " << truths[k].truth << " spread " << q[k].spread;
+    }
+    // The eclipse formulas give tD = 0 for Rp > 1; the geometry's T23 is the campaign's tD now.
+    EXPECT_NEAR(fitted.results.tDMean, made.t23Hours, 3 * fitted.results.tDSpread);
+  }
+}
+
+TEST(AutomaticStarts, AGivenT0OutsideTheDataIsRefusedWithTheRangeInTheFilesSystem) {
+  const Made made = MakeCurve({Kind::kEclipse, TimeSystem::kJd, 0.3, 2.0, 120, 0.005}, 3);
+  EvaluationInputs in;
+  in.measurementFileName = "a.csv";
+  in.startValues[kT0] = 2459400;
+  in.startValueTexts[kT0] = "2459400";
+  KindOptions kind;
+  kind.given[kT0] = true;
+  try {
+    StartsForFile(in, kind, made.data);
+    FAIL() << "not refused";
+  } catch (const StartValueError& error) {
+    EXPECT_EQ(error.Message().id, "start.t0_outside");
+    const std::string text = Text(error.Message());
+    EXPECT_NE(text.find("t0 = 2459400 liegt außerhalb der Messzeiten 2459500.61"), std::string::npos) << text;
+    EXPECT_NE(text.find("(JD)"), std::string::npos) << text;
+  }
+  // With --starts builtin nothing is looked at: today's behaviour.
+  kind.builtinStarts = true;
+  EXPECT_NO_THROW(StartsForFile(in, kind, made.data));
+}
+
+TEST(AutomaticStarts, APointLikeIngressWithoutExposureIsRefusedNamingTheExposure) {
+  Made made = MakeCurve({Kind::kOccultation, TimeSystem::kSeconds, 0.8, 10.0 / 3600, 0.04, 0.02}, 5);
+  EvaluationInputs in;
+  in.measurementFileName = "video.csv";
+  KindOptions kind;
+  kind.kind = EventKind::kOccultation;
+  try {
+    StartsForFile(in, kind, made.data);
+    FAIL() << "not refused";
+  } catch (const StartValueError& error) {
+    EXPECT_EQ(error.Message().id, "start.ingress_short");
+    const std::string text = Text(error.Message());
+    EXPECT_NE(text.find("--exposure"), std::string::npos) << text;
+    EXPECT_NE(text.find("(0.040 s)"), std::string::npos) << text;
+  }
+  // With the frame time the same curve is fitted, and D and R come out within 3 spreads.
+  const Fitted fitted = Fit(made, kind, "", 30);
+  ASSERT_TRUE(fitted.usable);
+  const std::vector<KindQuantity> q = KindQuantities(kind, fitted.inputs, made.data, fitted.results);
+  ASSERT_GE(q.size(), 3u);
+  const double half = std::sqrt(40.0 * 40 - 20 * 20) / (2 * std::sqrt(41.0 * 41 - 20 * 20) / (10.0 / 3600));
+  const double d = (made.t0Hours - half) * 3600, r = (made.t0Hours + half) * 3600;
+  EXPECT_EQ(q[0].key, "D");
+  EXPECT_LE(std::fabs(q[0].mean - d), 3 * q[0].spread) << q[0].mean << " " << d << " " << q[0].spread;
+  EXPECT_LE(std::fabs(q[1].mean - r), 3 * q[1].spread) << q[1].mean << " " << r << " " << q[1].spread;
+  // The report's lines give them in seconds and as UT clock times.
+  const std::vector<std::string> lines = KindReportLines(kind, fitted.inputs, made.data, fitted.results);
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_NE(lines[1].find("Verschwinden D = "), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find(", UT 03:0"), std::string::npos) << lines[1];
+}
+
+TEST(AutomaticStarts, AFailedFitFromAT0AwayFromTheEventSaysWhereTheEventIs) {
+  const Made made = MakeCurve({Kind::kEclipse, TimeSystem::kBtjd, 0.4, 2.0, 120, 0.003}, 11);
+  EvaluationInputs in;
+  in.measurementFileName = "a.csv";
+  const long double first = TimeOfHours(TimeSystem::kBtjd, made.data.times[1], made.data.source.dayStart);
+  const std::string given = DecimalText(first + 0.01L, 5);
+  ParseAnswerReal(given, in.startValues[kT0]);
+  in.startValueTexts[kT0] = given;
+  KindOptions kind;
+  kind.given[kT0] = true;
+  const FileStarts starts = StartsForFile(in, kind, made.data);
+  ASSERT_TRUE(starts.event.found);
+  EXPECT_FALSE(starts.found[kT0]);
+  EXPECT_TRUE(starts.found[kV]);
+  const std::string line = EventElsewhereLine(starts, made.data.source);
+  // The event's centre in BTJD, to the hundredth of its width.
+  const double centre = static_cast<double>(TimeOfHours(TimeSystem::kBtjd, made.t0Hours, made.data.source.dayStart));
+  char expected[40];
+  std::snprintf(expected, sizeof expected, "um %.2f", centre);
+  EXPECT_NE(line.find(expected), std::string::npos) << line << " / " << expected;
+  EXPECT_NE(line.find("t0 = " + given), std::string::npos) << line;
+  // A given t0 on the event says nothing.
+  FileStarts near = starts;
+  near.inputs.startValues[kT0] = centre;
+  EXPECT_EQ(EventElsewhereLine(near, made.data.source), "");
+}
+
+TEST(KindOptions, TheCommandLineTakesKindsAndRefusesWhatDoesNotFit) {
+  const BatchOptions o = ParseBatchOptions({"--batch", "a.csv", "--kind", "transit", "--period", "3.5", "--t0", "1"});
+  EXPECT_EQ(o.kind.kind, EventKind::kTransit);
+  EXPECT_EQ(o.kind.period, 3.5L);
+  EXPECT_FALSE(o.kind.builtinStarts);
+  EXPECT_TRUE(o.kind.given[kT0]);
+  EXPECT_FALSE(o.kind.given[kV]);
+  EXPECT_TRUE(ParseBatchOptions({"--batch", "a.csv", "--starts", "builtin"}).kind.builtinStarts);
+  const struct {
+    std::vector<std::string> arguments;
+    std::string message;
+  } refused[] = {
+      {{"--batch", "a.csv", "--kind", "bedeckung"}, "--kind: \"bedeckung\" ist keines von eclipse, transit"},
+      {{"--batch", "a.csv", "--starts", "auto2"}, "--starts: \"auto2\" ist weder auto noch builtin"},
+      {{"--batch", "a.csv", "--period", "3"}, "--period: wirkt nur mit --kind transit"},
+      {{"--batch", "a.csv", "--kind", "transit", "--period", "-3"}, "--period: \"-3\" ist nicht größer als 0"},
+      {{"--batch", "a.csv", "--kind", "transit", "--shadow-speed", "3"}, "--shadow-speed: wirkt nur mit --kind occultation"},
+      {{"--batch", "a.csv", "--kind", "transit", "--fs", "0.1"}, "--fs: gilt nicht mit --kind transit"},
+  };
+  for (const auto& c : refused) {
+    try {
+      ParseBatchOptions(c.arguments);
+      ADD_FAILURE() << c.message;
+    } catch (const BatchOptionError& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u) << error.what();
+    }
+  }
+}
+
+}  // namespace
