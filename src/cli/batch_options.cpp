@@ -322,17 +322,10 @@ const Option kOptions[] = {
        if (in.errorMagnificationFactor == 0 || !std::isfinite(in.errorMagnificationFactor))
          Refuse(option.name, Text(Say("cli.factor_zero", {{"value", Quoted(in.errorMagnificationText)}})));
      }},
-    {"kind", "--kind ART",
-     "Art des Ereignisses: eclipse (Vorgabe, Bedeckung wie bisher), transit\n(Stern hinter dem Planeten, Fs = 0; "
-     "Tiefe, k, b, T14, T23), occultation\n(Sternbedeckung: D, R, Sehne), mutual (gegenseitiges Ereignis)",
-     true, TakeKindOption},
-    {"starts", "--starts auto|builtin", "fehlende Startwerte: auto (Vorgabe) aus den Messdaten, builtin die Vorgaben",
-     true, TakeKindOption},
-    {"period", "--period P",
-     "Umlaufperiode (in der Zeiteinheit der Datei, Tage bei Tageszählungen)\neines Transits: a/R* und Inklination",
-     true, TakeKindOption},
-    {"shadow-speed", "--shadow-speed KM/S", "Schattengeschwindigkeit einer Sternbedeckung: Sehnenlänge in km",
-     true, TakeKindOption},
+    {"kind", Say("usage.kind"), Say("help.kind"), true, TakeKindOption},
+    {"starts", Say("usage.starts"), Say("help.starts"), true, TakeKindOption},
+    {"period", Say("usage.period"), Say("help.period"), true, TakeKindOption},
+    {"shadow-speed", Say("usage.shadow_speed"), Say("help.shadow_speed"), true, TakeKindOption},
     // The start values, in the prompts' order.
     {"t0", Say("usage.t0"), Say("help.t0"), true, TakeStartValue<kT0>},
     {"v", {}, {}, true, TakeStartValue<kV>},
