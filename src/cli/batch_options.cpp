@@ -10,6 +10,7 @@
 #include <limits>
 #include <regex>
 
+#include "column_options.h"
 #include "evaluation.h"
 #include "evaluation_core.h"
 #include "exposure.h"
@@ -18,6 +19,7 @@
 #include "number_text.h"
 #include "parameter_names.h"
 #include "text_file.h"
+#include "time_stamps.h"
 #include "time_system.h"
 #include "windows1252.h"
 
@@ -122,24 +124,6 @@ void Size(const std::string& option, const std::string& text, int& width, int& h
                        IntegerText(kImageHeight));
 }
 
-// T,F or T,F,E: 1-based, distinct columns of time, flux and error.
-void Columns(const std::string& option, const std::string& text, MeasurementReadOptions& read) {
-  static const std::regex form("([0-9]{1,4}),([0-9]{1,4})(,([0-9]{1,4}))?");
-  std::smatch match;
-  if (!std::regex_match(text, match, form))
-    Refuse(option, Quoted(text) + " hat nicht die Form ZEIT,FLUSS oder ZEIT,FLUSS,FEHLER "
-                                  "(Spaltennummern ab 1, zum Beispiel 1,2,3)");
-  const int time = std::stoi(match[1]), flux = std::stoi(match[2]);
-  const int error = match[4].matched ? std::stoi(match[4]) : 0;
-  if (time < 1 || flux < 1 || (match[4].matched && error < 1))
-    Refuse(option, Quoted(text) + ": Spalten werden ab 1 gezählt");
-  if (time == flux || time == error || flux == error)
-    Refuse(option, Quoted(text) + " nennt eine Spalte zweimal");
-  read.timeColumn = time;
-  read.fluxColumn = flux;
-  read.errorColumn = error;
-}
-
 // T1,T2 with T1 < T2, "." as decimal separator (the "," separates the two).
 void TimeWindow(const std::string& option, const std::string& text, MeasurementReadOptions& read) {
   const std::size_t comma = text.find(',');
@@ -218,9 +202,30 @@ void TakeStartValue(const Option& option, const std::string* value, BatchOptions
   in.startValues[kIndex] = Real(option.name, in.startValueTexts[kIndex]);
 }
 
+// Whether a duration's text ends in one of the units s, min, h, d.
+bool HasTimeUnit(const std::string& text) {
+  std::string end = text;
+  while (!end.empty() && end.back() == ' ') end.pop_back();
+  return !end.empty() && (end.back() == 's' || end.back() == 'h' || end.back() == 'd' || EndsWith(end, "min"));
+}
+
 void TakeExposure(const Option& option, const std::string* value, BatchOptions& o) {
   if (!value) return;
   EvaluationInputs& in = o.inputs;
+  if (HasTimeUnit(*value)) {
+    // With its unit: converted into hours, the fit's unit, whatever the file's time system.
+    long double hours = 0;
+    const std::string problem = ParseDuration(*value, TimeUnit::kHour, TimeUnit::kHour, hours);
+    if (!problem.empty()) Refuse(option.name, Text(Say("option.duration_invalid", {{"problem", problem}})));
+    RefuseOutsideDoubles(option.name, *value, hours);
+    if (CheckExposure(hours))
+      Refuse(option.name, Text(Say("option.exposure_not_positive", {{"value", Quoted(*value)}})));
+    in.exposureText = *value;
+    in.exposureHasUnit = true;
+    in.exposureHours = hours;
+    in.model.exposure = hours;
+    return;
+  }
   const long double exposure = Real(option.name, *value);
   if (CheckExposure(exposure)) Refuse(option.name, Text(Say("option.exposure_not_positive", {{"value", Quoted(*value)}})));
   in.exposureText = *value;
@@ -332,20 +337,24 @@ const Option kOptions[] = {
     {"a", nullptr, nullptr, true, TakeStartValue<kA>},
     {"columns", "--columns T,F[,E]",
      "Spalten von Zeit, Fluss und Fehler (ab 1) einer Datei mit Komma,\nTabulator oder Leerzeichen; "
-     "ohne: 3 Spalten Zeit, Fluss, Fehler;\n2 Spalten Zeit, Fluss, Fehler aus der Streuung",
+     "ohne: 3 Spalten Zeit, Fluss, Fehler;\n2 Spalten Zeit, Fluss, Fehler aus der Streuung; statt einer "
+     "Nummer\nauch der Name der Spalte in der Kopfzeile (--columns TIME,FLUX,ERR)",
      true,
      [](const Option& option, const std::string* value, BatchOptions& o) {
-       if (value) Columns(option.name, *value, o.inputs.read);
+       if (!value) return;
+       const std::string problem = ColumnsProblem(*value, Quoted(*value), o.inputs.read);
+       if (!problem.empty()) Refuse(option.name, problem);
      }},
     {"time", "--time EINHEIT",
      "Zeitsystem der Messdatei: h (Vorgabe), min, s, d, jd,\nmjd (JD-2400000.5), rjd (JD-2400000), btjd (BJD-2457000),\n"
-     "bkjd (BJD-2454833); --t0 und --window in demselben System",
+     "bkjd (BJD-2454833), ut (UT-Zeitstempel hh:mm:ss.sss, [hh:mm:ss.sss]\noder ISO 8601, in s; "
+     "erkannt auch ohne --time); --t0 und --window\nin demselben System",
      true,
      [](const Option& option, const std::string* value, BatchOptions& o) {
        if (!value) return;
        const std::optional<TimeSystem> system = TimeSystemNamed(*value);
        if (!system)
-         Refuse(option.name, Quoted(*value) + " ist keines von h, min, s, d, jd, mjd, rjd, btjd, bkjd");
+         Refuse(option.name, Quoted(*value) + " ist keines von h, min, s, d, jd, mjd, rjd, btjd, bkjd, ut");
        o.inputs.read.timeSystem = *system;
        o.inputs.read.timeSystemGiven = true;
      }},
@@ -360,6 +369,9 @@ const Option kOptions[] = {
        if (*value != "pdcsap" && *value != "sap") Refuse(option.name, Quoted(*value) + " ist weder pdcsap noch sap");
        o.inputs.read.sapFlux = *value == "sap";
      }},
+    {"magnitudes", "--magnitudes",
+     "die Flussspalte hält Magnituden m: Fluss F = 10^(-0.4 m),\nFehler 0.4 ln10 F sigma(m)", false,
+     [](const Option&, const std::string* value, BatchOptions& o) { o.inputs.read.magnitudes = value != nullptr; }},
     {"vary-slope", "--vary-slope j|n", "lineare Änderung variieren (Vorgabe j)", true,
      [](const Option& option, const std::string* value, BatchOptions& o) {
        if (value) o.inputs.slopeAnswer = Answer(option.name, *value);
@@ -371,7 +383,8 @@ const Option kOptions[] = {
        o.inputs.varyQuadratic = YesAnswer(o.inputs.quadraticAnswer);
      }},
     {"exposure", "--exposure E",
-     "Belichtungszeit jedes Messpunkts (in h, wie die Zeiten): das Modell wird\nüber die Belichtung gemittelt",
+     "Belichtungszeit jedes Messpunkts (ohne Einheit in der Einheit der Zeiten;\nmit Einheit: 0.04s, 2min, 0.1h, "
+     "0.001d): das Modell wird\nüber die Belichtung gemittelt",
      true, TakeExposure},
     {"supersample", "--supersample K",
      "Anzahl der Zeitpunkte je Belichtung (ungerade, höchstens 1001;\nVorgabe: aus der Belichtungszeit und der Eintrittsdauer der\nStartwerte)",

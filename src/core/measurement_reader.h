@@ -28,5 +28,9 @@ void ReadMeasurements(const std::string& fileName, long double errorMagnificatio
                       DataSet& data, const MeasurementReadOptions& options = {});
 
 
+// Fluxes from magnitudes m: F = 10^(-0.4 m), and their errors sigmaF = 0.4 ln10 F sigmaM (the
+// errors only where the points have errors of their own).
+void FluxesFromMagnitudes(MeasurementPoints& read);
+
 // A number for a message line: six significant digits, "." as decimal separator.
 std::string ShortNumberText(long double x);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "measurement_reader.h"
 #include "time_system.h"
 
 namespace {
@@ -89,6 +90,9 @@ ResultsReport BuildReport(const EvaluationInputs& inputs, const DataSet& data, c
   report.factorText = inputs.errorMagnificationText;
   if (!inputs.exposureText.empty()) {
     report.exposureText = inputs.exposureText;
+    // Given with its unit: also in the file's unit, as every other time of the report.
+    if (inputs.exposureHasUnit)
+      report.exposureText += " = " + ShortNumberText(SpanOfHours(data.source.timeSystem, inputs.exposureHours));
     report.exposureUnit = SpanUnit(data.source.timeSystem);
     report.supersample = inputs.model.supersample;
     report.supersampleChosen = !inputs.supersampleGiven;

@@ -5,6 +5,7 @@
 #include "message_catalogue.h"
 #include "number_text.h"
 #include "text_file.h"
+#include "time_stamps.h"
 #include "time_system.h"
 
 std::vector<std::string> EchoLines(const EvaluationInputs& in) {
@@ -72,6 +73,10 @@ std::string TimeAxisTitle(const MeasurementSource& source) {
 
 std::string TimeSystemLine(const MeasurementSource& source) {
   if (source.timeSystem == TimeSystem::kHours) return "";
+  if (source.timeSystem == TimeSystem::kUt)
+    return source.utDateKnown ? "Zeiten der Messdatei in UT, s seit 0 h UT am " + DateText(source.utDay) +
+                                    ", gerechnet in h"
+                              : "Zeiten der Messdatei in UT, s seit 0 h UT des ersten Punktes, gerechnet in h";
   if (!IsDayBased(source.timeSystem))
     return "Zeiten der Messdatei in " + TimeSystemLabel(source.timeSystem) + ", gerechnet in h";
   return "Zeiten der Messdatei in " + TimeSystemLabel(source.timeSystem) + ", gerechnet in h seit " +

@@ -202,7 +202,7 @@ TEST(ObservedFiles, RefusedOptionsAndFilesNameTheProblem) {
     std::string message;
   } cases[] = {
       {{"--batch", "zwei.txt", "--time", "jd2000"},
-       "eclipsefit: --time: \"jd2000\" ist keines von h, min, s, d, jd, mjd, rjd, btjd, bkjd\n"},
+       "eclipsefit: --time: \"jd2000\" ist keines von h, min, s, d, jd, mjd, rjd, btjd, bkjd, ut\n"},
       {{"--batch", "zwei.txt", "--columns", "1,1"}, "eclipsefit: --columns: \"1,1\" nennt eine Spalte zweimal\n"},
       {{"--batch", "zwei.txt", "--columns", "0,2"}, "eclipsefit: --columns: \"0,2\": Spalten werden ab 1 gezählt\n"},
       {{"--batch", "zwei.txt", "--window", "3,2"}, "eclipsefit: --window: \"3,2\": T1 muss kleiner als T2 sein\n"},

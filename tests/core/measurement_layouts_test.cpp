@@ -139,8 +139,8 @@ TEST(ColumnFiles, RefuseFaultsNamingLineAndColumn) {
       // Commas separate the fields whatever the fields hold: the bad field is named.
       {"a text column chosen", "2024-01-01T00:00:00,1.0,0.01,ok,0.02\n", Columns(2, 4, 5), 1,
        "Spalte 4 (Fluss) ist keine Zahl: \"ok\""},
-      {"a text time by default", "2024-01-01T00:00:00,1.0,0.01\n", {}, 1,
-       "Spalte 1 (Zeit) ist keine Zahl: \"2024-01-01T00:00:00\""},
+      {"a text time by default", "2024-01-01T00-00,1.0,0.01\n", {}, 1,
+       "Spalte 1 (Zeit) ist keine Zahl: \"2024-01-01T00-00\""},
       {"nan between commas", "1.5,0.98,0.01\n2.5,nan,0.01\n", {}, 2, "Spalte 2 (Fluss) ist keine Zahl: \"nan\""},
       {"nan in the first point", "1.5,nan,0.01\n", {}, 1, "Spalte 2 (Fluss) ist keine Zahl: \"nan\""},
       {"an empty field", "1.5,,0.01\n", {}, 1, "Spalte 2 (Fluss) ist leer"},
