@@ -27,6 +27,17 @@
 void ReadMeasurements(const std::string& fileName, long double errorMagnificationFactor,
                       DataSet& data, const MeasurementReadOptions& options = {});
 
+// A measurement file as read, before it becomes a data set: every kept point in the file's own
+// time system (errors multiplied by the factor), and the source ReadMeasurements stores with it
+// (time system, day start, notes, errors to come from the scatter). `hours` holds each point's
+// time as the hours since the day start that the data set gets. Throws as ReadMeasurements.
+struct MeasurementFile {
+  std::vector<MeasurementPoints::Point> points;
+  std::vector<long double> hours;
+  MeasurementSource source;
+};
+MeasurementFile ReadMeasurementFile(const std::string& fileName, long double errorMagnificationFactor,
+                                    const MeasurementReadOptions& options = {});
 
 // Fluxes from magnitudes m: F = 10^(-0.4 m), and their errors sigmaF = 0.4 ln10 F sigmaM (the
 // errors only where the points have errors of their own).

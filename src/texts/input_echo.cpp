@@ -4,38 +4,44 @@
 #include "measurement_reader.h"
 #include "message_catalogue.h"
 #include "number_text.h"
+#include "parameter_names.h"
 #include "text_file.h"
 #include "time_stamps.h"
 #include "time_system.h"
 
 std::vector<std::string> EchoLines(const EvaluationInputs& in) {
+  // The start values stand as the prompts name them, with the names of the one table.
+  auto start = [&](int j, const char* gap) {
+    return Text(Say("echo.start_value", {{"name", kParameterNames[j]}, {"gap", gap}, {"value", in.startValueTexts[j]}}));
+  };
   std::vector<std::string> lines = {
-      "Datei mit den csv-Daten: " + ShownName(in.measurementFileName),
-      "Anzahl der zufälligen Variationen: " + in.variationCountText,
-      "Eingabedaten:",
-      "t0 = " + in.startValueTexts[kT0],
-      "v  = " + in.startValueTexts[kV],
-      "p  = " + in.startValueTexts[kP],
-      "Rp = " + in.startValueTexts[kRp],
-      "Fs = " + in.startValueTexts[kFs],
-      "Fp = " + in.startValueTexts[kFp],
-      "lineare Änderung außerhalb der Ekliptik = " + in.startValueTexts[kM],
-      "Soll auch diese Steigung  variiert werden (j/n)? " + in.slopeAnswer,
-      "zusätzliche quadratische Änderung  = " + in.startValueTexts[kA],
-      "Soll  auch diese variiert werden (j/n)? " + in.quadraticAnswer,
+      Text(Say("echo.file", {{"file", ShownName(in.measurementFileName)}})),
+      Text(Say("echo.count", {{"count", in.variationCountText}})),
+      Text(Say("echo.inputs")),
+      start(kT0, " "),
+      start(kV, "  "),
+      start(kP, "  "),
+      start(kRp, " "),
+      start(kFs, " "),
+      start(kFp, " "),
+      Text(Say("echo.slope", {{"value", in.startValueTexts[kM]}})),
+      Text(Say("echo.vary_slope", {{"answer", in.slopeAnswer}})),
+      Text(Say("echo.quadratic", {{"value", in.startValueTexts[kA]}})),
+      Text(Say("echo.vary_quadratic", {{"answer", in.quadraticAnswer}})),
   };
   if (in.varySlope) {
-    lines.push_back("m  = " + in.startValueTexts[kM]);
-    lines.push_back("Soll zusätzlich eine quadr. Änderung berücksichtigt werden (j/n)? " +
-                    in.quadraticAnswer);
+    lines.push_back(start(kM, "  "));
+    lines.push_back(Text(Say("echo.quadratic_too", {{"answer", in.quadraticAnswer}})));
   }
-  if (in.varySlope && in.varyQuadratic) lines.push_back("a  = " + in.startValueTexts[kA]);
+  if (in.varySlope && in.varyQuadratic) lines.push_back(start(kA, "  "));
   if (!in.exposureText.empty()) {
-    lines.push_back("Belichtungszeit = " + in.exposureText);
-    lines.push_back("Zeitpunkte je Belichtung = " + IntegerText(in.model.supersample) +
-                    (in.supersampleGiven ? "" : " (Vorgabe)"));
+    lines.push_back(Text(Say("echo.exposure", {{"value", in.exposureText}})));
+    const std::string count = IntegerText(in.model.supersample);
+    lines.push_back(in.supersampleGiven ? Text(Say("echo.supersample", {{"count", count}}))
+                                        : Text(Say("echo.supersample_default", {{"count", count}})));
   }
-  if (!in.limbDarkeningText.empty()) lines.push_back("Randverdunkelung u1,u2 = " + in.limbDarkeningText);
+  if (!in.limbDarkeningText.empty())
+    lines.push_back(Text(Say("echo.limb_darkening", {{"value", in.limbDarkeningText}})));
   lines.push_back("");
   return lines;
 }
@@ -58,27 +64,25 @@ std::vector<std::string> MeasurementSourceLines(const MeasurementSource& source)
   const std::string time = TimeSystemLine(source);
   if (!time.empty()) lines.push_back(time);
   for (const std::string& note : NoteTexts(source)) lines.push_back(note);
-  if (source.errorsFromScatter)
+  if (source.errorsFromScatter) {
     lines.push_back(source.scatterSigma > 0
-                        ? "Flussfehler aus der Streuung: sigma = " + ShortNumberText(source.scatterSigma) +
-                              " (rms der Residuen des direkten Fits, chi²(reduziert) = 1)"
-                        : "Flussfehler aus der Streuung (rms der Residuen des direkten Fits)");
+                        ? Text(Say("echo.scatter_sigma", {{"sigma", ShortNumberText(source.scatterSigma)}}))
+                        : Text(Say("echo.scatter")));
+  }
   return lines;
 }
 
 std::string TimeAxisTitle(const MeasurementSource& source) {
-  if (!IsDayBased(source.timeSystem)) return "UT in h";
-  return "h seit " + DayText(source);
+  if (!IsDayBased(source.timeSystem)) return Text(Say("axis.time_hours"));
+  return Text(Say("axis.time_since", {{"day", DayText(source)}}));
 }
 
 std::string TimeSystemLine(const MeasurementSource& source) {
   if (source.timeSystem == TimeSystem::kHours) return "";
   if (source.timeSystem == TimeSystem::kUt)
-    return source.utDateKnown ? "Zeiten der Messdatei in UT, s seit 0 h UT am " + DateText(source.utDay) +
-                                    ", gerechnet in h"
-                              : "Zeiten der Messdatei in UT, s seit 0 h UT des ersten Punktes, gerechnet in h";
+    return source.utDateKnown ? Text(Say("report.time_system_ut_date", {{"date", DateText(source.utDay)}}))
+                              : Text(Say("report.time_system_ut"));
   if (!IsDayBased(source.timeSystem))
-    return "Zeiten der Messdatei in " + TimeSystemLabel(source.timeSystem) + ", gerechnet in h";
-  return "Zeiten der Messdatei in " + TimeSystemLabel(source.timeSystem) + ", gerechnet in h seit " +
-         DayText(source);
+    return Text(Say("report.time_system", {{"system", TimeSystemLabel(source.timeSystem)}}));
+  return Text(Say("report.time_system_since", {{"system", TimeSystemLabel(source.timeSystem)}, {"day", DayText(source)}}));
 }
