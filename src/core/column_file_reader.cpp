@@ -172,6 +172,7 @@ MeasurementPoints ReadColumnFile(const std::string& fileName, long double errorM
                                 [](const std::string& name) { return name.empty(); });
   int nameLine = 0, preambleFrom = 0, preambleTo = 0;
   std::vector<std::string> nameLineNames;
+  std::vector<std::string> headerNames;  // of the header line skipped, for the note on the columns
   // UT time stamps in the time column (decided by the first point): seconds since 0 h of the first
   // stamp's day, or without dates seconds of day counted on over midnight.
   bool stamps = false;
@@ -213,6 +214,7 @@ MeasurementPoints ReadColumnFile(const std::string& fileName, long double errorM
       namesFound = true;
       headerAllowed = false;
       headerLine = lineNumber;
+      headerNames = names;
       if (preambleFrom != 0)
         read.notes.push_back(preambleFrom == preambleTo
                                  ? Say("note.preamble_line_skipped", {{"from", IntegerText(preambleFrom)}})
@@ -229,6 +231,7 @@ MeasurementPoints ReadColumnFile(const std::string& fileName, long double errorM
         read.notes.push_back(
             Say("note.header_skipped", {{"line", IntegerText(lineNumber)}, {"text", QuotedForMessage(Trimmed(line))}}));
         headerLine = lineNumber;
+        headerNames = HeaderNames(line);
         return;
       }
     }
@@ -333,6 +336,18 @@ MeasurementPoints ReadColumnFile(const std::string& fileName, long double errorM
                                Say("column.name_missing", {{"name", QuotedForMessage(missing)}, {"names", NamesText(nameLineNames)}}));
   }
   read.columnsUsed = {timeColumn, fluxColumn, errorColumn};
+  if (!firstPoint) {
+    // The columns read, with the header's name of each where the header has one.
+    auto shown = [&](int column) {
+      const std::size_t k = static_cast<std::size_t>(column) - 1;
+      const bool named = k < headerNames.size() && !headerNames[k].empty();
+      return IntegerText(column) + (named ? " " + QuotedForMessage(headerNames[k]) : "");
+    };
+    read.notes.push_back(errorColumn != 0 ? Say("note.columns_with_error", {{"time", shown(timeColumn)},
+                                                                            {"flux", shown(fluxColumn)},
+                                                                            {"error", shown(errorColumn)}})
+                                          : Say("note.columns", {{"time", shown(timeColumn)}, {"flux", shown(fluxColumn)}}));
+  }
   return read;
 }
 

@@ -198,6 +198,8 @@ const std::vector<CatalogueEntry> kEntries = {
     {"note.fits_table", "FITS-Lichtkurve, Tabelle LIGHTCURVE, Spalten TIME, {flux}, {flux}_ERR: {rows} Zeilen"},
     {"note.fits_quality_dropped", "{count} Zeilen mit QUALITY ungleich 0 weggelassen"},
     {"note.fits_sap_quality_dropped", "{count} Zeilen mit SAP_QUALITY ungleich 0 weggelassen"},
+    {"note.columns", "Spalten: Zeit {time}, Fluss {flux}, keine Fehlerspalte"},
+    {"note.columns_with_error", "Spalten: Zeit {time}, Fluss {flux}, Fehler {error}"},
     {"note.preamble_line_skipped", "Zeile {from} vor der Kopfzeile übersprungen"},
     {"note.preamble_skipped", "Zeilen {from} bis {to} vor der Kopfzeile übersprungen"},
     {"note.magnitudes", "Flüsse aus Magnituden: F = 10^(-0.4 m)"},

@@ -83,7 +83,8 @@ TEST(ObservedFiles, JulianDatesWithAHeaderAndNoErrors) {
                                         "--v", "10", "--p", "0.7", "--rp", "0.07", "--fp", "0.39",
                                         "--fits", "fits.csv"}));
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "eclipsefit: Datei \"ereignis.txt\": Kopfzeile (Zeile 2) übersprungen: \"JD flux\"\n");
+  EXPECT_EQ(run.err, "eclipsefit: Datei \"ereignis.txt\": Kopfzeile (Zeile 2) übersprungen: \"JD flux\"\n"
+                     "eclipsefit: Datei \"ereignis.txt\": Spalten: Zeit 1 \"JD\", Fluss 2 \"flux\", keine Fehlerspalte\n");
   const QJsonObject json = JsonOf(run);
   EXPECT_EQ(json["inputs"].toObject()["points"].toInt(), 2000);
   ExpectTruthFound(json, {"jd", dayStart, dayStart + 21.33336L / 24, 0.01L});
@@ -106,7 +107,8 @@ TEST(ObservedFiles, JulianDatesWithAHeaderAndNoErrors) {
   // The result file tells the system, the header and the errors' origin.
   const std::string result = ReadBytes("res.txt");
   for (const char* line : {"Zeiten der Messdatei in JD, gerechnet in h seit JD 2457926.5\r\n",
-                           "Kopfzeile (Zeile 2) \xFC" "bersprungen: \"JD flux\"\r\n",
+                           "Kopfzeile (Zeile 2) \xFC" "bersprungen: \"JD flux\"\r\n"
+                           "Spalten: Zeit 1 \"JD\", Fluss 2 \"flux\", keine Fehlerspalte\r\n",
                            "Flussfehler aus der Streuung: sigma = "})
     EXPECT_NE(result.find(line), std::string::npos) << line;
 }

@@ -162,21 +162,27 @@ TEST(ColumnNames, ChooseTheColumnsOfTheHeaderLine) {
   mixed.timeColumn = 3;
   const NamedCase cases[] = {
       {"names in another order", "err,flux,time\n0.01,1.5,7\n", Named("time", "flux", "err"), {7}, {1.5L}, {0.01L},
-       {"Kopfzeile (Zeile 1) übersprungen: \"err,flux,time\""}},
+       {"Kopfzeile (Zeile 1) übersprungen: \"err,flux,time\"",
+        "Spalten: Zeit 3 \"time\", Fluss 2 \"flux\", Fehler 1 \"err\""}},
       {"upper and lower case, blanks in a name", "JD\tRel Flux\n2.5\t0.98\n", Named("jd", "rel flux"), {2.5L},
-       {0.98L}, {1}, {"Kopfzeile (Zeile 1) übersprungen: \"JD\\x09Rel Flux\""}},
+       {0.98L}, {1}, {"Kopfzeile (Zeile 1) übersprungen: \"JD\\x09Rel Flux\"",
+        "Spalten: Zeit 1 \"JD\", Fluss 2 \"Rel Flux\", keine Fehlerspalte"}},
       {"the exact spelling before another case", "time,Time,flux\n1,2,3\n", Named("Time", "flux"), {2}, {3}, {1},
-       {"Kopfzeile (Zeile 1) übersprungen: \"time,Time,flux\""}},
+       {"Kopfzeile (Zeile 1) übersprungen: \"time,Time,flux\"",
+        "Spalten: Zeit 2 \"Time\", Fluss 3 \"flux\", keine Fehlerspalte"}},
       {"a number beside a name", "a b c\n1 2 3\n", mixed, {3}, {2}, {1},
-       {"Kopfzeile (Zeile 1) übersprungen: \"a b c\""}},
+       {"Kopfzeile (Zeile 1) übersprungen: \"a b c\"", "Spalten: Zeit 3 \"c\", Fluss 2 \"b\", keine Fehlerspalte"}},
       {"a preamble of text and numbers before the header",
        "Reduction of 2024 Jan 01\nsite 12.5 E\ntime flux\n1 0.5\n", Named("time", "flux"), {1}, {0.5L}, {1},
-       {"Zeilen 1 bis 2 vor der Kopfzeile übersprungen", "Kopfzeile (Zeile 3) übersprungen: \"time flux\""}},
+       {"Zeilen 1 bis 2 vor der Kopfzeile übersprungen", "Kopfzeile (Zeile 3) übersprungen: \"time flux\"",
+        "Spalten: Zeit 1 \"time\", Fluss 2 \"flux\", keine Fehlerspalte"}},
       {"one line before the header", "Run 7\ntime flux\n1 0.5\n", Named("time", "flux"), {1}, {0.5L}, {1},
-       {"Zeile 1 vor der Kopfzeile übersprungen", "Kopfzeile (Zeile 2) übersprungen: \"time flux\""}},
+       {"Zeile 1 vor der Kopfzeile übersprungen", "Kopfzeile (Zeile 2) übersprungen: \"time flux\"",
+        "Spalten: Zeit 1 \"time\", Fluss 2 \"flux\", keine Fehlerspalte"}},
       {"text fields in columns not read", "id,time,note,flux\nA,1,cloudy,0.5\nB,2,,0.25\n",
        Named("time", "flux"), {1, 2}, {0.5L, 0.25L}, {1, 1},
-       {"Kopfzeile (Zeile 1) übersprungen: \"id,time,note,flux\""}},
+       {"Kopfzeile (Zeile 1) übersprungen: \"id,time,note,flux\"",
+        "Spalten: Zeit 2 \"time\", Fluss 4 \"flux\", keine Fehlerspalte"}},
   };
   const TemporaryDirectory directory;
   for (const NamedCase& c : cases) {
@@ -216,6 +222,7 @@ struct VideoCase {
   const char* name;
   std::string bytes;
   MeasurementReadOptions options;
+  std::string columns;  // the note naming the columns read
 };
 
 // Three frames at 0.04 s from 03:25:10.0000 UT, fluxes 1000, 400 and 1000: whichever program's
@@ -244,11 +251,16 @@ TEST(VideoTimingLayouts, ReadWithNothingButTheColumns) {
     return o;
   };
   const VideoCase cases[] = {
-      {"PyMovie-like by name", pyMovie, Named("timeInfo", "signal-target")},
-      {"PyMovie-like by number", pyMovie, numbered(2, 3)},
-      {"Tangra-like by name", tangra, Named("Time (UT)", "Signal")},
-      {"Tangra-like by number", tangra, numbered(2, 3)},
-      {"Limovie-like by name", limovie, Named("time", "star")},
+      {"PyMovie-like by name", pyMovie, Named("timeInfo", "signal-target"),
+       "Spalten: Zeit 2 \"timeInfo\", Fluss 3 \"signal-target\", keine Fehlerspalte"},
+      {"PyMovie-like by number", pyMovie, numbered(2, 3),
+       "Spalten: Zeit 2 \"timeInfo\", Fluss 3 \"signal-target\", keine Fehlerspalte"},
+      {"Tangra-like by name", tangra, Named("Time (UT)", "Signal"),
+       "Spalten: Zeit 2 \"Time (UT)\", Fluss 3 \"Signal\", keine Fehlerspalte"},
+      {"Tangra-like by number", tangra, numbered(2, 3),
+       "Spalten: Zeit 2 \"Time (UT)\", Fluss 3 \"Signal\", keine Fehlerspalte"},
+      {"Limovie-like by name", limovie, Named("time", "star"),
+       "Spalten: Zeit 2 \"time\", Fluss 3 \"star\", keine Fehlerspalte"},
   };
   const TemporaryDirectory directory;
   for (const VideoCase& c : cases) {
@@ -257,6 +269,8 @@ TEST(VideoTimingLayouts, ReadWithNothingButTheColumns) {
     const DataSet data = Read("video.csv", c.options);
     EXPECT_EQ(data.source.timeSystem, TimeSystem::kUt);
     EXPECT_TRUE(data.source.errorsFromScatter);
+    ASSERT_FALSE(data.source.notes.empty());
+    EXPECT_EQ(NoteTexts(data.source).back(), c.columns);
     ASSERT_EQ(data.pointCount, 3);
     const long double seconds[] = {12310, 12310.04L, 12310.08L}, fluxes[] = {1000, 400, 1000};
     for (int i = 0; i < 3; ++i) {
@@ -296,14 +310,16 @@ TEST(Magnitudes, BecomeFluxesWithTheirErrors) {
     EXPECT_LE(std::fabs(error - expected), 32 * expected * 1.0842e-19L) << static_cast<double>(error);
   }
   EXPECT_EQ(NoteTexts(data.source),
-            std::vector<std::string>{"Flüsse aus Magnituden: F = 10^(-0.4 m), Fehler 0.4 ln10 F sigma(m)"});
+            (std::vector<std::string>{"Spalten: Zeit 1, Fluss 2, Fehler 3",
+                                      "Flüsse aus Magnituden: F = 10^(-0.4 m), Fehler 0.4 ln10 F sigma(m)"}));
   // Without errors only the fluxes change; the scatter gives the errors later.
   WriteBytes("mag2.txt", "1 0\n2 5\n");
   const DataSet two = Read("mag2.txt", options);
   EXPECT_TRUE(two.source.errorsFromScatter);
   EXPECT_EQ(two.fluxes[1], 1);
   EXPECT_EQ(two.fluxErrors[1], 1);
-  EXPECT_EQ(NoteTexts(two.source), std::vector<std::string>{"Flüsse aus Magnituden: F = 10^(-0.4 m)"});
+  EXPECT_EQ(NoteTexts(two.source), (std::vector<std::string>{"Spalten: Zeit 1, Fluss 2, keine Fehlerspalte",
+                                                             "Flüsse aus Magnituden: F = 10^(-0.4 m)"}));
 }
 
 // ---------------------------------------------------------------- Kepler's flags
