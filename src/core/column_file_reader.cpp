@@ -343,6 +343,7 @@ MeasurementPoints ReadColumnFile(const std::string& fileName, long double errorM
       const bool named = k < headerNames.size() && !headerNames[k].empty();
       return IntegerText(column) + (named ? " " + QuotedForMessage(headerNames[k]) : "");
     };
+    if (errorColumn != 0) read.errorColumnShown = shown(errorColumn);
     read.notes.push_back(errorColumn != 0 ? Say("note.columns_with_error", {{"time", shown(timeColumn)},
                                                                             {"flux", shown(fluxColumn)},
                                                                             {"error", shown(errorColumn)}})

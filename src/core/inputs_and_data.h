@@ -57,6 +57,9 @@ struct MeasurementSource {
   // point's day, counted on over midnight.
   bool utDateKnown = false;
   long long utDay = 0;
+  // A file of columns with an error column: that column as the message line on the columns names
+  // it (its number, and its name in the header, "3 \"flux_err\""); empty for other files.
+  std::string errorColumn;
   // What the reader left out or skipped, one message line each (a header line, dropped rows).
   std::vector<CoreMessage> notes;
 };

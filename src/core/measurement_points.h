@@ -47,6 +47,7 @@ struct MeasurementPoints {
   long long utDay = 0;
   // A file of columns: the 1-based columns read (time, flux, error; 0: none).
   std::array<int, 3> columnsUsed{};
+  std::string errorColumnShown;  // the error column as the note on the columns names it
 
   // Keeps a point inside the options' time window, counts one outside. Returns whether it was
   // kept; `fail` is called (and must throw) when a kept point would exceed kMaxPointCount.

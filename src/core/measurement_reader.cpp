@@ -139,6 +139,7 @@ MeasurementFile ReadMeasurementFile(const std::string& fileName, long double err
     source.utDay = read.utDay;
   }
   source.notes = read.notes;
+  source.errorColumn = read.errorColumnShown;
   if (options.magnitudes)
     source.notes.push_back(Say(read.hasErrors ? "note.magnitudes_with_errors" : "note.magnitudes"));
   if (read.outsideWindow > 0)

@@ -75,6 +75,15 @@ const std::vector<CatalogueEntry> kEntries = {
     {"report.weak.many.errors",
      "Hinweis: die Streuungen von {names} unterschätzen die Unsicherheit (Fehler des direkten Fits über 3 × "
      "Streuung)."},
+    // The direct fit's reduced chi² shows that a file's error column holds no errors of its fluxes.
+    {"report.error_column_too_large",
+     "Hinweis: chi²(reduziert) des direkten Fits = {chi2}: Spalte {column} ist viel größer als die Streuung und "
+     "kann nicht der Fehler der Flüsse sein; ohne Fehlerspalte (--columns ZEIT,FLUSS) kommen die Fehler aus der "
+     "Streuung, oder die Spalte berichtigen."},
+    {"report.error_column_too_small",
+     "Hinweis: chi²(reduziert) des direkten Fits = {chi2}: Spalte {column} ist viel kleiner als die Streuung und "
+     "kann nicht der Fehler der Flüsse sein; ohne Fehlerspalte (--columns ZEIT,FLUSS) kommen die Fehler aus der "
+     "Streuung, oder die Spalte berichtigen."},
     {"report.weak.many.correlation",
      "Hinweis: die Streuungen von {names} unterschätzen die Unsicherheit; {first} und {second} korrelieren "
      "zu {correlation}: {hold} festhalten."},

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,47 @@ TEST(ObservedFiles, IsoDateTimesKeepTheirDate) {
   EXPECT_LT(std::fabs(t0["mean"].toDouble() - 45000), 4 * t0["spread"].toDouble());
   EXPECT_NE(ReadBytes("isores.txt").find("Zeiten der Messdatei in UT, s seit 0 h UT am 2024-03-05, gerechnet in h\r\n"),
             std::string::npos);
+}
+
+// A third column that is no error (a model column, errors a hundred times too small) is named
+// in a hint by the direct fit's reduced chi²; a true error column gives none.
+TEST(ObservedFiles, AnErrorColumnThatCannotBeErrorsIsNamed) {
+  const TemporaryDirectory directory;
+  const SyntheticCurve c = MakeCurve(SampleEclipse(2.75L), 0, 400, 0.25L, 0.01L);
+  struct Case {
+    const char* name;
+    std::function<long double(std::size_t)> third;
+    std::string hint;  // "" for none
+  } cases[] = {
+      {"a model column", [&](std::size_t i) { return 0.5L + c.model[i]; },
+       "Spalte 3 \"model\" ist viel größer als die Streuung und kann nicht der Fehler der Flüsse sein; ohne "
+       "Fehlerspalte (--columns ZEIT,FLUSS) kommen die Fehler aus der Streuung, oder die Spalte berichtigen."},
+      {"errors a hundred times too small", [](std::size_t) { return 0.0001L; },
+       "Spalte 3 \"model\" ist viel kleiner als die Streuung und kann nicht der Fehler der Flüsse sein; ohne "
+       "Fehlerspalte (--columns ZEIT,FLUSS) kommen die Fehler aus der Streuung, oder die Spalte berichtigen."},
+      {"true errors", [](std::size_t) { return 0.01L; }, ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::string bytes = "hours,flux,model\n";
+    for (std::size_t i = 0; i < c.hours.size(); ++i)
+      bytes += Formatted("%.6Lf", c.hours[i]) + "," + Formatted("%.6Lf", c.fluxes[i]) + "," +
+               Formatted("%.6Lf", k.third(i)) + "\n";
+    WriteBytes("spalten.csv", bytes);
+    const ProgramResult run = RunProgramUnder(
+        ECLIPSEFIT_EXECUTABLE, {"--batch", "spalten.csv", "--t0", "2.751", "--v", "10", "--p", "0.7", "--rp", "0.07",
+                                "--fp", "0.39", "--m", "0", "--a", "0", "--vary-slope", "n", "--vary-quadratic", "n",
+                                "--count", "10", "--seed", "3"});
+    const std::size_t at = run.out.find("Hinweis: chi²(reduziert) des direkten Fits = ");
+    if (k.hint.empty()) {
+      EXPECT_EQ(at, std::string::npos) << run.out;
+    } else {
+      ASSERT_NE(at, std::string::npos) << run.out << run.err;
+      const std::string line = run.out.substr(at, run.out.find('\n', at) - at);
+      EXPECT_NE(line.find(": " + k.hint), std::string::npos) << line;
+    }
+    std::remove("spaltenres.txt");
+  }
 }
 
 TEST(ObservedFiles, TessLightCurveAsFits) {
