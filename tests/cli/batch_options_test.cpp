@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "batch_options.h"
+#include "evaluation_core.h"
 #include "time_stamps.h"
 
 namespace {
@@ -194,6 +195,29 @@ TEST(BatchOptions, ExposureMayCarryItsUnit) {
        "--exposure: " + ParseDuration("0,04s", TimeUnit::kHour, TimeUnit::kHour, none)},
       {WithFile({"--exposure", "abc"}), "--exposure: \"abc\" ist keine Zahl"},
   });
+}
+
+// The model's exposure in hours once the file's time system is known: with a unit the same length
+// in every system, a bare number in the file's unit as before.
+TEST(BatchOptions, ExposureReachesTheModelInHoursForEveryTimeSystem) {
+  struct Case {
+    std::string text;
+    TimeSystem system;
+    long double hours;
+  } cases[] = {
+      {"36s", TimeSystem::kHours, 0.01L}, {"36s", TimeSystem::kSeconds, 0.01L}, {"36s", TimeSystem::kJd, 0.01L},
+      {"36s", TimeSystem::kUt, 0.01L},    {"0.6min", TimeSystem::kBtjd, 0.01L},
+      {"0.01", TimeSystem::kHours, 0.01L}, {"36", TimeSystem::kSeconds, 36.0L / 3600},
+      {"36", TimeSystem::kUt, 36.0L / 3600}, {"0.5", TimeSystem::kJd, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " " + std::to_string(static_cast<int>(c.system)));
+    const BatchOptions o = ParseBatchOptions(WithFile({"--exposure", c.text}));
+    MeasurementSource source;
+    source.timeSystem = c.system;
+    const EvaluationInputs hours = InputsInHours(o.inputs, source);
+    EXPECT_LE(std::fabs(hours.model.exposure - c.hours), c.hours * 4e-19L);
+  }
 }
 
 }  // namespace
