@@ -111,11 +111,15 @@ Separator SeparatorOf(const std::string& line, const ChosenColumns& chosen) {
 }
 
 // A header line's names: at its tabs, else at its commas, else at blanks (so that a name may hold
-// blanks in a file of tabs or commas, "Time (UT)").
+// blanks in a file of tabs or commas, "Time (UT)"); a name in double quotes, as spreadsheets write
+// them, without its quotes.
 std::vector<std::string> HeaderNames(const std::string& line) {
-  if (line.find('\t') != std::string::npos) return SplitAt(line, '\t');
-  if (line.find(',') != std::string::npos) return SplitAt(line, ',');
-  return SplitAtBlanks(line);
+  std::vector<std::string> names = line.find('\t') != std::string::npos ? SplitAt(line, '\t')
+                                   : line.find(',') != std::string::npos ? SplitAt(line, ',')
+                                                                         : SplitAtBlanks(line);
+  for (std::string& name : names)
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+  return names;
 }
 
 std::string LowerAscii(std::string text) {

@@ -170,6 +170,8 @@ TEST(ColumnNames, ChooseTheColumnsOfTheHeaderLine) {
       {"the exact spelling before another case", "time,Time,flux\n1,2,3\n", Named("Time", "flux"), {2}, {3}, {1},
        {"Kopfzeile (Zeile 1) übersprungen: \"time,Time,flux\"",
         "Spalten: Zeit 2 \"Time\", Fluss 3 \"flux\", keine Fehlerspalte"}},
+      {"names in double quotes", "\"time\",\"flux\"\n1,0.5\n", Named("time", "flux"), {1}, {0.5L}, {1},
+       {"Kopfzeile (Zeile 1) übersprungen: \"\"time\",\"flux\"\"", "Spalten: Zeit 1 \"time\", Fluss 2 \"flux\", keine Fehlerspalte"}},
       {"a number beside a name", "a b c\n1 2 3\n", mixed, {3}, {2}, {1},
        {"Kopfzeile (Zeile 1) übersprungen: \"a b c\"", "Spalten: Zeit 3 \"c\", Fluss 2 \"b\", keine Fehlerspalte"}},
       {"a preamble of text and numbers before the header",
