@@ -34,7 +34,7 @@ __all__ = ["model", "read", "PARAMETER_NAMES", "TIME_SYSTEMS", "Error", "Measure
 PARAMETER_NAMES = ("t0", "v", "p", "Rp", "Fs", "Fp", "m", "a")
 
 #: The time systems of measurement files, as batch mode's --time names them.
-TIME_SYSTEMS = ("h", "min", "s", "d", "jd", "mjd", "rjd", "btjd", "bkjd")
+TIME_SYSTEMS = ("h", "min", "s", "d", "jd", "mjd", "rjd", "btjd", "bkjd", "ut")
 
 
 def _is_real(value):
@@ -257,7 +257,8 @@ def read(path, columns=None, time=None, window=None, flux=None):
     time : str, optional
         The file's time system (batch mode's --time): one of TIME_SYSTEMS, h (hours, the
         default), min, s, d, jd, mjd (JD - 2400000.5), rjd (JD - 2400000), btjd (BJD - 2457000),
-        bkjd (BJD - 2454833). Default None: h, or what a FITS header says.
+        bkjd (BJD - 2454833), ut (UT time stamps or seconds of the day, in seconds). Default
+        None: h, or what a FITS header says, or ut for a time column of UT stamps.
     window : (T1, T2) of reals with T1 < T2, optional
         Keep only the points with T1 <= time <= T2, in the file's time system (--window).
         Default None: all points.

@@ -11,6 +11,7 @@
 #include <limits>
 #include <regex>
 
+#include "column_options.h"
 #include "evaluation.h"
 #include "evaluation_core.h"
 #include "exposure.h"
@@ -20,6 +21,7 @@
 #include "number_text.h"
 #include "parameter_names.h"
 #include "text_file.h"
+#include "time_stamps.h"
 #include "time_system.h"
 #include "windows1252.h"
 
@@ -121,23 +123,6 @@ void Size(const std::string& option, const std::string& text, int& width, int& h
                                                {"most", IntegerText(kImageWidth) + "x" + IntegerText(kImageHeight)}})));
 }
 
-// T,F or T,F,E: 1-based, distinct columns of time, flux and error.
-void Columns(const std::string& option, const std::string& text, MeasurementReadOptions& read) {
-  static const std::regex form("([0-9]{1,4}),([0-9]{1,4})(,([0-9]{1,4}))?");
-  std::smatch match;
-  if (!std::regex_match(text, match, form))
-    Refuse(option, Text(Say("cli.columns_form", {{"value", Quoted(text)}})));
-  const int time = std::stoi(match[1]), flux = std::stoi(match[2]);
-  const int error = match[4].matched ? std::stoi(match[4]) : 0;
-  if (time < 1 || flux < 1 || (match[4].matched && error < 1))
-    Refuse(option, Text(Say("cli.columns_from_one", {{"value", Quoted(text)}})));
-  if (time == flux || time == error || flux == error)
-    Refuse(option, Text(Say("cli.columns_twice", {{"value", Quoted(text)}})));
-  read.timeColumn = time;
-  read.fluxColumn = flux;
-  read.errorColumn = error;
-}
-
 // T1,T2 with T1 < T2, "." as decimal separator (the "," separates the two).
 void TimeWindow(const std::string& option, const std::string& text, MeasurementReadOptions& read) {
   const std::size_t comma = text.find(',');
@@ -222,9 +207,31 @@ void TakeKindOption(const Option& option, const std::string* value, BatchOptions
   const std::string problem = TakeKindValue(option.name, *value, o.kind);
   if (!problem.empty()) Refuse(option.name, problem);
 }
+
+// Whether a duration's text ends in one of the units s, min, h, d.
+bool HasTimeUnit(const std::string& text) {
+  std::string end = text;
+  while (!end.empty() && end.back() == ' ') end.pop_back();
+  return !end.empty() && (end.back() == 's' || end.back() == 'h' || end.back() == 'd' || EndsWith(end, "min"));
+}
+
 void TakeExposure(const Option& option, const std::string* value, BatchOptions& o) {
   if (!value) return;
   EvaluationInputs& in = o.inputs;
+  if (HasTimeUnit(*value)) {
+    // With its unit: converted into hours, the fit's unit, whatever the file's time system.
+    long double hours = 0;
+    const std::string problem = ParseDuration(*value, TimeUnit::kHour, TimeUnit::kHour, hours);
+    if (!problem.empty()) Refuse(option.name, Text(Say("option.duration_invalid", {{"problem", problem}})));
+    RefuseOutsideDoubles(option.name, *value, hours);
+    if (CheckExposure(hours))
+      Refuse(option.name, Text(Say("option.exposure_not_positive", {{"value", Quoted(*value)}})));
+    in.exposureText = *value;
+    in.exposureHasUnit = true;
+    in.exposureHours = hours;
+    in.model.exposure = hours;
+    return;
+  }
   const long double exposure = Real(option.name, *value);
   if (CheckExposure(exposure)) Refuse(option.name, Text(Say("option.exposure_not_positive", {{"value", Quoted(*value)}})));
   in.exposureText = *value;
@@ -338,7 +345,9 @@ const Option kOptions[] = {
     {"columns", Say("usage.columns"), Say("help.columns"),
      true,
      [](const Option& option, const std::string* value, BatchOptions& o) {
-       if (value) Columns(option.name, *value, o.inputs.read);
+       if (!value) return;
+       const std::string problem = ColumnsProblem(*value, Quoted(*value), o.inputs.read);
+       if (!problem.empty()) Refuse(option.name, problem);
      }},
     {"time", Say("usage.time"), Say("help.time"),
      true,
@@ -361,6 +370,8 @@ const Option kOptions[] = {
        if (*value != "pdcsap" && *value != "sap") Refuse(option.name, Text(Say("cli.flux_unknown", {{"value", Quoted(*value)}})));
        o.inputs.read.sapFlux = *value == "sap";
      }},
+    {"magnitudes", Say("usage.magnitudes"), Say("help.magnitudes"), false,
+     [](const Option&, const std::string* value, BatchOptions& o) { o.inputs.read.magnitudes = value != nullptr; }},
     {"vary-slope", Say("usage.vary_slope"), Say("help.vary_slope"), true,
      [](const Option& option, const std::string* value, BatchOptions& o) {
        o.inputs.slopeAnswer = value ? Answer(option.name, *value) : YesText();

@@ -7,6 +7,8 @@
 
 #include "number_text.h"
 #include "text_file.h"
+#include "time_stamps.h"
+#include "time_system.h"
 
 namespace {
 
@@ -59,6 +61,11 @@ bool IsNumber(const std::string& text) {
   return !text.empty() && ParseReal(text, value) == 0;
 }
 
+bool IsStamp(const std::string& text) {
+  TimeStamp stamp;
+  return !text.empty() && ParseTimeStamp(text, stamp).empty();
+}
+
 // Fields at any of the separators, for telling a header from a point before the separator is known.
 std::vector<std::string> AnyFields(const std::string& line) {
   std::string spaced = line;
@@ -66,16 +73,26 @@ std::vector<std::string> AnyFields(const std::string& line) {
   return SplitAtBlanks(spaced);
 }
 
-// Whether the columns that will be read hold numbers: the chosen ones, or else time and flux (and
-// the error where there are three or more fields).
-bool ReadColumnsAreNumbers(const std::vector<std::string>& fields, const MeasurementReadOptions& options) {
+// The columns read, 1-based (0: not chosen; for the time, the defaults apply).
+struct ChosenColumns {
+  int time = 0, flux = 0, error = 0;
+};
+
+// Whether the columns that will be read hold numbers (the time column numbers or UT time stamps):
+// the chosen ones, or else time and flux (and the error where there are three or more fields).
+bool ReadColumnsAreNumbers(const std::vector<std::string>& fields, const ChosenColumns& chosen) {
   const int count = static_cast<int>(fields.size());
   if (count < 2) return false;
-  const int chosen[] = {options.timeColumn, options.fluxColumn, options.errorColumn};
+  const int given[] = {chosen.time, chosen.flux, chosen.error};
   const int defaults[] = {1, 2, count >= 3 ? 3 : 0};
-  for (const int column : options.timeColumn != 0 ? chosen : defaults)
-    if (column != 0 && (column > count || !IsNumber(fields[static_cast<std::size_t>(column) - 1])))
-      return false;
+  const int* columns = chosen.time != 0 ? given : defaults;
+  for (int k = 0; k < 3; ++k) {
+    const int column = columns[k];
+    if (column == 0) continue;
+    if (column > count) return false;
+    const std::string& text = fields[static_cast<std::size_t>(column) - 1];
+    if (!IsNumber(text) && !(k == 0 && IsStamp(text))) return false;
+  }
   return true;
 }
 
@@ -83,14 +100,56 @@ bool ReadColumnsAreNumbers(const std::vector<std::string>& fields, const Measure
 // at blanks and not at commas (blanks between numbers with decimal commas among them, which the
 // reader then names). A line that reads either way is split at its commas, so that a text column,
 // an empty field or a comma at the end of the line is told as what it is.
-Separator SeparatorOf(const std::string& line, const MeasurementReadOptions& options) {
+Separator SeparatorOf(const std::string& line, const ChosenColumns& chosen) {
   if (line.find('\t') != std::string::npos) return Separator::kTab;
   if (line.find(',') == std::string::npos) return Separator::kBlanks;
-  if (ReadColumnsAreNumbers(SplitAt(line, ','), options)) return Separator::kComma;
+  if (ReadColumnsAreNumbers(SplitAt(line, ','), chosen)) return Separator::kComma;
   std::string dotted = line;
   std::replace(dotted.begin(), dotted.end(), ',', '.');
-  if (ReadColumnsAreNumbers(SplitAtBlanks(dotted), options)) return Separator::kBlanks;
+  if (ReadColumnsAreNumbers(SplitAtBlanks(dotted), chosen)) return Separator::kBlanks;
   return Separator::kComma;
+}
+
+// A header line's names: at its tabs, else at its commas, else at blanks (so that a name may hold
+// blanks in a file of tabs or commas, "Time (UT)"); a name in double quotes, as spreadsheets write
+// them, without its quotes.
+std::vector<std::string> HeaderNames(const std::string& line) {
+  std::vector<std::string> names = line.find('\t') != std::string::npos ? SplitAt(line, '\t')
+                                   : line.find(',') != std::string::npos ? SplitAt(line, ',')
+                                                                         : SplitAtBlanks(line);
+  for (std::string& name : names)
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+  return names;
+}
+
+std::string LowerAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+// The 1-based column of `name` among a header's names: the one spelt alike, else the one alike but
+// for upper and lower case; 0 for none, -1 for more than one.
+int ColumnNamed(const std::vector<std::string>& names, const std::string& name) {
+  for (const bool ignoreCase : {false, true}) {
+    int found = 0, count = 0;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      if (ignoreCase ? LowerAscii(names[k]) == LowerAscii(name) : names[k] == name) {
+        found = static_cast<int>(k) + 1;
+        ++count;
+      }
+    }
+    if (count > 1) return -1;
+    if (count == 1) return found;
+  }
+  return 0;
+}
+
+// A header's names for a message: each in quotes, as a list.
+std::string NamesText(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + QuotedForMessage(name);
+  return text;
 }
 
 bool IsComment(const std::string& line) {
@@ -110,12 +169,65 @@ MeasurementPoints ReadColumnFile(const std::string& fileName, long double errorM
   int headerLine = 0, firstPointLine = 0;
   Separator separator = Separator::kBlanks;
   int timeColumn = options.timeColumn, fluxColumn = options.fluxColumn, errorColumn = options.errorColumn;
+  // Columns chosen by name wait for the header line that holds every name; the lines before it
+  // (a program's preamble) are skipped. Until then `nameLine` is the first line of names only,
+  // the header the refusal names when no line holds them all.
+  bool namesFound = std::all_of(options.columnNames.begin(), options.columnNames.end(),
+                                [](const std::string& name) { return name.empty(); });
+  int nameLine = 0, preambleFrom = 0, preambleTo = 0;
+  std::vector<std::string> nameLineNames;
+  std::vector<std::string> headerNames;  // of the header line skipped, for the note on the columns
+  // UT time stamps in the time column (decided by the first point): seconds since 0 h of the first
+  // stamp's day, or without dates seconds of day counted on over midnight.
+  bool stamps = false;
+  long double previousSecondsOfDay = 0;
+  long long midnights = 0;
   auto eachLine = [&](std::string& line, int lineNumber) {
     if (lineNumber == 1 && line.compare(0, 3, kUtf8ByteOrderMark) == 0) line.erase(0, 3);
     if (Trimmed(line).empty() || IsComment(line)) return;
     auto fail = [&](const CoreMessage& problem) {
       throw MeasurementFileError(fileName, lineNumber, problem);
     };
+    if (!namesFound) {
+      const std::vector<std::string> names = HeaderNames(line);
+      int found[3] = {timeColumn, fluxColumn, errorColumn};
+      bool all = true;
+      for (int k = 0; k < 3; ++k) {
+        const std::string& name = options.columnNames[static_cast<std::size_t>(k)];
+        if (name.empty()) continue;
+        found[k] = ColumnNamed(names, name);
+        if (found[k] == -1)
+          fail(Say("column.name_ambiguous", {{"name", QuotedForMessage(name)}, {"names", NamesText(names)}}));
+        all = all && found[k] != 0;
+      }
+      if (!all) {
+        const std::vector<std::string> any = AnyFields(line);
+        if (nameLine == 0 && std::none_of(any.begin(), any.end(), IsNumber)) {
+          nameLine = lineNumber;
+          nameLineNames = names;
+        }
+        if (preambleFrom == 0) preambleFrom = lineNumber;
+        preambleTo = lineNumber;
+        return;
+      }
+      if ((found[0] == found[1]) || (found[2] != 0 && (found[2] == found[0] || found[2] == found[1])))
+        fail(Say("column.names_same_column", {{"names", NamesText(names)}}));
+      timeColumn = found[0];
+      fluxColumn = found[1];
+      errorColumn = found[2];
+      namesFound = true;
+      headerAllowed = false;
+      headerLine = lineNumber;
+      headerNames = names;
+      if (preambleFrom != 0)
+        read.notes.push_back(preambleFrom == preambleTo
+                                 ? Say("note.preamble_line_skipped", {{"from", IntegerText(preambleFrom)}})
+                                 : Say("note.preamble_skipped", {{"from", IntegerText(preambleFrom)},
+                                                                 {"to", IntegerText(preambleTo)}}));
+      read.notes.push_back(
+          Say("note.header_skipped", {{"line", IntegerText(lineNumber)}, {"text", QuotedForMessage(Trimmed(line))}}));
+      return;
+    }
     if (headerAllowed) {
       headerAllowed = false;
       const std::vector<std::string> names = AnyFields(line);
@@ -123,14 +235,17 @@ MeasurementPoints ReadColumnFile(const std::string& fileName, long double errorM
         read.notes.push_back(
             Say("note.header_skipped", {{"line", IntegerText(lineNumber)}, {"text", QuotedForMessage(Trimmed(line))}}));
         headerLine = lineNumber;
+        headerNames = HeaderNames(line);
         return;
       }
     }
+    const bool first = firstPoint;
     if (firstPoint) {
       firstPoint = false;
       firstPointLine = lineNumber;
-      separator = SeparatorOf(line, options);
-      const int columns = static_cast<int>(Fields(line, separator).size());
+      separator = SeparatorOf(line, ChosenColumns{timeColumn, fluxColumn, errorColumn});
+      const std::vector<std::string> fields = Fields(line, separator);
+      const int columns = static_cast<int>(fields.size());
       if (timeColumn == 0) {
         if (columns < 2) fail(Say("column.only_one"));
         timeColumn = 1;
@@ -138,6 +253,16 @@ MeasurementPoints ReadColumnFile(const std::string& fileName, long double errorM
         errorColumn = columns >= 3 ? 3 : 0;
       }
       read.hasErrors = errorColumn != 0;
+      if (timeColumn <= columns) {
+        const std::string& text = fields[static_cast<std::size_t>(timeColumn) - 1];
+        stamps = !IsNumber(text) && IsStamp(text);
+        if (stamps && options.timeSystemGiven && options.timeSystem != TimeSystem::kUt &&
+            options.timeSystem != TimeSystem::kSeconds)
+          fail(Say("column.stamps_in_other_system", {{"column", IntegerText(timeColumn)},
+                                                     {"text", QuotedForMessage(text)},
+                                                     {"system", TimeSystemKey(options.timeSystem)}}));
+        read.utStamps = stamps;
+      }
     }
     const std::vector<std::string> fields = Fields(line, separator);
     // A line of names where the first point should be: the header had its line already.
@@ -160,6 +285,23 @@ MeasurementPoints ReadColumnFile(const std::string& fileName, long double errorM
       }
       const std::string& text = fields[static_cast<std::size_t>(column) - 1];
       long double value = 0;
+      if (time && stamps && !text.empty()) {
+        TimeStamp stamp;
+        const std::string problem = ParseTimeStamp(text, stamp);
+        if (!problem.empty()) refuse(Say("column.time_not_a_stamp", {{"column", at}, {"problem", problem}}));
+        if (first) {
+          read.utDateKnown = stamp.hasDate;
+          read.utDay = stamp.day;
+        } else if (stamp.hasDate != read.utDateKnown) {
+          fail(Say(read.utDateKnown ? "column.stamp_without_date" : "column.stamp_with_date",
+                   {{"column", at}, {"text", QuotedForMessage(text)}, {"first", IntegerText(firstPointLine)}}));
+        }
+        if (stamp.hasDate) return SecondsFrom(stamp, read.utDay);
+        // A clock time more than 12 h below the one before begins the next day.
+        if (!first && stamp.secondsOfDay < previousSecondsOfDay - 43200) ++midnights;
+        previousSecondsOfDay = stamp.secondsOfDay;
+        return stamp.secondsOfDay + 86400.0L * static_cast<long double>(midnights);
+      }
       if (ParseReal(text, value) == 0) return value;
       if (text.empty())
         refuse(Say(time ? "column.time_empty" : flux ? "column.flux_empty" : "column.error_empty", {{"column", at}}));
@@ -188,6 +330,29 @@ MeasurementPoints ReadColumnFile(const std::string& fileName, long double errorM
     read.Add(options, point, fail);
   };
   ForEachMeasurementFileLine(fileName, eachLine);
+  if (!namesFound) {
+    std::string missing;
+    for (const std::string& name : options.columnNames)
+      if (!name.empty() && (nameLine == 0 || ColumnNamed(nameLineNames, name) == 0) && missing.empty())
+        missing = name;
+    if (nameLine == 0) throw MeasurementFileError(fileName, 0, Say("column.no_header", {{"name", QuotedForMessage(missing)}}));
+    throw MeasurementFileError(fileName, nameLine,
+                               Say("column.name_missing", {{"name", QuotedForMessage(missing)}, {"names", NamesText(nameLineNames)}}));
+  }
+  read.columnsUsed = {timeColumn, fluxColumn, errorColumn};
+  if (!firstPoint) {
+    // The columns read, with the header's name of each where the header has one.
+    auto shown = [&](int column) {
+      const std::size_t k = static_cast<std::size_t>(column) - 1;
+      const bool named = k < headerNames.size() && !headerNames[k].empty();
+      return IntegerText(column) + (named ? " " + QuotedForMessage(headerNames[k]) : "");
+    };
+    if (errorColumn != 0) read.errorColumnShown = shown(errorColumn);
+    read.notes.push_back(errorColumn != 0 ? Say("note.columns_with_error", {{"time", shown(timeColumn)},
+                                                                            {"flux", shown(fluxColumn)},
+                                                                            {"error", shown(errorColumn)}})
+                                          : Say("note.columns", {{"time", shown(timeColumn)}, {"flux", shown(fluxColumn)}}));
+  }
   return read;
 }
 

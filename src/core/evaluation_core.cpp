@@ -139,7 +139,8 @@ EvaluationInputs InputsInHours(const EvaluationInputs& in, const MeasurementSour
   converted.startValues[kT0] = HoursOf(source.timeSystem, in.startValues[kT0], source.dayStart);
   // The default count of the exposure's sub-samples compares it with the ingress duration in hours.
   if (!in.exposureText.empty()) {
-    converted.model.exposure = HoursOfSpan(source.timeSystem, in.model.exposure);
+    converted.model.exposure =
+        in.exposureHasUnit ? in.exposureHours : HoursOfSpan(source.timeSystem, in.model.exposure);
     if (!in.supersampleGiven)
       converted.model.supersample = DefaultSupersample(converted.model.exposure, in.ingressDuration);
   }

@@ -373,7 +373,11 @@ MeasurementPoints ReadFitsLightCurve(const std::string& fileName, long double er
   const int timeColumn = column("TIME", true);
   const int fluxColumn = column(fluxName, true);
   const int errorColumn = column(fluxName + "_ERR", true);
-  const int qualityColumn = column("QUALITY", false);
+  // TESS calls the flags QUALITY, Kepler and K2 SAP_QUALITY; a file with both has QUALITY read.
+  const int tessQuality = column("QUALITY", false);
+  const bool keplerQuality = tessQuality == 0 && column("SAP_QUALITY", false) != 0;
+  const int qualityColumn = keplerQuality ? column("SAP_QUALITY", false) : tessQuality;
+  const std::string qualityName = keplerQuality ? "SAP_QUALITY" : "QUALITY";
 
   long rows = 0;
   if (fits_get_num_rows(table, &rows, &status) != 0) fail(Say("fits.table_detail", {{"detail", CfitsioText(status)}}));
@@ -395,7 +399,7 @@ MeasurementPoints ReadFitsLightCurve(const std::string& fileName, long double er
     readColumn(fluxColumn, TDOUBLE, &nan, fluxes.data(), fluxName);
     readColumn(errorColumn, TDOUBLE, &nan, errors.data(), fluxName + "_ERR");
     long noQuality = 0;
-    if (qualityColumn != 0) readColumn(qualityColumn, TLONG, &noQuality, quality.data(), "QUALITY");
+    if (qualityColumn != 0) readColumn(qualityColumn, TLONG, &noQuality, quality.data(), qualityName);
     for (long k = 0; k < count; ++k) {
       const long long row = first + k;
       if (quality[k] != 0) {
@@ -420,7 +424,9 @@ MeasurementPoints ReadFitsLightCurve(const std::string& fileName, long double er
     }
   }
   read.notes.push_back(Say("note.fits_table", {{"flux", fluxName}, {"rows", IntegerText(rows)}}));
-  if (flagged > 0) read.notes.push_back(Say("note.fits_quality_dropped", {{"count", IntegerText(flagged)}}));
+  if (flagged > 0)
+    read.notes.push_back(Say(keplerQuality ? "note.fits_sap_quality_dropped" : "note.fits_quality_dropped",
+                             {{"count", IntegerText(flagged)}}));
   if (undefined > 0)
     read.notes.push_back(Say("note.fits_undefined_dropped", {{"count", IntegerText(undefined)}}));
   if (qualityColumn == 0) read.notes.push_back(Say("note.fits_no_quality"));

@@ -1,7 +1,7 @@
 // TESS and Kepler light curves as their pipelines (SPOC) write them: FITS files, also gzipped,
 // whose binary table extension LIGHTCURVE holds the columns TIME (days in BTJD or BKJD, from the
 // header's BJDREFI + BJDREFF and TIMEUNIT), PDCSAP_FLUX or SAP_FLUX with its _ERR column, and
-// QUALITY. Read through cfitsio.
+// the flags, QUALITY (TESS) or SAP_QUALITY (Kepler, K2). Read through cfitsio.
 #pragma once
 
 #include <string>
@@ -12,7 +12,7 @@
 // or its name ends in .fits, .fit or .fts, gzipped (.gz) or not. Never blocks, never throws.
 bool IsFitsFile(const std::string& fileName);
 
-// The light curve's points: rows with a QUALITY other than 0, and rows with a time, flux or error
+// The light curve's points: rows with flags (QUALITY, else SAP_QUALITY) other than 0, and rows with a time, flux or error
 // that is NaN (or an error that is not positive), are left out and counted in a note. Fluxes stay
 // in the file's unit (e-/s). Errors are multiplied by the factor. A gzipped file is expanded into
 // memory up to 128 MiB, a tile-compressed table (ZTABLE) through cfitsio up to the same size; the

@@ -39,6 +39,7 @@ enum class TimeSystem {
   kRjd,      // JD - 2400000
   kBtjd,     // BJD - 2457000 (TESS)
   kBkjd,     // BJD - 2454833 (Kepler)
+  kUt,       // UT clock times ("03:25:10.04", "[03:25:10.04]", ISO 8601 date-times), counted in seconds
 };
 
 // Where a data set's points came from, beyond the points themselves.
@@ -51,6 +52,14 @@ struct MeasurementSource {
   // residuals (times the magnification factor), set before the campaign.
   bool errorsFromScatter = false;
   long double scatterSigma = 0;
+  // UT time stamps with a date (ISO 8601): the first point's day (days since 1970-01-01); the
+  // times are seconds since 0 h UT of that day. Without a date the times are seconds of the first
+  // point's day, counted on over midnight.
+  bool utDateKnown = false;
+  long long utDay = 0;
+  // A file of columns with an error column: that column as the message line on the columns names
+  // it (its number, and its name in the header, "3 \"flux_err\""); empty for other files.
+  std::string errorColumn;
   // What the reader left out or skipped, one message line each (a header line, dropped rows).
   std::vector<CoreMessage> notes;
 };
@@ -81,6 +90,14 @@ struct MeasurementReadOptions {
   // 0 for the time: the default (3 or more columns: time, flux, error; 2: time, flux); 0 for the
   // error: no error column.
   int timeColumn = 0, fluxColumn = 0, errorColumn = 0;
+  // Columns named by the file's header line instead (time, flux, error; empty: the number above,
+  // or no error column when that is 0 too).
+  std::array<std::string, 3> columnNames;
+  bool ColumnsChosen() const {
+    return timeColumn != 0 || !columnNames[0].empty();
+  }
+  // The flux column holds magnitudes m (and the error column their errors): F = 10^(-0.4 m).
+  bool magnitudes = false;
   TimeSystem timeSystem = TimeSystem::kHours;
   bool timeSystemGiven = false;  // else a FITS file's header says it
   // Only points with windowFrom <= time <= windowTo (in the file's time system) are kept.
@@ -113,6 +130,10 @@ struct EvaluationInputs {
   // empty when the option was not given.
   ModelOptions model;
   std::string exposureText;
+  // An exposure given with its unit ("0.04s", "2min", "0.1h", "0.001d"): its length in hours,
+  // whatever the file's time system; without a unit it is in the file's unit.
+  bool exposureHasUnit = false;
+  long double exposureHours = 0;
   bool supersampleGiven = false;          // else chosen from the start values' ingress duration
   long double ingressDuration = 0;        // the start values' one, when the count was chosen
   std::string limbDarkeningText;

@@ -3,6 +3,7 @@
 // Shared by the readers of the three kinds of measurement file.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +41,13 @@ struct MeasurementPoints {
   std::optional<TimeSystem> timeSystem;  // a FITS header's; text files have none
   std::vector<CoreMessage> notes;
   int outsideWindow = 0;  // points left out by the time window
+  // The time column held UT time stamps (the times are seconds), with dates: the first one's day.
+  bool utStamps = false;
+  bool utDateKnown = false;
+  long long utDay = 0;
+  // A file of columns: the 1-based columns read (time, flux, error; 0: none).
+  std::array<int, 3> columnsUsed{};
+  std::string errorColumnShown;  // the error column as the note on the columns names it
 
   // Keeps a point inside the options' time window, counts one outside. Returns whether it was
   // kept; `fail` is called (and must throw) when a kept point would exceed kMaxPointCount.

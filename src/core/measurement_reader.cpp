@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "column_file_reader.h"
+#include "exponential.h"
+#include "natural_log.h"
 #include "fits_light_curve.h"
 #include "measurement_points.h"
 #include "number_text.h"
@@ -101,23 +103,45 @@ bool IsSemicolonFile(const std::string& fileName) {
 
 }  // namespace
 
+void FluxesFromMagnitudes(MeasurementPoints& read) {
+  // 10^(-0.4 m) = e^(-0.4 ln 10 m), and dF/dm = -0.4 ln 10 F: processor-independent arithmetic,
+  // like every other number of the fit.
+  const long double scale = 0.4L * NaturalLog(10);
+  for (MeasurementPoints::Point& point : read.points) {
+    const long double flux = Exponential(-scale * point.flux);
+    if (read.hasErrors) point.error = scale * flux * point.error;
+    point.flux = flux;
+  }
+}
+
 MeasurementFile ReadMeasurementFile(const std::string& fileName, long double errorMagnificationFactor,
                                     const MeasurementReadOptions& options) {
   MeasurementPoints read;
   if (IsFitsFile(fileName)) {
     read = ReadFitsLightCurve(fileName, errorMagnificationFactor, options);
   } else if (IsSemicolonFile(fileName)) {
-    if (options.timeColumn != 0)
+    if (options.ColumnsChosen())
       throw MeasurementFileError(fileName, 0, Say("reader.columns_for_semicolon_file"));
     read = ReadSemicolonFile(fileName, errorMagnificationFactor, options);
   } else {
     read = ReadColumnFile(fileName, errorMagnificationFactor, options);
   }
 
+  if (options.magnitudes) FluxesFromMagnitudes(read);
+
   MeasurementFile file;
   MeasurementSource& source = file.source;
   source.timeSystem = options.timeSystemGiven || !read.timeSystem ? options.timeSystem : *read.timeSystem;
+  if (read.utStamps) {
+    // UT time stamps are seconds whatever the file says (the reader refused other systems).
+    source.timeSystem = TimeSystem::kUt;
+    source.utDateKnown = read.utDateKnown;
+    source.utDay = read.utDay;
+  }
   source.notes = read.notes;
+  source.errorColumn = read.errorColumnShown;
+  if (options.magnitudes)
+    source.notes.push_back(Say(read.hasErrors ? "note.magnitudes_with_errors" : "note.magnitudes"));
   if (read.outsideWindow > 0)
     source.notes.push_back(Say("note.outside_window", {{"count", IntegerText(read.outsideWindow)}}));
   source.errorsFromScatter = !read.hasErrors;

@@ -3,8 +3,9 @@
 //   - columns separated by commas, tabs or blanks, with comment lines and one header line
 //     (column_file_reader.h);
 //   - TESS and Kepler light-curve FITS files (fits_light_curve.h).
-// Every kind then goes the same way: points outside the time window are left out, the times become
-// hours in the file's time system (time_system.h), and a file without an error column is marked so
+// Every kind then goes the same way: points outside the time window are left out, magnitudes become
+// fluxes (--magnitudes), the times become hours in the file's time system (time_system.h; UT time
+// stamps are the system ut whatever --time says), and a file without an error column is marked so
 // that the errors come from the scatter (ScatterErrors in the evaluation core).
 #pragma once
 
@@ -38,6 +39,10 @@ struct MeasurementFile {
 };
 MeasurementFile ReadMeasurementFile(const std::string& fileName, long double errorMagnificationFactor,
                                     const MeasurementReadOptions& options = {});
+
+// Fluxes from magnitudes m: F = 10^(-0.4 m), and their errors sigmaF = 0.4 ln10 F sigmaM (the
+// errors only where the points have errors of their own).
+void FluxesFromMagnitudes(MeasurementPoints& read);
 
 // A number for a message line: six significant digits, "." as decimal separator.
 std::string ShortNumberText(long double x);

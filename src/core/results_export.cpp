@@ -10,6 +10,7 @@
 #include "evaluation_core.h"
 #include "number_text.h"
 #include "results_report.h"
+#include "time_stamps.h"
 #include "time_system.h"
 #include "windows1252.h"
 
@@ -99,7 +100,8 @@ std::string JsonPerParameter(Value value) {
 }
 
 // How the file's times and errors were taken, when not as hours with an error column:
-// ,"time":{"system":"jd","dayStart":..,"t0":{statistics in the file's system}} and
+// ,"time":{"system":"jd","dayStart":..,["date":"YYYY-MM-DD" for dated UT stamps,]"t0":{statistics in
+// the file's system}} and
 // ,"fluxErrors":{"source":"scatter","sigma":..}; nothing otherwise.
 std::string MeasurementSourceJson(const DataSet& data, const CampaignResults& r) {
   const MeasurementSource& source = data.source;
@@ -113,6 +115,8 @@ std::string MeasurementSourceJson(const DataSet& data, const CampaignResults& r)
     auto in = [&](long double hours) { return TimeOfHours(system, hours, source.dayStart); };
     j += "," + Key("time") + "{" + Key("system") + JsonString(TimeSystemKey(system));
     j += "," + Key("dayStart") + JsonNumber(source.dayStart);
+    // UT stamps with a date: the day their seconds are counted from.
+    if (system == TimeSystem::kUt && source.utDateKnown) j += "," + Key("date") + JsonString(DateText(source.utDay));
     j += "," + Key("t0") +
          JsonStatistics(in(r.parameterMeans[kT0]), SpanOfHours(system, r.parameterSpreads[kT0]),
                         {in(q.median), in(q.p16), in(q.p84)});

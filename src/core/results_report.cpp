@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "measurement_reader.h"
 #include "time_system.h"
 
 namespace {
@@ -89,6 +90,9 @@ ResultsReport BuildReport(const EvaluationInputs& inputs, const DataSet& data, c
   report.factorText = inputs.errorMagnificationText;
   if (!inputs.exposureText.empty()) {
     report.exposureText = inputs.exposureText;
+    // Given with its unit: also in the file's unit, as every other time of the report.
+    if (inputs.exposureHasUnit)
+      report.exposureText += " = " + ShortNumberText(SpanOfHours(data.source.timeSystem, inputs.exposureHours));
     report.exposureUnit = SpanUnit(data.source.timeSystem);
     report.supersample = inputs.model.supersample;
     report.supersampleChosen = !inputs.supersampleGiven;
@@ -99,6 +103,17 @@ ResultsReport BuildReport(const EvaluationInputs& inputs, const DataSet& data, c
   report.u2 = inputs.model.u2;
   report.source = data.source;
   report.noise = results.noise;
+  if (direct != nullptr && direct->Ok() && !data.source.errorsFromScatter && !data.source.errorColumn.empty()) {
+    int free = 0;
+    for (int j = 1; j <= kParameterCount; ++j) free += ParameterFree(inputs, j) ? 1 : 0;
+    if (data.pointCount > free) {
+      const long double reduced = direct->chi2 / (data.pointCount - free);
+      if (reduced < kErrorColumnChi2Low || reduced > kErrorColumnChi2High) {
+        report.errorColumnDoubted = data.source.errorColumn;
+        report.directReducedChi2 = reduced;
+      }
+    }
+  }
   if (results.statisticsFitCount <= 0) return report;
 
   const ParameterVector& mean = results.parameterMeans;

@@ -23,6 +23,9 @@ long double ReducedChi2(const DataSet& data, const ParameterVector& means,
 // campaign spreads, a correlation of two free parameters beyond this in magnitude.
 constexpr long double kUnderstatedFactor = 3;
 constexpr long double kStrongCorrelation = 0.99L;
+// The reduced chi² of the direct fit outside which a file's error column cannot hold the errors of
+// its fluxes (they would be 4.5 times too large or too small).
+constexpr long double kErrorColumnChi2Low = 0.05L, kErrorColumnChi2High = 20;
 
 // What the direct fit shows about campaign spreads that understate the uncertainty: the free
 // parameters whose covariance error exceeds kUnderstatedFactor times their spread (with at least
@@ -76,6 +79,11 @@ struct ResultsReport {
   std::vector<ReportRow> rows;
   long double reducedChi2 = 0;
   std::optional<WeakDetermination> weak;  // only with a direct fit given
+  // A file of columns whose error column the direct fit's reduced chi² (outside kErrorColumnChi2Low
+  // .. kErrorColumnChi2High) shows to be no errors: that column (MeasurementSource::errorColumn)
+  // and the reduced chi²; empty otherwise.
+  std::string errorColumnDoubted;
+  long double directReducedChi2 = 0;
 };
 
 // The report of a finished campaign whose statistics are computed.

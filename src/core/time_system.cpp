@@ -28,6 +28,7 @@ constexpr SystemInfo kSystems[] = {
     {TimeSystem::kRjd, "rjd", "RJD", 24, 0.5L, true},
     {TimeSystem::kBtjd, "btjd", "BTJD", 24, 0.5L, true},
     {TimeSystem::kBkjd, "bkjd", "BKJD", 24, 0.5L, true},
+    {TimeSystem::kUt, "ut", "UT", 1.0L / 3600, 0, false},
 };
 
 const SystemInfo& Info(TimeSystem system) {
@@ -82,6 +83,7 @@ long double HoursOfSpan(TimeSystem system, long double span) {
 
 std::string SpanUnit(TimeSystem system) {
   if (IsDayBased(system)) return "d";
+  if (system == TimeSystem::kUt) return "s";  // UT clock times are counted in seconds
   return TimeSystemKey(system);
 }
 

@@ -11,7 +11,7 @@
 
 #include "inputs_and_data.h"
 
-// The system named as on the command line (h, min, s, d, jd, mjd, rjd, btjd, bkjd); none for any
+// The system named as on the command line (h, min, s, d, jd, mjd, rjd, btjd, bkjd, ut); none for any
 // other text.
 std::optional<TimeSystem> TimeSystemNamed(const std::string& name);
 // The command line's name ("jd") and the name shown in reports and plots ("JD").
@@ -31,7 +31,7 @@ long double TimeOfHours(TimeSystem system, long double hours, long double daySta
 long double SpanOfHours(TimeSystem system, long double hours);
 // A span of the system's unit (days for a day-based system) in hours.
 long double HoursOfSpan(TimeSystem system, long double span);
-// The unit of a span: "h", "min", "s", or "d" for a day-based system.
+// The unit of a span: "h", "min", "s" (also for UT clock times), or "d" for a day-based system.
 std::string SpanUnit(TimeSystem system);
 
 // The day the hours of a day-based system count from: its label and day start, "JD 2457926.5".

@@ -13,6 +13,8 @@
 #include "parameter_names.h"
 #include "input_echo.h"
 #include "message_catalogue.h"
+
+#include "time_stamps.h"
 #include "time_system.h"
 
 namespace {
@@ -69,7 +71,7 @@ std::vector<FigureTick> Ticks(bool xAxis, const FigureScale& s) {
 
 // The value with the decimals a time system's unit deserves.
 std::string TimeText(TimeSystem system, long double value) {
-  const char* format = IsDayBased(system) ? "%.6Lf" : system == TimeSystem::kSeconds ? "%.1Lf"
+  const char* format = IsDayBased(system) ? "%.6Lf" : (system == TimeSystem::kSeconds || system == TimeSystem::kUt) ? "%.1Lf"
                                                     : system == TimeSystem::kMinutes ? "%.3Lf"
                                                                                      : "%.5Lf";
   return Printed(format, value);
@@ -98,6 +100,7 @@ double FigureScale::Y(long double y) const {
 }
 
 std::string DayStartDate(const MeasurementSource& source) {
+  if (source.timeSystem == TimeSystem::kUt) return source.utDateKnown ? DateText(source.utDay) : "";
   long double offset = 0;
   if (!JdOffset(source.timeSystem, offset)) return "";
   // The civil date of a Julian day number (Fliegel and Van Flandern), at 0 h UT of that day.

@@ -97,7 +97,7 @@ const std::vector<CatalogueEntry> kEntries = {
     {"cli.figure_ending", "{value} endet weder auf .png noch auf .svg oder .pdf"},
     {"cli.picture_ending", "{value} endet weder auf .gif noch auf .png"},
     {"cli.factor_zero", "{value} ist 0 oder nicht endlich"},
-    {"cli.time_unknown", "{value} ist keines von h, min, s, d, jd, mjd, rjd, btjd, bkjd"},
+    {"cli.time_unknown", "{value} ist keines von h, min, s, d, jd, mjd, rjd, btjd, bkjd, ut"},
     {"cli.flux_unknown", "{value} ist weder pdcsap noch sap"},
     {"cli.method_unknown", "{value} ist keines der Verfahren mc, ar, permutation"},
     {"cli.language_unknown", "{value} ist keine der Sprachen {known}"},
@@ -160,17 +160,22 @@ const std::vector<CatalogueEntry> kEntries = {
     {"usage.columns", "--columns T,F[,E]"},
     {"help.columns",
      "Spalten von Zeit, Fluss und Fehler (ab 1) einer Datei mit Komma,\nTabulator oder Leerzeichen; "
-     "ohne: 3 Spalten Zeit, Fluss, Fehler;\n2 Spalten Zeit, Fluss, Fehler aus der Streuung"},
+     "ohne: 3 Spalten Zeit, Fluss, Fehler;\n2 Spalten Zeit, Fluss, Fehler aus der Streuung; statt einer "
+     "Nummer\nauch der Name der Spalte in der Kopfzeile (--columns TIME,FLUX,ERR)"},
     {"usage.time", "--time EINHEIT"},
     {"help.time",
      "Zeitsystem der Messdatei: h (Vorgabe), min, s, d, jd,\nmjd (JD-2400000.5), rjd (JD-2400000), btjd (BJD-2457000),\n"
-     "bkjd (BJD-2454833); --t0 und --window in demselben System"},
+     "bkjd (BJD-2454833), ut (UT-Zeitstempel hh:mm:ss.sss, [hh:mm:ss.sss]\noder ISO 8601, in s; "
+     "erkannt auch ohne --time); --t0 und --window\nin demselben System"},
     {"usage.window", "--window T1,T2"},
     {"help.window",
      "nur die Punkte mit T1 <= Zeit <= T2 (im Zeitsystem der Datei)"},
     {"usage.flux", "--flux pdcsap|sap"},
     {"help.flux",
      "Flussspalte einer FITS-Lichtkurve: PDCSAP_FLUX (Vorgabe) oder SAP_FLUX"},
+    {"usage.magnitudes", "--magnitudes"},
+    {"help.magnitudes",
+     "die Flussspalte hält Magnituden m: Fluss F = 10^(-0.4 m),\nFehler 0.4 ln10 F sigma(m)"},
     {"usage.vary_slope", "--vary-slope j|n"},
     {"help.vary_slope",
      "lineare Änderung variieren (Vorgabe j)"},
@@ -179,7 +184,8 @@ const std::vector<CatalogueEntry> kEntries = {
      "quadratische Änderung variieren (Vorgabe j)"},
     {"usage.exposure", "--exposure E"},
     {"help.exposure",
-     "Belichtungszeit jedes Messpunkts (in h, wie die Zeiten): das Modell wird\nüber die Belichtung gemittelt"},
+     "Belichtungszeit jedes Messpunkts (ohne Einheit in der Einheit der Zeiten;\nmit Einheit: 0.04s, 2min, 0.1h, "
+     "0.001d): das Modell wird\nüber die Belichtung gemittelt"},
     {"usage.supersample", "--supersample K"},
     {"help.supersample",
      "Anzahl der Zeitpunkte je Belichtung (ungerade, höchstens 1001;\nVorgabe: aus der Belichtungszeit und der Eintrittsdauer der\nStartwerte)"},

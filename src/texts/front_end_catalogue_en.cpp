@@ -87,7 +87,7 @@ const std::vector<CatalogueEntry> kEntries = {
     {"cli.figure_ending", "{value} ends neither in .png nor in .svg or .pdf"},
     {"cli.picture_ending", "{value} ends neither in .gif nor in .png"},
     {"cli.factor_zero", "{value} is 0 or not finite"},
-    {"cli.time_unknown", "{value} is none of h, min, s, d, jd, mjd, rjd, btjd, bkjd"},
+    {"cli.time_unknown", "{value} is none of h, min, s, d, jd, mjd, rjd, btjd, bkjd, ut"},
     {"cli.flux_unknown", "{value} is neither pdcsap nor sap"},
     {"cli.method_unknown", "{value} is none of the methods mc, ar, permutation"},
     {"cli.language_unknown", "{value} is none of the languages {known}"},
@@ -143,21 +143,28 @@ const std::vector<CatalogueEntry> kEntries = {
     {"usage.columns", "--columns T,F[,E]"},
     {"help.columns",
      "columns of time, flux and error (from 1) of a file with comma,\ntab or blank; "
-     "without: 3 columns time, flux, error;\n2 columns time, flux, errors from the scatter"},
+     "without: 3 columns time, flux, error;\n2 columns time, flux, errors from the scatter; instead of a "
+     "number\nalso the column's name in the header line (--columns TIME,FLUX,ERR)"},
     {"usage.time", "--time UNIT"},
     {"help.time",
      "time system of the measurement file: h (default), min, s, d, jd,\nmjd (JD-2400000.5), rjd (JD-2400000), "
-     "btjd (BJD-2457000),\nbkjd (BJD-2454833); --t0 and --window in the same system"},
+     "btjd (BJD-2457000),\nbkjd (BJD-2454833), ut (UT time stamps hh:mm:ss.sss, [hh:mm:ss.sss]\nor ISO 8601, in s; "
+     "recognised also without --time); --t0 and --window\nin the same system"},
     {"usage.window", "--window T1,T2"},
     {"help.window", "only the points with T1 <= time <= T2 (in the file's time system)"},
     {"usage.flux", "--flux pdcsap|sap"},
     {"help.flux", "flux column of a FITS light curve: PDCSAP_FLUX (default) or SAP_FLUX"},
+    {"usage.magnitudes", "--magnitudes"},
+    {"help.magnitudes",
+     "the flux column holds magnitudes m: flux F = 10^(-0.4 m),\nerror 0.4 ln10 F sigma(m)"},
     {"usage.vary_slope", "--vary-slope y|n"},
     {"help.vary_slope", "vary the linear change (default y)"},
     {"usage.vary_quadratic", "--vary-quadratic y|n"},
     {"help.vary_quadratic", "vary the quadratic change (default y)"},
     {"usage.exposure", "--exposure E"},
-    {"help.exposure", "exposure time of each measurement point (in h, like the times): the model is\naveraged over the exposure"},
+    {"help.exposure",
+     "exposure time of each measurement point (without a unit in the unit of the times;\nwith a unit: 0.04s, 2min, 0.1h, "
+     "0.001d): the model is\naveraged over the exposure"},
     {"usage.supersample", "--supersample K"},
     {"help.supersample",
      "number of time points per exposure (odd, at most 1001;\ndefault: from the exposure time and the ingress duration of "

@@ -6,6 +6,7 @@
 #include "number_text.h"
 #include "parameter_names.h"
 #include "text_file.h"
+#include "time_stamps.h"
 #include "time_system.h"
 
 std::vector<std::string> EchoLines(const EvaluationInputs& in) {
@@ -79,6 +80,9 @@ std::string TimeAxisTitle(const MeasurementSource& source) {
 
 std::string TimeSystemLine(const MeasurementSource& source) {
   if (source.timeSystem == TimeSystem::kHours) return "";
+  if (source.timeSystem == TimeSystem::kUt)
+    return source.utDateKnown ? Text(Say("report.time_system_ut_date", {{"date", DateText(source.utDay)}}))
+                              : Text(Say("report.time_system_ut"));
   if (!IsDayBased(source.timeSystem))
     return Text(Say("report.time_system", {{"system", TimeSystemLabel(source.timeSystem)}}));
   return Text(Say("report.time_system_since", {{"system", TimeSystemLabel(source.timeSystem)}, {"day", DayText(source)}}));

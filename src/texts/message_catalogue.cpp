@@ -28,6 +28,7 @@ const std::vector<CatalogueEntry> kEntries = {
      "Die Randverdunkelung ergibt auf einem Teil der Scheibe eine negative Helligkeit."},
     // The same checks of a command-line option's value, after the option's name.
     {"option.exposure_not_positive", "{value} ist nicht größer als 0 oder nicht endlich"},
+    {"option.duration_invalid", "{problem}"},
     {"option.supersample_even", "{value} ist gerade"},
     {"option.supersample_too_large", "{value} ist größer als {most}"},
     {"option.limb_darkening_not_finite", "{value} ist nicht endlich"},
@@ -77,6 +78,15 @@ const std::vector<CatalogueEntry> kEntries = {
     {"report.weak.many.errors",
      "Hinweis: die Streuungen von {names} unterschätzen die Unsicherheit (Fehler des direkten Fits über 3 × "
      "Streuung)."},
+    // The direct fit's reduced chi² shows that a file's error column holds no errors of its fluxes.
+    {"report.error_column_too_large",
+     "Hinweis: chi²(reduziert) des direkten Fits = {chi2}: Spalte {column} ist viel größer als die Streuung und "
+     "kann nicht der Fehler der Flüsse sein; ohne Fehlerspalte (--columns ZEIT,FLUSS) kommen die Fehler aus der "
+     "Streuung, oder die Spalte berichtigen."},
+    {"report.error_column_too_small",
+     "Hinweis: chi²(reduziert) des direkten Fits = {chi2}: Spalte {column} ist viel kleiner als die Streuung und "
+     "kann nicht der Fehler der Flüsse sein; ohne Fehlerspalte (--columns ZEIT,FLUSS) kommen die Fehler aus der "
+     "Streuung, oder die Spalte berichtigen."},
     {"report.weak.many.correlation",
      "Hinweis: die Streuungen von {names} unterschätzen die Unsicherheit; {first} und {second} korrelieren "
      "zu {correlation}: {hold} festhalten."},
@@ -138,6 +148,18 @@ const std::vector<CatalogueEntry> kEntries = {
     {"reader.time_not_finite_in_hours", "Zeit des {point}. Punktes ist in Stunden nicht endlich"},
     {"column.only_one", "nur eine Spalte; gebraucht werden Zeit und Fluss"},
     {"column.second_header", "{items}; nur eine Kopfzeile vor dem ersten Punkt wird übersprungen (Zeile {header})"},
+    {"column.name_ambiguous", "die Kopfzeile nennt die Spalte {name} mehrmals; ihre Namen: {names}"},
+    {"column.name_missing", "die Kopfzeile nennt keine Spalte {name}; ihre Namen: {names}"},
+    {"column.no_header", "keine Kopfzeile nennt die Spalte {name}: die Datei hat keine Zeile aus Namen vor ihren Punkten"},
+    {"column.names_same_column", "die Namen von --columns treffen dieselbe Spalte; die Namen der Kopfzeile: {names}"},
+    {"column.time_not_a_stamp", "Spalte {column} (Zeit) ist kein UT-Zeitstempel wie die des ersten Punktes: {problem}"},
+    {"column.stamp_without_date",
+     "Spalte {column} (Zeit) ist ein Zeitstempel ohne Datum: {text}; der des ersten Punktes (Zeile {first}) hat eines"},
+    {"column.stamp_with_date",
+     "Spalte {column} (Zeit) ist ein Zeitstempel mit Datum: {text}; der des ersten Punktes (Zeile {first}) hat keines"},
+    {"column.stamps_in_other_system",
+     "Spalte {column} (Zeit) hält UT-Zeitstempel ({text}), --time sagt aber {system}; UT-Zeitstempel werden in "
+     "Sekunden gezählt (--time ut oder ohne --time)"},
     {"column.time_missing", "Spalte {column} (Zeit) fehlt: die Zeile hat nur {count} Spalten"},
     {"column.flux_missing", "Spalte {column} (Fluss) fehlt: die Zeile hat nur {count} Spalten"},
     {"column.error_missing", "Spalte {column} (Flussfehler) fehlt: die Zeile hat nur {count} Spalten"},
@@ -208,6 +230,13 @@ const std::vector<CatalogueEntry> kEntries = {
     {"note.outside_window", "{count} Punkte außerhalb des Zeitfensters weggelassen"},
     {"note.fits_table", "FITS-Lichtkurve, Tabelle LIGHTCURVE, Spalten TIME, {flux}, {flux}_ERR: {rows} Zeilen"},
     {"note.fits_quality_dropped", "{count} Zeilen mit QUALITY ungleich 0 weggelassen"},
+    {"note.fits_sap_quality_dropped", "{count} Zeilen mit SAP_QUALITY ungleich 0 weggelassen"},
+    {"note.columns", "Spalten: Zeit {time}, Fluss {flux}, keine Fehlerspalte"},
+    {"note.columns_with_error", "Spalten: Zeit {time}, Fluss {flux}, Fehler {error}"},
+    {"note.preamble_line_skipped", "Zeile {from} vor der Kopfzeile übersprungen"},
+    {"note.preamble_skipped", "Zeilen {from} bis {to} vor der Kopfzeile übersprungen"},
+    {"note.magnitudes", "Flüsse aus Magnituden: F = 10^(-0.4 m)"},
+    {"note.magnitudes_with_errors", "Flüsse aus Magnituden: F = 10^(-0.4 m), Fehler 0.4 ln10 F sigma(m)"},
     {"note.fits_undefined_dropped", "{count} Zeilen mit NaN (oder Fehler nicht positiv) weggelassen"},
     {"note.fits_no_quality", "keine Spalte QUALITY: keine Zeile nach Qualität weggelassen"},
     // The result file's echo of the inputs, as the window's prompts ask for them.
@@ -232,6 +261,8 @@ const std::vector<CatalogueEntry> kEntries = {
     {"axis.time_since", "h seit {day}"},
     {"report.time_system", "Zeiten der Messdatei in {system}, gerechnet in h"},
     {"report.time_system_since", "Zeiten der Messdatei in {system}, gerechnet in h seit {day}"},
+    {"report.time_system_ut", "Zeiten der Messdatei in UT, s seit 0 h UT des ersten Punktes, gerechnet in h"},
+    {"report.time_system_ut_date", "Zeiten der Messdatei in UT, s seit 0 h UT am {date}, gerechnet in h"},
     // Lists: "a und b", "a, b und c".
     {"list.comma", "{rest}, {next}"},
     {"list.and", "{rest} und {last}"},

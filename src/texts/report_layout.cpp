@@ -115,6 +115,9 @@ void AddHeaderLines(std::vector<std::string>& lines, const ResultsReport& r, con
 
 void AddHintLines(std::vector<std::string>& lines, const ResultsReport& r, const std::string& indent) {
   for (const std::string& line : NoiseHintLines(r.noise)) lines.push_back(indent + line);
+  if (!r.errorColumnDoubted.empty())
+    lines.push_back(indent + Text(Say(r.directReducedChi2 < 1 ? "report.error_column_too_large" : "report.error_column_too_small",
+                                      {{"chi2", ShortNumberText(r.directReducedChi2)}, {"column", r.errorColumnDoubted}})));
 }
 
 }  // namespace

@@ -3,10 +3,14 @@
 // options.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "batch_options.h"
+#include "evaluation_core.h"
+#include "time_stamps.h"
 
 namespace {
 
@@ -119,6 +123,101 @@ TEST(BatchOptions, AFlagGivenAValueIsToldItTakesNone) {
   });
   // A value given with "=" to an option that takes one is its value.
   EXPECT_EQ(ParseBatchOptions(WithFile({"--count=7"})).inputs.variationCount, 7);
+}
+
+}  // namespace
+
+namespace {
+
+// --columns takes numbers, names of the header line, or both; the forms refused before stay refused
+// with their message.
+TEST(BatchOptions, ColumnsByNumberOrByTheHeadersNames) {
+  struct Case {
+    std::string text;
+    int time, flux, error;
+    std::array<std::string, 3> names;
+  } cases[] = {
+      {"1,2,3", 1, 2, 3, {"", "", ""}},
+      {"TIME,FLUX,ERR", 0, 0, 0, {"TIME", "FLUX", "ERR"}},
+      {"Time (UT),Signal", 0, 0, 0, {"Time (UT)", "Signal", ""}},
+      {" timeInfo , signal-target ", 0, 0, 0, {"timeInfo", "signal-target", ""}},
+      {"2,signal,4", 2, 0, 4, {"", "signal", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const BatchOptions o = ParseBatchOptions(WithFile({"--columns", c.text}));
+    EXPECT_EQ(o.inputs.read.timeColumn, c.time);
+    EXPECT_EQ(o.inputs.read.fluxColumn, c.flux);
+    EXPECT_EQ(o.inputs.read.errorColumn, c.error);
+    EXPECT_EQ(o.inputs.read.columnNames, c.names);
+  }
+  const std::string form = " hat nicht die Form ZEIT,FLUSS oder ZEIT,FLUSS,FEHLER (Spaltennummern ab 1, zum "
+                           "Beispiel 1,2,3)";
+  ExpectRefusals({
+      {WithFile({"--columns", "1"}), "--columns: \"1\"" + form},
+      {WithFile({"--columns", "a,b,c,d"}), "--columns: \"a,b,c,d\"" + form},
+      {WithFile({"--columns", "a,,c"}), "--columns: \"a,,c\"" + form},
+      {WithFile({"--columns", "1.5,2"}), "--columns: \"1.5,2\"" + form},
+      {WithFile({"--columns", "-1,2"}), "--columns: \"-1,2\"" + form},
+      {WithFile({"--columns", "12345,2"}), "--columns: \"12345,2\"" + form},
+      {WithFile({"--columns", "0,2"}), "--columns: \"0,2\": Spalten werden ab 1 gezählt"},
+      {WithFile({"--columns", "flux,FLUX"}), "--columns: \"flux,FLUX\" nennt eine Spalte zweimal"},
+      {WithFile({"--columns", "2,2"}), "--columns: \"2,2\" nennt eine Spalte zweimal"},
+  });
+}
+
+// A duration with its unit is hours for the fit whatever the file's unit; a bare number keeps its
+// meaning (the file's unit, converted once the file is read).
+TEST(BatchOptions, ExposureMayCarryItsUnit) {
+  struct Case {
+    std::string text;
+    long double hours;
+  } cases[] = {
+      {"0.04s", 0.04L / 3600}, {"2min", 2.0L / 60}, {"0.1h", 0.1L}, {"0.001d", 0.024L}, {"40 ms", 0.04L / 3600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const BatchOptions o = ParseBatchOptions(WithFile({"--exposure", c.text}));
+    EXPECT_TRUE(o.inputs.exposureHasUnit);
+    EXPECT_EQ(o.inputs.exposureText, c.text);
+    // One rounding of the exact quotient: within half an ulp of the long double quotient above.
+    EXPECT_LE(std::fabs(o.inputs.exposureHours - c.hours), c.hours * 1.1e-19L);
+  }
+  const BatchOptions bare = ParseBatchOptions(WithFile({"--exposure", "0.5"}));
+  EXPECT_FALSE(bare.inputs.exposureHasUnit);
+  EXPECT_EQ(bare.inputs.model.exposure, 0.5L);
+  long double none = 0;
+  ExpectRefusals({
+      {WithFile({"--exposure", "0s"}), "--exposure: \"0s\" ist nicht größer als 0 oder nicht endlich"},
+      {WithFile({"--exposure", "-1s"}),
+       "--exposure: " + ParseDuration("-1s", TimeUnit::kHour, TimeUnit::kHour, none)},
+      {WithFile({"--exposure", "0,04s"}),
+       "--exposure: " + ParseDuration("0,04s", TimeUnit::kHour, TimeUnit::kHour, none)},
+      {WithFile({"--exposure", "abc"}), "--exposure: \"abc\" ist keine Zahl"},
+  });
+}
+
+// The model's exposure in hours once the file's time system is known: with a unit the same length
+// in every system, a bare number in the file's unit as before.
+TEST(BatchOptions, ExposureReachesTheModelInHoursForEveryTimeSystem) {
+  struct Case {
+    std::string text;
+    TimeSystem system;
+    long double hours;
+  } cases[] = {
+      {"36s", TimeSystem::kHours, 0.01L}, {"36s", TimeSystem::kSeconds, 0.01L}, {"36s", TimeSystem::kJd, 0.01L},
+      {"36s", TimeSystem::kUt, 0.01L},    {"0.6min", TimeSystem::kBtjd, 0.01L},
+      {"0.01", TimeSystem::kHours, 0.01L}, {"36", TimeSystem::kSeconds, 36.0L / 3600},
+      {"36", TimeSystem::kUt, 36.0L / 3600}, {"0.5", TimeSystem::kJd, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " " + std::to_string(static_cast<int>(c.system)));
+    const BatchOptions o = ParseBatchOptions(WithFile({"--exposure", c.text}));
+    MeasurementSource source;
+    source.timeSystem = c.system;
+    const EvaluationInputs hours = InputsInHours(o.inputs, source);
+    EXPECT_LE(std::fabs(hours.model.exposure - c.hours), c.hours * 4e-19L);
+  }
 }
 
 }  // namespace

@@ -449,6 +449,13 @@ TEST(FigureTitle, DateOfTheDayTheHoursCountFrom) {
     source.dayStart = c.dayStart;
     EXPECT_EQ(DayStartDate(source), c.date) << static_cast<double>(c.dayStart);
   }
+  // UT stamps: the date of ISO date-times (days since 1970-01-01), none for clock times alone.
+  MeasurementSource ut;
+  ut.timeSystem = TimeSystem::kUt;
+  ut.utDay = 19723;  // 54 years of 365 days and 13 leap days after 1970-01-01
+  EXPECT_EQ(DayStartDate(ut), "");
+  ut.utDateKnown = true;
+  EXPECT_EQ(DayStartDate(ut), "2024-01-01");
 }
 
 }  // namespace

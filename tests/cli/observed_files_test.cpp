@@ -9,6 +9,8 @@
 #include <QJsonObject>
 
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -82,7 +84,8 @@ TEST(ObservedFiles, JulianDatesWithAHeaderAndNoErrors) {
                                         "--v", "10", "--p", "0.7", "--rp", "0.07", "--fp", "0.39",
                                         "--fits", "fits.csv"}));
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "eclipsefit: Datei \"ereignis.txt\": Kopfzeile (Zeile 2) übersprungen: \"JD flux\"\n");
+  EXPECT_EQ(run.err, "eclipsefit: Datei \"ereignis.txt\": Kopfzeile (Zeile 2) übersprungen: \"JD flux\"\n"
+                     "eclipsefit: Datei \"ereignis.txt\": Spalten: Zeit 1 \"JD\", Fluss 2 \"flux\", keine Fehlerspalte\n");
   const QJsonObject json = JsonOf(run);
   EXPECT_EQ(json["inputs"].toObject()["points"].toInt(), 2000);
   ExpectTruthFound(json, {"jd", dayStart, dayStart + 21.33336L / 24, 0.01L});
@@ -105,7 +108,8 @@ TEST(ObservedFiles, JulianDatesWithAHeaderAndNoErrors) {
   // The result file tells the system, the header and the errors' origin.
   const std::string result = ReadBytes("res.txt");
   for (const char* line : {"Zeiten der Messdatei in JD, gerechnet in h seit JD 2457926.5\r\n",
-                           "Kopfzeile (Zeile 2) \xFC" "bersprungen: \"JD flux\"\r\n",
+                           "Kopfzeile (Zeile 2) \xFC" "bersprungen: \"JD flux\"\r\n"
+                           "Spalten: Zeit 1 \"JD\", Fluss 2 \"flux\", keine Fehlerspalte\r\n",
                            "Flussfehler aus der Streuung: sigma = "})
     EXPECT_NE(result.find(line), std::string::npos) << line;
 }
@@ -151,6 +155,114 @@ TEST(ObservedFiles, ReducedJulianDatesWithAWindow) {
   ExpectTruthFound(json, {"rjd", dayStart, 57927, 0});
   EXPECT_NE(run.err.find(std::to_string(800 - inside) + " Punkte außerhalb des Zeitfensters weggelassen"),
             std::string::npos) << run.err;
+}
+
+// A clock time "hh:mm:ss.ssss" of hours since 0 h, modulo a day.
+std::string ClockTime(long double hours) {
+  long double seconds = hours * 3600;
+  while (seconds >= 86400) seconds -= 86400;
+  const long long tenths = std::llround(seconds * 10000);
+  const long long whole = tenths / 10000;
+  return Formatted("%02.0Lf", static_cast<long double>(whole / 3600)) + ":" +
+         Formatted("%02.0Lf", static_cast<long double>(whole / 60 % 60)) + ":" +
+         Formatted("%02.0Lf", static_cast<long double>(whole % 60)) + "." +
+         Formatted("%04.0Lf", static_cast<long double>(tenths % 10000));
+}
+
+// A video-timing CSV as a Tangra-like program writes it (frame number, UT stamp, signal,
+// background), over midnight: read with nothing but the columns' names, t0 found in seconds of the
+// first point's day, the exposure given in seconds.
+TEST(ObservedFiles, VideoTimingCsvWithUtStampsOverMidnight) {
+  const TemporaryDirectory directory;
+  const SyntheticCurve c = MakeCurve(SampleEclipse(24.05L), 0, 1000, 0.25L, 0.01L);
+  std::string bytes = "FrameNo,Time (UT),Signal,Background\n";
+  for (std::size_t i = 0; i < c.hours.size(); ++i)
+    bytes += std::to_string(i + 1) + "," + ClockTime(c.hours[i]) + "," + Formatted("%.6Lf", c.fluxes[i]) + ",31\n";
+  WriteBytes("video.csv", bytes);
+  for (const char* columns : {"Time (UT),Signal", "2,3"}) {
+    SCOPED_TRACE(columns);
+    const ProgramResult run = RunProgramUnder(
+        ECLIPSEFIT_EXECUTABLE, Arguments({"--batch", "video.csv", "--columns", columns, "--t0", "86590", "--v",
+                                          "10", "--p", "0.7", "--rp", "0.07", "--fp", "0.39", "--exposure", "0.04s"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const QJsonObject json = JsonOf(run);
+    const QJsonObject time = json["time"].toObject();
+    EXPECT_EQ(time["system"].toString().toStdString(), "ut");
+    EXPECT_FALSE(time.contains("date"));
+    const QJsonObject t0 = time["t0"].toObject();
+    const double mean = t0["mean"].toDouble(), spread = t0["spread"].toDouble();
+    EXPECT_GT(spread, 0);
+    EXPECT_LT(std::fabs(mean - 24.05 * 3600), 4 * spread) << mean << " ± " << spread;
+    // The exposure reaches the model in hours: 0.04 s.
+    EXPECT_NEAR(json["inputs"].toObject()["exposure"].toObject()["length"].toDouble(), 0.04 / 3600, 1e-15);
+    const std::string result = ReadBytes("videores.txt");
+    for (const char* line : {"Zeiten der Messdatei in UT, s seit 0 h UT des ersten Punktes, gerechnet in h\r\n",
+                             "Belichtungszeit = 0.04s\r\n"})
+      EXPECT_NE(result.find(line), std::string::npos) << line;
+    std::remove("videores.txt");
+  }
+}
+
+// ISO 8601 date-times: the date is kept for the JSON and the figure.
+TEST(ObservedFiles, IsoDateTimesKeepTheirDate) {
+  const TemporaryDirectory directory;
+  const SyntheticCurve c = MakeCurve(SampleEclipse(12.5L), 0, 600, 0.25L, 0.01L);
+  std::string bytes = "# ISO stamps\ntime,flux,err\n";
+  for (std::size_t i = 0; i < c.hours.size(); ++i)
+    bytes += "2024-03-05T" + ClockTime(c.hours[i]) + "Z," + Formatted("%.6Lf", c.fluxes[i]) + ",0.01\n";
+  WriteBytes("iso.csv", bytes);
+  const ProgramResult run = RunProgramUnder(
+      ECLIPSEFIT_EXECUTABLE, Arguments({"--batch", "iso.csv", "--columns", "time,flux,err", "--t0", "45010", "--v",
+                                        "10", "--p", "0.7", "--rp", "0.07", "--fp", "0.39"}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const QJsonObject time = JsonOf(run)["time"].toObject();
+  EXPECT_EQ(time["system"].toString().toStdString(), "ut");
+  EXPECT_EQ(time["date"].toString().toStdString(), "2024-03-05");
+  const QJsonObject t0 = time["t0"].toObject();
+  EXPECT_LT(std::fabs(t0["mean"].toDouble() - 45000), 4 * t0["spread"].toDouble());
+  EXPECT_NE(ReadBytes("isores.txt").find("Zeiten der Messdatei in UT, s seit 0 h UT am 2024-03-05, gerechnet in h\r\n"),
+            std::string::npos);
+}
+
+// A third column that is no error (a model column, errors a hundred times too small) is named
+// in a hint by the direct fit's reduced chi²; a true error column gives none.
+TEST(ObservedFiles, AnErrorColumnThatCannotBeErrorsIsNamed) {
+  const TemporaryDirectory directory;
+  const SyntheticCurve c = MakeCurve(SampleEclipse(2.75L), 0, 400, 0.25L, 0.01L);
+  struct Case {
+    const char* name;
+    std::function<long double(std::size_t)> third;
+    std::string hint;  // "" for none
+  } cases[] = {
+      {"a model column", [&](std::size_t i) { return 0.5L + c.model[i]; },
+       "Spalte 3 \"model\" ist viel größer als die Streuung und kann nicht der Fehler der Flüsse sein; ohne "
+       "Fehlerspalte (--columns ZEIT,FLUSS) kommen die Fehler aus der Streuung, oder die Spalte berichtigen."},
+      {"errors a hundred times too small", [](std::size_t) { return 0.0001L; },
+       "Spalte 3 \"model\" ist viel kleiner als die Streuung und kann nicht der Fehler der Flüsse sein; ohne "
+       "Fehlerspalte (--columns ZEIT,FLUSS) kommen die Fehler aus der Streuung, oder die Spalte berichtigen."},
+      {"true errors", [](std::size_t) { return 0.01L; }, ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::string bytes = "hours,flux,model\n";
+    for (std::size_t i = 0; i < c.hours.size(); ++i)
+      bytes += Formatted("%.6Lf", c.hours[i]) + "," + Formatted("%.6Lf", c.fluxes[i]) + "," +
+               Formatted("%.6Lf", k.third(i)) + "\n";
+    WriteBytes("spalten.csv", bytes);
+    const ProgramResult run = RunProgramUnder(
+        ECLIPSEFIT_EXECUTABLE, {"--batch", "spalten.csv", "--t0", "2.751", "--v", "10", "--p", "0.7", "--rp", "0.07",
+                                "--fp", "0.39", "--m", "0", "--a", "0", "--vary-slope", "n", "--vary-quadratic", "n",
+                                "--count", "10", "--seed", "3"});
+    const std::size_t at = run.out.find("Hinweis: chi²(reduziert) des direkten Fits = ");
+    if (k.hint.empty()) {
+      EXPECT_EQ(at, std::string::npos) << run.out;
+    } else {
+      ASSERT_NE(at, std::string::npos) << run.out << run.err;
+      const std::string line = run.out.substr(at, run.out.find('\n', at) - at);
+      EXPECT_NE(line.find(": " + k.hint), std::string::npos) << line;
+    }
+    std::remove("spaltenres.txt");
+  }
 }
 
 TEST(ObservedFiles, TessLightCurveAsFits) {
@@ -202,7 +314,7 @@ TEST(ObservedFiles, RefusedOptionsAndFilesNameTheProblem) {
     std::string message;
   } cases[] = {
       {{"--batch", "zwei.txt", "--time", "jd2000"},
-       "eclipsefit: --time: \"jd2000\" ist keines von h, min, s, d, jd, mjd, rjd, btjd, bkjd\n"},
+       "eclipsefit: --time: \"jd2000\" ist keines von h, min, s, d, jd, mjd, rjd, btjd, bkjd, ut\n"},
       {{"--batch", "zwei.txt", "--columns", "1,1"}, "eclipsefit: --columns: \"1,1\" nennt eine Spalte zweimal\n"},
       {{"--batch", "zwei.txt", "--columns", "0,2"}, "eclipsefit: --columns: \"0,2\": Spalten werden ab 1 gezählt\n"},
       {{"--batch", "zwei.txt", "--window", "3,2"}, "eclipsefit: --window: \"3,2\": T1 muss kleiner als T2 sein\n"},

@@ -71,37 +71,37 @@ struct LayoutCase {
 
 TEST(ColumnFiles, ReadTheLayoutsObserversWrite) {
   const LayoutCase cases[] = {
-      {"commas", "1.5,0.98,0.01\r\n2.5,0.97,0.02\r\n", {}, {{1.5L, 0.98L, 0.01L}, {2.5L, 0.97L, 0.02L}}, false, {}},
+      {"commas", "1.5,0.98,0.01\r\n2.5,0.97,0.02\r\n", {}, {{1.5L, 0.98L, 0.01L}, {2.5L, 0.97L, 0.02L}}, false, {"Spalten: Zeit 1, Fluss 2, Fehler 3"}},
       {"tabs, blanks around the fields", "1.5\t 0.98 \t0.01\n2.5\t0.97\t0.02\n", {},
-       {{1.5L, 0.98L, 0.01L}, {2.5L, 0.97L, 0.02L}}, false, {}},
+       {{1.5L, 0.98L, 0.01L}, {2.5L, 0.97L, 0.02L}}, false, {"Spalten: Zeit 1, Fluss 2, Fehler 3"}},
       {"runs of blanks, leading blanks", "  1.5   0.98  0.01\n 2.5 0.97 0.02  \n", {},
-       {{1.5L, 0.98L, 0.01L}, {2.5L, 0.97L, 0.02L}}, false, {}},
+       {{1.5L, 0.98L, 0.01L}, {2.5L, 0.97L, 0.02L}}, false, {"Spalten: Zeit 1, Fluss 2, Fehler 3"}},
       {"comments anywhere, a header named in a note",
        "# eclipse of 2017-06-23\n% second comment\ntime flux error\n1.5 0.98 0.01\n# between\n\n2.5 0.97 0.02\n",
        {}, {{1.5L, 0.98L, 0.01L}, {2.5L, 0.97L, 0.02L}}, false,
-       {"Kopfzeile (Zeile 3) übersprungen: \"time flux error\""}},
+       {"Kopfzeile (Zeile 3) übersprungen: \"time flux error\"", "Spalten: Zeit 1 \"time\", Fluss 2 \"flux\", Fehler 3 \"error\""}},
       {"comma header", "JD,flux,err\n1.5,0.98,0.01\n", {}, {{1.5L, 0.98L, 0.01L}}, false,
-       {"Kopfzeile (Zeile 1) übersprungen: \"JD,flux,err\""}},
+       {"Kopfzeile (Zeile 1) übersprungen: \"JD,flux,err\"", "Spalten: Zeit 1 \"JD\", Fluss 2 \"flux\", Fehler 3 \"err\""}},
       {"two columns: errors from the scatter", "1.5 0.98\n2.5 0.97\n", {}, {{1.5L, 0.98L, 1}, {2.5L, 0.97L, 1}},
-       true, {}},
-      {"four columns: the first three", "1.5 0.98 0.01 7\n", {}, {{1.5L, 0.98L, 0.01L}}, false, {}},
-      {"chosen columns with an error", "7 0.01 1.5 0.98\n", Columns(3, 4, 2), {{1.5L, 0.98L, 0.01L}}, false, {}},
-      {"chosen columns without an error", "0.5 1.5 0.98 0.97\n", Columns(2, 3, 0), {{1.5L, 0.98L, 1}}, true, {}},
-      {"exponents and signs", "1.25E1,-9.8e-1,+3E-2\n", {}, {{12.5L, -0.98L, 0.03L}}, false, {}},
+       true, {"Spalten: Zeit 1, Fluss 2, keine Fehlerspalte"}},
+      {"four columns: the first three", "1.5 0.98 0.01 7\n", {}, {{1.5L, 0.98L, 0.01L}}, false, {"Spalten: Zeit 1, Fluss 2, Fehler 3"}},
+      {"chosen columns with an error", "7 0.01 1.5 0.98\n", Columns(3, 4, 2), {{1.5L, 0.98L, 0.01L}}, false, {"Spalten: Zeit 3, Fluss 4, Fehler 2"}},
+      {"chosen columns without an error", "0.5 1.5 0.98 0.97\n", Columns(2, 3, 0), {{1.5L, 0.98L, 1}}, true, {"Spalten: Zeit 2, Fluss 3, keine Fehlerspalte"}},
+      {"exponents and signs", "1.25E1,-9.8e-1,+3E-2\n", {}, {{12.5L, -0.98L, 0.03L}}, false, {"Spalten: Zeit 1, Fluss 2, Fehler 3"}},
       // A text column does not keep the commas from separating the fields.
       {"commas with text columns, chosen columns", "2024-01-01T00:00:00,1.5,0.98,0.01,ok\n2024-01-01T01:00:00,2.5,0.97,0.02,ok\n",
-       Columns(2, 3, 4), {{1.5L, 0.98L, 0.01L}, {2.5L, 0.97L, 0.02L}}, false, {}},
-      {"commas, a text column behind the chosen ones", "1.5,0.98,ok\n", Columns(1, 2, 0), {{1.5L, 0.98L, 1}}, true, {}},
+       Columns(2, 3, 4), {{1.5L, 0.98L, 0.01L}, {2.5L, 0.97L, 0.02L}}, false, {"Spalten: Zeit 2, Fluss 3, Fehler 4"}},
+      {"commas, a text column behind the chosen ones", "1.5,0.98,ok\n", Columns(1, 2, 0), {{1.5L, 0.98L, 1}}, true, {"Spalten: Zeit 1, Fluss 2, keine Fehlerspalte"}},
       {"a comma at the end of each line", "1.5,0.98,0.01,\n2.5,0.97,0.02,\n", {},
-       {{1.5L, 0.98L, 0.01L}, {2.5L, 0.97L, 0.02L}}, false, {}},
-      {"an empty field not chosen", "1.5,,0.98,0.01\n", Columns(1, 3, 4), {{1.5L, 0.98L, 0.01L}}, false, {}},
+       {{1.5L, 0.98L, 0.01L}, {2.5L, 0.97L, 0.02L}}, false, {"Spalten: Zeit 1, Fluss 2, Fehler 3"}},
+      {"an empty field not chosen", "1.5,,0.98,0.01\n", Columns(1, 3, 4), {{1.5L, 0.98L, 0.01L}}, false, {"Spalten: Zeit 1, Fluss 3, Fehler 4"}},
       // Editors on Windows put the UTF-8 byte order mark before the first line.
-      {"byte order mark before commas", "\xEF\xBB\xBF" "1.5,0.98,0.01\r\n", {}, {{1.5L, 0.98L, 0.01L}}, false, {}},
+      {"byte order mark before commas", "\xEF\xBB\xBF" "1.5,0.98,0.01\r\n", {}, {{1.5L, 0.98L, 0.01L}}, false, {"Spalten: Zeit 1, Fluss 2, Fehler 3"}},
       {"byte order mark before a header", "\xEF\xBB\xBFJD,flux,err\r\n1.5,0.98,0.01\r\n", {},
-       {{1.5L, 0.98L, 0.01L}}, false, {"Kopfzeile (Zeile 1) übersprungen: \"JD,flux,err\""}},
-      {"byte order mark before blanks", "\xEF\xBB\xBF" "1.5 0.98 0.01\n", {}, {{1.5L, 0.98L, 0.01L}}, false, {}},
+       {{1.5L, 0.98L, 0.01L}}, false, {"Kopfzeile (Zeile 1) übersprungen: \"JD,flux,err\"", "Spalten: Zeit 1 \"JD\", Fluss 2 \"flux\", Fehler 3 \"err\""}},
+      {"byte order mark before blanks", "\xEF\xBB\xBF" "1.5 0.98 0.01\n", {}, {{1.5L, 0.98L, 0.01L}}, false, {"Spalten: Zeit 1, Fluss 2, Fehler 3"}},
       {"byte order mark on a line of its own", "\xEF\xBB\xBF\r\n1.5,0.98,0.01\r\n", {}, {{1.5L, 0.98L, 0.01L}},
-       false, {}},
+       false, {"Spalten: Zeit 1, Fluss 2, Fehler 3"}},
   };
   const TemporaryDirectory directory;
   for (const LayoutCase& c : cases) {
@@ -141,8 +141,8 @@ TEST(ColumnFiles, RefuseFaultsNamingLineAndColumn) {
       // Commas separate the fields whatever the fields hold: the bad field is named.
       {"a text column chosen", "2024-01-01T00:00:00,1.0,0.01,ok,0.02\n", Columns(2, 4, 5), 1,
        "Spalte 4 (Fluss) ist keine Zahl: \"ok\""},
-      {"a text time by default", "2024-01-01T00:00:00,1.0,0.01\n", {}, 1,
-       "Spalte 1 (Zeit) ist keine Zahl: \"2024-01-01T00:00:00\""},
+      {"a text time by default", "2024-01-01T00-00,1.0,0.01\n", {}, 1,
+       "Spalte 1 (Zeit) ist keine Zahl: \"2024-01-01T00-00\""},
       {"nan between commas", "1.5,0.98,0.01\n2.5,nan,0.01\n", {}, 2, "Spalte 2 (Fluss) ist keine Zahl: \"nan\""},
       {"nan in the first point", "1.5,nan,0.01\n", {}, 1, "Spalte 2 (Fluss) ist keine Zahl: \"nan\""},
       {"an empty field", "1.5,,0.01\n", {}, 1, "Spalte 2 (Fluss) ist leer"},
@@ -233,7 +233,8 @@ TEST(ObservedFileReader, JulianDateTwoColumnsWithAHeaderAnd2000Points) {
   EXPECT_EQ(data.source.timeSystem, TimeSystem::kJd);
   EXPECT_EQ(data.source.dayStart, dayStart);
   EXPECT_TRUE(data.source.errorsFromScatter);
-  EXPECT_EQ(NoteTexts(data.source), std::vector<std::string>{"Kopfzeile (Zeile 3) übersprungen: \"JD flux\""});
+  EXPECT_EQ(NoteTexts(data.source), (std::vector<std::string>{"Kopfzeile (Zeile 3) übersprungen: \"JD flux\"",
+                                                              "Spalten: Zeit 1 \"JD\", Fluss 2 \"flux\", keine Fehlerspalte"}));
   for (int i = 1; i <= 2000; ++i) {
     // The file holds JD to 1e-8 d (0.86 ms): within a millisecond of the true hours.
     ASSERT_LT(std::fabs(data.times[i] - c.hours[i - 1]), kMillisecondInHours) << i;
@@ -287,7 +288,8 @@ TEST(TimeWindow, KeepsThePointsExactlyAtItsBounds) {
   options.windowTo = 2.5L;
   const DataSet cut = Read("fenster.txt", options);
   ExpectPoints(cut, {{1.5L, 0.91L, 0.01L}, {2, 0.92L, 0.01L}, {2.5L, 0.93L, 0.01L}});
-  EXPECT_EQ(NoteTexts(cut.source), std::vector<std::string>{"2 Punkte außerhalb des Zeitfensters weggelassen"});
+  EXPECT_EQ(NoteTexts(cut.source), (std::vector<std::string>{"Spalten: Zeit 1, Fluss 2, Fehler 3",
+                                                             "2 Punkte außerhalb des Zeitfensters weggelassen"}));
   // A window that is a single instant keeps the one point at it.
   options.windowFrom = options.windowTo = 2;
   ExpectPoints(Read("fenster.txt", options), {{2, 0.92L, 0.01L}});

@@ -51,6 +51,7 @@ def test_a_comma_file_in_jd_with_header_window_and_no_errors(tmp_path):
     assert info["messages"] == [
         "Zeiten der Messdatei in JD, gerechnet in h seit JD 2457926.5",
         'Kopfzeile (Zeile 2) übersprungen: "JD,flux"',
+        'Spalten: Zeit 1 "JD", Fluss 2 "flux", keine Fehlerspalte',
         f"{30 - len(inside)} Punkte außerhalb des Zeitfensters weggelassen",
         "Flussfehler aus der Streuung (rms der Residuen des direkten Fits)",
     ]

@@ -55,13 +55,14 @@ inline std::string Formatted(const char* format, long double x) {
 }
 
 // A SPOC-like light curve: primary header, binary table LIGHTCURVE with TIME (BTJD, days),
-// PDCSAP_FLUX and SAP_FLUX with their _ERR columns, QUALITY; header keys TIMESYS, BJDREFI,
+// PDCSAP_FLUX and SAP_FLUX with their _ERR columns, QUALITY (or as `qualityName` says); header keys TIMESYS, BJDREFI,
 // BJDREFF, TIMEUNIT. Rows listed in `flagged` get QUALITY 1024, rows in `nanRows` a NaN flux.
 // `leaveOut` names a column not to write. A name ending in ".gz" makes cfitsio gzip the file.
 struct FitsCurveOptions {
   std::vector<int> flagged, nanRows;
   std::string leaveOut;
   long referenceWhole = 2457000;
+  std::string qualityName = "QUALITY";  // Kepler's files call the flags SAP_QUALITY
 };
 
 inline bool WriteSpocFits(const std::string& fileName, const SyntheticCurve& c,
@@ -72,7 +73,7 @@ inline bool WriteSpocFits(const std::string& fileName, const SyntheticCurve& c,
   long axes[1] = {0};
   fits_create_img(f, 8, 0, axes, &status);
   std::vector<std::string> names = {"TIME", "PDCSAP_FLUX", "PDCSAP_FLUX_ERR", "SAP_FLUX", "SAP_FLUX_ERR",
-                                    "QUALITY"};
+                                    options.qualityName};
   std::vector<std::string> forms = {"D", "E", "E", "E", "E", "J"};
   std::vector<char*> ttype, tform;
   for (std::size_t k = 0; k < names.size(); ++k) {
@@ -109,7 +110,7 @@ inline bool WriteSpocFits(const std::string& fileName, const SyntheticCurve& c,
     if (names[k] == "SAP_FLUX") fits_write_col(f, TDOUBLE, column, 1, 1, n, sap.data(), &status);
     if (names[k] == "PDCSAP_FLUX_ERR" || names[k] == "SAP_FLUX_ERR")
       fits_write_col(f, TDOUBLE, column, 1, 1, n, error.data(), &status);
-    if (names[k] == "QUALITY") fits_write_col(f, TLONG, column, 1, 1, n, quality.data(), &status);
+    if (names[k] == options.qualityName) fits_write_col(f, TLONG, column, 1, 1, n, quality.data(), &status);
   }
   fits_close_file(f, &status);
   return status == 0;

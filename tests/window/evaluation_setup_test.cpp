@@ -112,6 +112,7 @@ TEST_F(EvaluationSetupTest, TwoColumnsWithAHeaderAndManyPoints) {
   EXPECT_EQ(s.data.fluxErrors[5000], s.data.source.scatterSigma);
   const std::string echo = ReadBytes(dir_.File("messdaten_2014-04-21res.txt"));
   EXPECT_NE(echo.find("a  = 0\r\nKopfzeile (Zeile 1) \xFC" "bersprungen: \"time_h flux\"\r\n"
+                      "Spalten: Zeit 1 \"time_h\", Fluss 2 \"flux\", keine Fehlerspalte\r\n"
                       "Flussfehler aus der Streuung: sigma = "),
             std::string::npos)
       << echo;
