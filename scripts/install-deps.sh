@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libgif-dev
   libcfitsio-dev zlib1g-dev
+  pybind11-dev python3-dev python3-numpy
   clang libclang-rt-14-dev
   fontconfig fonts-urw-base35 fonts-dejavu-core
   xvfb xauth xdotool x11-utils

@@ -12,8 +12,8 @@ set -euo pipefail
 
 # python3 generates the tests' light curves and compares their outputs; python3-emcee is the reference
 # the ensemble sampler is compared with; strace stops the program at a set system call for the signal
-# tests.
-packages=(slurmctld slurmd slurm-client munge python3 python3-emcee strace)
+# tests; python3-pytest runs the Python module's tests.
+packages=(slurmctld slurmd slurm-client munge python3 python3-emcee python3-pytest strace)
 services=(slurmctld slurmd munge)
 
 missing=()

@@ -27,6 +27,18 @@
 void ReadMeasurements(const std::string& fileName, long double errorMagnificationFactor,
                       DataSet& data, const MeasurementReadOptions& options = {});
 
+// A measurement file as read, before it becomes a data set: every kept point in the file's own
+// time system (errors multiplied by the factor), and the source ReadMeasurements stores with it
+// (time system, day start, notes, errors to come from the scatter). `hours` holds each point's
+// time as the hours since the day start that the data set gets. Throws as ReadMeasurements.
+struct MeasurementFile {
+  std::vector<MeasurementPoints::Point> points;
+  std::vector<long double> hours;
+  MeasurementSource source;
+};
+MeasurementFile ReadMeasurementFile(const std::string& fileName, long double errorMagnificationFactor,
+                                    const MeasurementReadOptions& options = {});
+
 // The lines that tell how a file was read (time system, skipped header, dropped points, errors
 // from the scatter), for the result file's echo and the report; none for a file in the program's
 // own layout with hours and an error column.

@@ -1,0 +1,331 @@
+"""eclipsefit from Python: the program's eclipse model and its measurement readers.
+
+The model is the program's own, in its long double arithmetic: model() gives the values the fitter
+computes, converted to float64 once at the end, and the derivative columns it uses. read() is the
+program's reader for its own ";" files, column files and TESS/Kepler FITS light curves, with the
+options of batch mode (--columns, --time, --window, --flux) under the same names. A file the
+program refuses raises MeasurementFileError with the program's message (German, as the program's).
+
+Nothing here writes a file. The arguments are checked here, and every error names its argument;
+the extension _eclipsefit only converts and computes, without the GIL.
+
+    >>> import numpy as np, eclipsefit
+    >>> t = np.linspace(2.0, 3.5, 100)
+    >>> flux = eclipsefit.model(t, dict(t0=2.75, v=11.24, p=0.72, Rp=0.0707, Fs=0.0,
+    ...                                  Fp=0.3926, m=0.025, a=0.0), ld=(0.4, 0.25))
+"""
+
+import numbers
+import operator
+import os
+
+import numpy as np
+
+from . import _eclipsefit
+from ._eclipsefit import Error, MeasurementFileError
+
+__all__ = ["model", "read", "PARAMETER_NAMES", "TIME_SYSTEMS", "Error", "MeasurementFileError"]
+
+#: The model's parameters in the order of the program's parameter vector (and of the rows of the
+#: derivatives): mid-time t0, speed v (radii of the front disk per time unit), impact parameter p
+#: (front-disk radii), radius Rp of the occulted body (front-disk radii), flux Fs of the front disk,
+#: flux Fp of the occulted body, linear trend m (flux per time unit), quadratic trend a (flux per
+#: time unit squared).
+PARAMETER_NAMES = ("t0", "v", "p", "Rp", "Fs", "Fp", "m", "a")
+
+#: The time systems of measurement files, as batch mode's --time names them.
+TIME_SYSTEMS = ("h", "min", "s", "d", "jd", "mjd", "rjd", "btjd", "bkjd")
+
+
+def _is_real(value):
+    return isinstance(value, (numbers.Real, np.floating, np.integer)) and not isinstance(value, (bool, np.bool_))
+
+
+def _real(name, value):
+    """A finite real as numpy.longdouble (float, int or numpy.longdouble keep every bit)."""
+    if not _is_real(value):
+        raise TypeError(f"{name}: eine Zahl erwartet, nicht {type(value).__name__}")
+    if isinstance(value, numbers.Integral) and not isinstance(value, np.integer):
+        number = np.longdouble(int(value))
+        if number != value:
+            raise ValueError(f"{name}: {value} ist als Zahl nicht genau darstellbar")
+    else:
+        number = np.longdouble(value)
+    if not np.isfinite(number):
+        raise ValueError(f"{name}: {value!r} ist nicht endlich")
+    return number
+
+
+_NAME_SET = frozenset(PARAMETER_NAMES)
+
+
+def _finite_floats(values):
+    """values as a numpy.longdouble array when all are finite Python floats (the common case, with
+    no check to name); else None, and the checks that name a value run."""
+    if all(type(v) is float for v in values):
+        array = np.array(values, dtype=np.longdouble)
+        if np.isfinite(array).all():
+            return array
+    return None
+
+
+def _parameters(params):
+    """The eight parameters as a numpy.longdouble array in PARAMETER_NAMES' order."""
+    if type(params) is dict and params.keys() == _NAME_SET:
+        array = _finite_floats([params[k] for k in PARAMETER_NAMES])
+        if array is not None:
+            return array
+    if isinstance(params, dict):
+        unknown = [k for k in params if k not in PARAMETER_NAMES]
+        if unknown:
+            raise ValueError(f"params: unbekannter Parameter {unknown[0]!r} (erlaubt: {', '.join(PARAMETER_NAMES)})")
+        missing = [k for k in PARAMETER_NAMES if k not in params]
+        if missing:
+            raise ValueError(f"params: es fehlt {', '.join(missing)}")
+        values = [params[k] for k in PARAMETER_NAMES]
+        names = [f"params[{k!r}]" for k in PARAMETER_NAMES]
+    else:
+        if isinstance(params, (str, bytes)):
+            raise TypeError("params: ein dict mit t0, v, p, Rp, Fs, Fp, m, a oder acht Zahlen erwartet")
+        try:
+            values = list(np.asarray(params, dtype=object).ravel()) if isinstance(params, np.ndarray) else list(params)
+        except TypeError:
+            raise TypeError(f"params: ein dict mit t0, v, p, Rp, Fs, Fp, m, a oder acht Zahlen erwartet, "
+                            f"nicht {type(params).__name__}") from None
+        if isinstance(params, np.ndarray) and params.ndim != 1:
+            raise ValueError(f"params: Form {params.shape}, erwartet (8,)")
+        if len(values) != len(PARAMETER_NAMES):
+            raise ValueError(f"params: {len(values)} Werte, erwartet 8 ({', '.join(PARAMETER_NAMES)})")
+        names = [f"params[{i}] ({k})" for i, k in enumerate(PARAMETER_NAMES)]
+    return np.array([_real(n, v) for n, v in zip(names, values)], dtype=np.longdouble)
+
+
+def _times(t):
+    """t as a one-dimensional float64 or numpy.longdouble array, without a copy where possible."""
+    if isinstance(t, (str, bytes)) or t is None:
+        raise TypeError(f"t: ein Feld von Zeiten erwartet, nicht {type(t).__name__}")
+    array = np.asarray(t)
+    if array.dtype == object or not (np.issubdtype(array.dtype, np.floating) or np.issubdtype(array.dtype, np.integer)):
+        raise TypeError(f"t: reelle Zahlen erwartet, nicht dtype {array.dtype}")
+    if array.ndim != 1:
+        raise ValueError(f"t: Form {array.shape}, erwartet eindimensional (N,)")
+    if array.dtype != np.longdouble:
+        array = array.astype(np.float64, copy=False)
+    return np.ascontiguousarray(array)
+
+
+def _limb_darkening(ld):
+    if ld is None:
+        return np.longdouble(0), np.longdouble(0)
+    if isinstance(ld, (str, bytes, dict)):
+        raise TypeError("ld: zwei Zahlen (u1, u2) erwartet")
+    try:
+        values = list(ld)
+    except TypeError:
+        raise TypeError(f"ld: zwei Zahlen (u1, u2) erwartet, nicht {type(ld).__name__}") from None
+    if len(values) != 2:
+        raise ValueError(f"ld: {len(values)} Werte, erwartet zwei (u1, u2)")
+    fast = _finite_floats(values)
+    u1, u2 = (fast[0], fast[1]) if fast is not None else (_real("ld[0] (u1)", values[0]), _real("ld[1] (u2)", values[1]))
+    if _eclipsefit.negative_profile(np.array([u1, u2], dtype=np.longdouble)):
+        raise ValueError(f"ld: ({values[0]}, {values[1]}) ergibt auf einem Teil der Scheibe eine negative Helligkeit")
+    return u1, u2
+
+
+def model(t, params, ld=None, exposure=None, supersample=None, derivatives=False):
+    """The program's model flux at the times t.
+
+    Two uniformly bright disks in projection: the front disk (radius 1, flux Fs) and the occulted
+    body (radius Rp, flux Fp) passing behind it on a straight path at the impact parameter p, plus
+    a linear and a quadratic trend in time; optionally a limb-darkened occulted body and each
+    point averaged over its exposure. Computed in the program's long double arithmetic, exactly as
+    its fitter evaluates a point; the result is that value rounded to float64 once.
+
+    Parameters
+    ----------
+    t : array_like, shape (N,)
+        Times, in any unit shared with t0, v, m, a and exposure (the program works in hours).
+        float64, or numpy.longdouble to keep the program's extended precision (integers and
+        float32 are taken as float64). A NaN time gives a NaN flux.
+    params : dict or sequence of 8 reals
+        A dict with exactly the keys t0, v, p, Rp, Fs, Fp, m, a (PARAMETER_NAMES), or eight
+        numbers in that order: t0 mid-time (time unit), v speed (front-disk radii per time unit),
+        p impact parameter and Rp the body's radius (front-disk radii), Fs and Fp fluxes (flux
+        unit), m linear trend (flux per time unit, from t0), a quadratic trend (flux per time unit
+        squared). Finite reals; numpy.longdouble values keep every bit.
+    ld : (u1, u2), optional
+        Quadratic limb darkening of the occulted body, I(mu) = 1 - u1 (1 - mu) - u2 (1 - mu)^2;
+        refused where it turns negative on the disk. Default None: uniform (u1 = u2 = 0).
+    exposure : real > 0, optional
+        Length of each point's exposure in the unit of t: the flux is the mean of the model at
+        `supersample` equally spaced times inside it. Default None: the model at t itself.
+    supersample : odd int, 1 <= K <= 1001, optional
+        Number of times averaged per exposure; only together with exposure. Default None: chosen
+        as batch mode does, from the exposure and the parameters' ingress duration (odd, 3..101).
+    derivatives : bool, default False
+        Also return the fitter's derivative columns (forward differences, step 1e-8 absolute).
+
+    Returns
+    -------
+    flux : numpy.ndarray of float64, shape (N,)
+        The model flux (flux unit).
+    dflux : numpy.ndarray of float64, shape (8, N)
+        Only with derivatives=True, then returned as (flux, dflux): row j is d flux / d params[j]
+        in PARAMETER_NAMES' order, as the program's fitter computes it.
+
+    Raises
+    ------
+    TypeError, ValueError
+        For an argument of the wrong type, shape or value; the message begins with its name.
+    """
+    times = _times(t)
+    parameters = _parameters(params)
+    u1, u2 = _limb_darkening(ld)
+    if not isinstance(derivatives, (bool, np.bool_)):
+        raise TypeError(f"derivatives: True oder False erwartet, nicht {type(derivatives).__name__}")
+    length = np.longdouble(0)
+    count = 1
+    if exposure is not None:
+        length = _real("exposure", exposure)
+        if not length > 0:
+            raise ValueError(f"exposure: {exposure!r} ist nicht größer als 0")
+    if supersample is not None:
+        if exposure is None:
+            raise ValueError("supersample: wirkt nur zusammen mit exposure")
+        if isinstance(supersample, (bool, np.bool_)):
+            raise TypeError("supersample: eine ganze Zahl erwartet, nicht bool")
+        try:
+            count = operator.index(supersample)
+        except TypeError:
+            raise TypeError(f"supersample: eine ganze Zahl erwartet, nicht {type(supersample).__name__}") from None
+        if count < 1:
+            raise ValueError(f"supersample: {count} ist kleiner als 1")
+        if count % 2 == 0:
+            raise ValueError(f"supersample: {count} ist gerade")
+        if count > _eclipsefit.MAX_SUPERSAMPLE:
+            raise ValueError(f"supersample: {count} ist größer als {_eclipsefit.MAX_SUPERSAMPLE}")
+    elif exposure is not None:
+        count = _eclipsefit.default_supersample(parameters, np.array([length], dtype=np.longdouble))
+    options = np.array([u1, u2, length], dtype=np.longdouble)
+    return _eclipsefit.model(times, parameters, options, count, bool(derivatives))
+
+
+def _columns(columns):
+    if columns is None:
+        return 0, 0, 0
+    if isinstance(columns, (str, bytes)):
+        raise TypeError("columns: (Zeit, Fluss) oder (Zeit, Fluss, Fehler) als ganze Zahlen ab 1 erwartet")
+    try:
+        values = list(columns)
+    except TypeError:
+        raise TypeError(f"columns: (Zeit, Fluss) oder (Zeit, Fluss, Fehler) erwartet, "
+                        f"nicht {type(columns).__name__}") from None
+    if len(values) not in (2, 3):
+        raise ValueError(f"columns: {len(values)} Spalten, erwartet (Zeit, Fluss) oder (Zeit, Fluss, Fehler)")
+    numbers_ = []
+    for i, value in enumerate(values):
+        if isinstance(value, (bool, np.bool_)):
+            raise TypeError(f"columns[{i}]: eine ganze Zahl erwartet, nicht bool")
+        try:
+            number = operator.index(value)
+        except TypeError:
+            raise TypeError(f"columns[{i}]: eine ganze Zahl erwartet, nicht {type(value).__name__}") from None
+        if not 1 <= number <= 9999:
+            raise ValueError(f"columns[{i}]: {number}: Spalten werden ab 1 gezählt (höchstens 9999)")
+        numbers_.append(number)
+    if len(set(numbers_)) != len(numbers_):
+        raise ValueError(f"columns: {tuple(numbers_)} nennt eine Spalte zweimal")
+    return numbers_[0], numbers_[1], numbers_[2] if len(numbers_) == 3 else 0
+
+
+def read(path, columns=None, time=None, window=None, flux=None):
+    """A measurement file through the program's reader, as batch mode reads it.
+
+    Three kinds of file, told apart as the program does: its own "time;flux;error" lines; columns
+    separated by commas, tabs or blanks (comment lines "#" or "%", one header line); TESS and
+    Kepler light-curve FITS files (also gzipped). Points the reader leaves out are counted in
+    info["messages"].
+
+    Parameters
+    ----------
+    path : str, bytes or os.PathLike
+        The file. It is only read.
+    columns : (time, flux) or (time, flux, error) of ints >= 1, optional
+        1-based columns of a file with comma, tab or blank separated columns (batch mode's
+        --columns). Default None: 3 or more columns are time, flux, error; 2 are time, flux
+        without errors. Two columns: no error column, the errors come from the scatter.
+    time : str, optional
+        The file's time system (batch mode's --time): one of TIME_SYSTEMS, h (hours, the
+        default), min, s, d, jd, mjd (JD - 2400000.5), rjd (JD - 2400000), btjd (BJD - 2457000),
+        bkjd (BJD - 2454833). Default None: h, or what a FITS header says.
+    window : (T1, T2) of reals with T1 < T2, optional
+        Keep only the points with T1 <= time <= T2, in the file's time system (--window).
+        Default None: all points.
+    flux : "pdcsap" or "sap", optional
+        Flux column of a FITS light curve (--flux). Default None: PDCSAP_FLUX.
+
+    Returns
+    -------
+    time : numpy.ndarray of numpy.longdouble, shape (N,)
+        The times in the file's time system, as the program holds them.
+    flux : numpy.ndarray of numpy.longdouble, shape (N,)
+        The fluxes in the file's unit.
+    error : numpy.ndarray of numpy.longdouble, shape (N,), or None
+        The flux errors (by their magnitude); None for a file without an error column, whose
+        errors the program takes from the scatter of the residuals.
+    info : dict
+        "time_system": the system's --time name ("h", "jd", ...); "time_label": its name in
+        reports ("JD"); "day_start": numpy.longdouble, the start (0 h UT) of the first point's day
+        in the file's system, 0 for h, min and s; "hours": numpy.longdouble array (N,), the times
+        as hours since day_start, which the program fits; "errors_from_scatter": bool;
+        "messages": list of str, the reader's lines (time system, skipped header, left-out points,
+        errors from the scatter), as the program's report shows them.
+
+    Raises
+    ------
+    MeasurementFileError
+        A file the program refuses (missing, unreadable, a field that is no number, ...), with the
+        program's message naming the file and line.
+    TypeError, ValueError
+        For an argument of the wrong type or value; the message begins with its name.
+    """
+    if isinstance(path, bytes):
+        name = path
+    elif isinstance(path, (str, os.PathLike)):
+        name = os.fsencode(path)
+        if isinstance(name, str):
+            name = name.encode()
+    else:
+        raise TypeError(f"path: ein Dateiname (str, bytes, os.PathLike) erwartet, nicht {type(path).__name__}")
+    if not name:
+        raise ValueError("path: leerer Dateiname")
+    if b"\0" in name:
+        raise ValueError("path: Dateiname enthält ein Nullzeichen")
+    time_column, flux_column, error_column = _columns(columns)
+    if time is not None:
+        if not isinstance(time, str):
+            raise TypeError(f"time: ein Zeitsystem als str erwartet, nicht {type(time).__name__}")
+        if time not in TIME_SYSTEMS:
+            raise ValueError(f"time: {time!r} ist keines von {', '.join(TIME_SYSTEMS)}")
+    window_array = None
+    if window is not None:
+        if isinstance(window, (str, bytes)):
+            raise TypeError("window: zwei Zeiten (T1, T2) erwartet")
+        try:
+            ends = list(window)
+        except TypeError:
+            raise TypeError(f"window: zwei Zeiten (T1, T2) erwartet, nicht {type(window).__name__}") from None
+        if len(ends) != 2:
+            raise ValueError(f"window: {len(ends)} Werte, erwartet zwei (T1, T2)")
+        window_array = np.array([_real("window[0]", ends[0]), _real("window[1]", ends[1])], dtype=np.longdouble)
+        if not window_array[0] < window_array[1]:
+            raise ValueError(f"window: ({ends[0]}, {ends[1]}): T1 muss kleiner als T2 sein")
+    if flux is not None:
+        if not isinstance(flux, str):
+            raise TypeError(f"flux: 'pdcsap' oder 'sap' erwartet, nicht {type(flux).__name__}")
+        if flux not in ("pdcsap", "sap"):
+            raise ValueError(f"flux: {flux!r} ist weder 'pdcsap' noch 'sap'")
+    times, fluxes, errors, hours, info = _eclipsefit.read(
+        name, time_column, flux_column, error_column, time, window_array, flux == "sap")
+    info["hours"] = hours
+    return times, fluxes, errors, info
