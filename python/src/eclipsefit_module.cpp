@@ -8,7 +8,7 @@
 // the fitter does. Results leave as float64 through ToDoubleArray only, the one place where long
 // double becomes double; the readers' values leave as numpy.longdouble, unchanged.
 //
-// Standard library, pybind11 and the program's fit and core headers only: no Qt header here.
+// Standard library, pybind11 and the program's fit, core and texts headers only: no Qt header here.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -26,6 +26,7 @@
 #include "exposure.h"
 #include "inputs_and_data.h"
 #include "measurement_reader.h"
+#include "message_catalogue.h"
 #include "model_options.h"
 #include "text_file.h"
 #include "time_system.h"
@@ -221,6 +222,13 @@ PYBIND11_MODULE(_eclipsefit, m) {
   py::register_exception_translator([](std::exception_ptr thrown) {
     try {
       if (thrown) std::rethrow_exception(thrown);
+    } catch (const MeasurementFileError& e) {
+      // The readers give their problems as message ids: the catalogue has the words.
+      py::object error = py::reinterpret_borrow<py::object>(measurementFileErrorClass)(Text(ErrorText(e)));
+      error.attr("file") = Text(e.FileName());
+      error.attr("line") = e.Line();
+      error.attr("problem") = Text(ProblemText(e));
+      PyErr_SetObject(measurementFileErrorClass, error.ptr());
     } catch (const TextFileError& e) {
       py::object error = py::reinterpret_borrow<py::object>(measurementFileErrorClass)(Text(e.what()));
       error.attr("file") = Text(e.FileName());
