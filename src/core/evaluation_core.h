@@ -85,6 +85,14 @@ EvaluationInputs InputsInHours(const EvaluationInputs& inputs, const Measurement
 void BeginEvaluation(EvaluationInputs& inputs, DataSet& data, const std::string& chi2LogFileName,
                      TextFileWriter& resultFile);
 
+// The errors of a file without an error column (BeginEvaluation's, and the Python module's for
+// points given without errors): every point gets the rms of the residuals of the direct fit with
+// equal weights, so that the direct fit's chi² per degree of freedom is 1, times the magnification
+// factor; data.source.scatterSigma gets that rms. The inputs in hours (InputsInHours). Throws
+// MeasurementFileError naming in.measurementFileName (scatter.too_few_points [points, free],
+// scatter.no_direct_fit, scatter.zero_or_not_finite).
+void ScatterErrors(const EvaluationInputs& inputs, DataSet& data);
+
 struct DirectFitResult;
 
 // The campaign of an error method after the direct fit of the same data set: results.noise with the
