@@ -619,9 +619,14 @@ def fit(time, flux, error=None, **options):
     if not 0 <= seed < 2**64:
         raise ValueError(f"seed: {seed} liegt nicht zwischen 0 und 18446744073709551615")
     threads = options.get("threads")
-    threads = 0 if threads is None else _integer("threads", threads)
-    if threads is not None and not 0 < threads < 2**31 and options.get("threads") is not None:
-        raise ValueError(f"threads: {threads} ist kleiner als 1")
+    if threads is None:
+        threads = 0  # as batch mode without --threads
+    else:
+        threads = _integer("threads", threads)
+        if threads < 1:
+            raise ValueError(f"threads: {threads} ist kleiner als 1")
+        if threads >= 2**31:
+            raise ValueError(f"threads: {threads} ist zu groß")
 
     done = _eclipsefit.fit(times, fluxes, errors, system, start, held, vary_slope, vary_quadratic, count,
                            np.array([factor], dtype=np.longdouble), exposure, supersample, ld, method,

@@ -29,6 +29,7 @@
 #include "evaluation.h"
 #include "evaluation_core.h"
 #include "exposure.h"
+#include "input_echo.h"
 #include "inputs_and_data.h"
 #include "number_text.h"
 #include "parameter_names.h"

@@ -19,6 +19,7 @@
 #include "fenster_graf.h"
 #include "figure_files.h"
 #include "kern_graf.h"
+#include "input_echo.h"
 #include "measurement_reader.h"
 #include "message_catalogue.h"
 #include "process_guard.h"
@@ -102,6 +103,7 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
   begun.resultFileName = out.result;
   TextFileWriter resultFile;
   BeginEvaluation(begun, data, kChi2LogFileName, resultFile);
+  resultFile.WriteLines(EchoBlock(begun, data.source));
   SelectReportFont();
   EvaluationHooks hooks;
   if (progress) {
@@ -198,7 +200,7 @@ int RunEvaluations(const BatchOptions& o) {
       inputs.measurementFileName = o.files[i];
       RefuseStartsWithoutInfluence(InputsInHours(inputs, scratch->source), *scratch);
       // What the reader skipped or left out, said before the evaluation.
-      for (const std::string& note : scratch->source.notes)
+      for (const std::string& note : NoteTexts(scratch->source))
         std::fprintf(stderr, "eclipsefit: Datei %s: %s\n", Quoted(o.files[i]).c_str(), note.c_str());
       accepted.push_back(i);
     } catch (const MeasurementFileError& error) {

@@ -120,8 +120,8 @@ MeasurementPoints ReadColumnFile(const std::string& fileName, long double errorM
       headerAllowed = false;
       const std::vector<std::string> names = AnyFields(line);
       if (std::none_of(names.begin(), names.end(), IsNumber)) {
-        read.notes.push_back("Kopfzeile (Zeile " + IntegerText(lineNumber) +
-                             ") übersprungen: " + QuotedForMessage(Trimmed(line)));
+        read.notes.push_back(
+            Say("note.header_skipped", {{"line", IntegerText(lineNumber)}, {"text", QuotedForMessage(Trimmed(line))}}));
         headerLine = lineNumber;
         return;
       }

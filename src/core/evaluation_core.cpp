@@ -89,37 +89,6 @@ std::string ProposedResultFileName(const std::string& measurementFileName) {
   return bare.substr(0, csv) + "res.txt";
 }
 
-std::vector<std::string> EchoLines(const EvaluationInputs& in) {
-  std::vector<std::string> lines = {
-      "Datei mit den csv-Daten: " + ShownName(in.measurementFileName),
-      "Anzahl der zufälligen Variationen: " + in.variationCountText,
-      "Eingabedaten:",
-      "t0 = " + in.startValueTexts[kT0],
-      "v  = " + in.startValueTexts[kV],
-      "p  = " + in.startValueTexts[kP],
-      "Rp = " + in.startValueTexts[kRp],
-      "Fs = " + in.startValueTexts[kFs],
-      "Fp = " + in.startValueTexts[kFp],
-      "lineare Änderung außerhalb der Ekliptik = " + in.startValueTexts[kM],
-      "Soll auch diese Steigung  variiert werden (j/n)? " + in.slopeAnswer,
-      "zusätzliche quadratische Änderung  = " + in.startValueTexts[kA],
-      "Soll  auch diese variiert werden (j/n)? " + in.quadraticAnswer,
-  };
-  if (in.varySlope) {
-    lines.push_back("m  = " + in.startValueTexts[kM]);
-    lines.push_back("Soll zusätzlich eine quadr. Änderung berücksichtigt werden (j/n)? " +
-                    in.quadraticAnswer);
-  }
-  if (in.varySlope && in.varyQuadratic) lines.push_back("a  = " + in.startValueTexts[kA]);
-  if (!in.exposureText.empty()) {
-    lines.push_back("Belichtungszeit = " + in.exposureText);
-    lines.push_back("Zeitpunkte je Belichtung = " + IntegerText(in.model.supersample) +
-                    (in.supersampleGiven ? "" : " (Vorgabe)"));
-  }
-  if (!in.limbDarkeningText.empty()) lines.push_back("Randverdunkelung u1,u2 = " + in.limbDarkeningText);
-  lines.push_back("");
-  return lines;
-}
 
 void RefuseStartsWithoutInfluence(const EvaluationInputs& in, const DataSet& data) {
   if (data.pointCount <= 0) return;  // refused for that by the reader's caller
@@ -195,11 +164,6 @@ void BeginEvaluation(EvaluationInputs& in, DataSet& data, const std::string& chi
   resultFile.Open(in.resultFileName, TextFileWriter::Mode::kAppend);
   ReplaceFileContents(chi2LogFileName, kChi2LogHeading);
   data.measuredFluxes = data.fluxes;
-  // The echo is one block: it reaches the result file whole or not at all.
-  std::vector<std::string> echo = EchoLines(in);
-  const std::vector<std::string> sourceLines = MeasurementSourceLines(data.source);
-  echo.insert(echo.end() - 1, sourceLines.begin(), sourceLines.end());
-  resultFile.WriteLines(echo);
   const ParameterVector& v = in.startValues;
   in.startParameters = MakeParameterVector(v[kT0], v[kV], v[kP], v[kRp], v[kFs], v[kFp], v[kM], v[kA]);
 }

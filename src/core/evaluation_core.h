@@ -43,9 +43,6 @@ bool YesAnswer(const std::string& answer);
 // command line takes it when no result file is given.
 std::string ProposedResultFileName(const std::string& measurementFileName);
 
-// The echo block of the inputs, as the result file receives it before the results.
-std::vector<std::string> EchoLines(const EvaluationInputs& inputs);
-
 // Free parameters that cannot move from their start values, because the model does not depend on
 // them there: p = 0 or v = 0 (the model depends on p and v only through p² and (t − t0)²·v², so
 // its derivative with respect to them is zero there in exact arithmetic), or any parameter whose
@@ -76,8 +73,8 @@ EvaluationInputs InputsInHours(const EvaluationInputs& inputs, const Measurement
 // from the file's time system into hours, gives a file without errors the scatter's error (the rms
 // of the direct fit's residuals with equal weights), opens the result file for appending (waiting
 // while another evaluation writes it), creates the chi² log anew with its line "chi^2", copies the
-// fluxes as measured, echoes the inputs with the lines telling how the file was read (one block),
-// builds the start parameter vector. A refused file, a file without points, or a measurement file that is the chi²
+// fluxes as measured and builds the start parameter vector; the caller writes the echo of the
+// inputs (EchoBlock, above the core) next, before anything else reaches the result file. A refused file, a file without points, or a measurement file that is the chi²
 // log or the result file itself throws MeasurementFileError before anything is written, and leaves
 // the data set as it was; so does a start value without influence (StartValueError, see
 // RefuseStartsWithoutInfluence); a result file or chi² log that cannot be written (AppendingProblem,

@@ -389,11 +389,10 @@ MeasurementPoints ReadFitsLightCurve(const std::string& fileName, long double er
       });
     }
   }
-  read.notes.push_back("FITS-Lichtkurve, Tabelle LIGHTCURVE, Spalten TIME, " + fluxName + ", " +
-                       fluxName + "_ERR: " + IntegerText(rows) + " Zeilen");
-  if (flagged > 0) read.notes.push_back(IntegerText(flagged) + " Zeilen mit QUALITY ungleich 0 weggelassen");
+  read.notes.push_back(Say("note.fits_table", {{"flux", fluxName}, {"rows", IntegerText(rows)}}));
+  if (flagged > 0) read.notes.push_back(Say("note.fits_quality_dropped", {{"count", IntegerText(flagged)}}));
   if (undefined > 0)
-    read.notes.push_back(IntegerText(undefined) + " Zeilen mit NaN (oder Fehler nicht positiv) weggelassen");
-  if (qualityColumn == 0) read.notes.push_back("keine Spalte QUALITY: keine Zeile nach Qualität weggelassen");
+    read.notes.push_back(Say("note.fits_undefined_dropped", {{"count", IntegerText(undefined)}}));
+  if (qualityColumn == 0) read.notes.push_back(Say("note.fits_no_quality"));
   return read;
 }

@@ -52,7 +52,7 @@ struct MeasurementSource {
   bool errorsFromScatter = false;
   long double scatterSigma = 0;
   // What the reader left out or skipped, one message line each (a header line, dropped rows).
-  std::vector<std::string> notes;
+  std::vector<CoreMessage> notes;
 };
 
 struct DataSet {

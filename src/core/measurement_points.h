@@ -38,7 +38,7 @@ struct MeasurementPoints {
   std::vector<Point> points;
   bool hasErrors = true;  // false: the errors are to come from the scatter
   std::optional<TimeSystem> timeSystem;  // a FITS header's; text files have none
-  std::vector<std::string> notes;
+  std::vector<CoreMessage> notes;
   int outsideWindow = 0;  // points left out by the time window
 
   // Keeps a point inside the options' time window, counts one outside. Returns whether it was

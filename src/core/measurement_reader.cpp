@@ -113,8 +113,7 @@ MeasurementFile ReadMeasurementFile(const std::string& fileName, long double err
   source.timeSystem = options.timeSystemGiven || !read.timeSystem ? options.timeSystem : *read.timeSystem;
   source.notes = read.notes;
   if (read.outsideWindow > 0)
-    source.notes.push_back(IntegerText(read.outsideWindow) + " Punkte außerhalb des Zeitfensters " +
-                           "weggelassen");
+    source.notes.push_back(Say("note.outside_window", {{"count", IntegerText(read.outsideWindow)}}));
   source.errorsFromScatter = !read.hasErrors;
   const int n = static_cast<int>(read.points.size());
   if (n > 0) source.dayStart = DayStartOf(source.timeSystem, read.points[0].time);
@@ -151,15 +150,3 @@ std::string ShortNumberText(long double x) {
   return std::string(buffer, result.ptr);
 }
 
-std::vector<std::string> MeasurementSourceLines(const MeasurementSource& source) {
-  std::vector<std::string> lines;
-  const std::string time = TimeSystemLine(source);
-  if (!time.empty()) lines.push_back(time);
-  for (const std::string& note : source.notes) lines.push_back(note);
-  if (source.errorsFromScatter)
-    lines.push_back(source.scatterSigma > 0
-                        ? "Flussfehler aus der Streuung: sigma = " + ShortNumberText(source.scatterSigma) +
-                              " (rms der Residuen des direkten Fits, chi²(reduziert) = 1)"
-                        : "Flussfehler aus der Streuung (rms der Residuen des direkten Fits)");
-  return lines;
-}

@@ -39,10 +39,5 @@ struct MeasurementFile {
 MeasurementFile ReadMeasurementFile(const std::string& fileName, long double errorMagnificationFactor,
                                     const MeasurementReadOptions& options = {});
 
-// The lines that tell how a file was read (time system, skipped header, dropped points, errors
-// from the scatter), for the result file's echo and the report; none for a file in the program's
-// own layout with hours and an error column.
-std::vector<std::string> MeasurementSourceLines(const MeasurementSource& source);
-
 // A number for a message line: six significant digits, "." as decimal separator.
 std::string ShortNumberText(long double x);

@@ -85,23 +85,6 @@ std::string SpanUnit(TimeSystem system) {
   return TimeSystemKey(system);
 }
 
-namespace {
-
 std::string DayText(const MeasurementSource& source) {
   return TimeSystemLabel(source.timeSystem) + " " + FixedText(source.dayStart, 1, 1);
-}
-
-}  // namespace
-
-std::string TimeAxisTitle(const MeasurementSource& source) {
-  if (!IsDayBased(source.timeSystem)) return "UT in h";
-  return "h seit " + DayText(source);
-}
-
-std::string TimeSystemLine(const MeasurementSource& source) {
-  if (source.timeSystem == TimeSystem::kHours) return "";
-  if (!IsDayBased(source.timeSystem))
-    return "Zeiten der Messdatei in " + TimeSystemLabel(source.timeSystem) + ", gerechnet in h";
-  return "Zeiten der Messdatei in " + TimeSystemLabel(source.timeSystem) + ", gerechnet in h seit " +
-         DayText(source);
 }

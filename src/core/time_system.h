@@ -34,8 +34,5 @@ long double HoursOfSpan(TimeSystem system, long double span);
 // The unit of a span: "h", "min", "s", or "d" for a day-based system.
 std::string SpanUnit(TimeSystem system);
 
-// The title of the plot's time axis: "UT in h" for h, min and s; "h seit JD 2457926.5" and the
-// like for a day-based system.
-std::string TimeAxisTitle(const MeasurementSource& source);
-// The report's line naming the system and the day, empty for h.
-std::string TimeSystemLine(const MeasurementSource& source);
+// The day the hours of a day-based system count from: its label and day start, "JD 2457926.5".
+std::string DayText(const MeasurementSource& source);

@@ -9,6 +9,7 @@
 #include "evaluation_core.h"
 #include "modul_graf.h"
 #include "parameter_names.h"
+#include "input_echo.h"
 #include "time_system.h"
 
 namespace {

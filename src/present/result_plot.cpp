@@ -7,6 +7,7 @@
 
 #include "kern_graf.h"
 #include "modul_graf.h"
+#include "input_echo.h"
 #include "time_system.h"
 
 namespace {

@@ -9,13 +9,13 @@
 #include "number_text.h"
 #include "parameter_names.h"
 #include "text_file.h"
+#include "input_echo.h"
 #include "time_system.h"
 
 namespace {
 
 constexpr const char* kNotDefined = " nicht definiert";
 constexpr const char* kHeldMarker = " (fest)";
-constexpr const char* kNoResults = "Kein Fit wurde abgeschlossen, es gibt keine Ergebnisse.";
 
 bool Defined(long double x) { return std::isfinite(x); }
 
@@ -69,9 +69,8 @@ std::string RowLine(const ReportRow& row, const RowLayout& layout) {
 }
 
 std::string Chi2Line(long double reducedChi2) {
-  const std::string label = "chi²(reduziert) =";
-  if (!Defined(reducedChi2)) return label + kNotDefined;
-  return label + FixedText(reducedChi2, 5, 2);
+  if (!Defined(reducedChi2)) return Text(Say("report.chi2_undefined"));
+  return Text(Say("report.chi2", {{"value", FixedText(reducedChi2, 5, 2)}}));
 }
 
 // The lines naming the model's options, when any is given; short, as the screen's report column
@@ -79,17 +78,17 @@ std::string Chi2Line(long double reducedChi2) {
 std::vector<std::string> ModelOptionLines(const ResultsReport& r) {
   std::vector<std::string> lines;
   if (!r.exposureText.empty()) {
-    lines.push_back("Belichtungszeit = " + r.exposureText + " " + r.exposureUnit);
-    lines.push_back("Modell gemittelt über " + IntegerText(r.supersample) + " Zeitpunkte");
+    lines.push_back(Text(Say("report.exposure", {{"value", r.exposureText}, {"unit", r.exposureUnit}})));
+    lines.push_back(Text(Say("report.supersample", {{"count", IntegerText(r.supersample)}})));
     if (r.supersampleChosen) {
       lines.push_back(Defined(r.ingressDuration)
-                          ? "(aus der Eintrittsdauer " + FixedText(r.ingressDuration, 0, 6) + " h)"
-                          : "(Eintrittsdauer nicht bestimmbar)");
+                          ? Text(Say("report.supersample_from_ingress", {{"hours", FixedText(r.ingressDuration, 0, 6)}}))
+                          : Text(Say("report.supersample_no_ingress")));
     }
   }
   if (r.limbDarkened) {
-    lines.push_back("Randverdunkelung (bedeckter Körper):");
-    lines.push_back("u1 = " + FixedText(r.u1, 0, 6) + ", u2 = " + FixedText(r.u2, 0, 6));
+    lines.push_back(Text(Say("report.limb_darkening")));
+    lines.push_back(Text(Say("report.limb_darkening_values", {{"u1", FixedText(r.u1, 0, 6)}, {"u2", FixedText(r.u2, 0, 6)}})));
   }
   return lines;
 }
@@ -100,8 +99,7 @@ std::vector<std::string> SourceLines(const MeasurementSource& source) {
   const std::string time = TimeSystemLine(source);
   if (!time.empty()) lines.push_back(time);
   if (source.errorsFromScatter)
-    lines.push_back("Flussfehler aus der Streuung (rms der Residuen des direkten Fits): sigma = " +
-                    ShortNumberText(source.scatterSigma));
+    lines.push_back(Text(Say("report.scatter", {{"sigma", ShortNumberText(source.scatterSigma)}})));
   return lines;
 }
 
@@ -121,16 +119,16 @@ void AddHintLines(std::vector<std::string>& lines, const ResultsReport& r, const
 
 std::vector<std::string> ScreenLines(const ResultsReport& r) {
   std::vector<std::string> lines = {
-      " Ergebnisse für " + ShownName(r.fileName) + ":",
+      " " + Text(Say("report.heading", {{"file", ShownName(r.fileName)}})),
       "",
-      " Anzahl der Zufallsvariationen = " + IntegerText(r.fitCount, 4),
+      " " + Text(Say("report.count", {{"count", IntegerText(r.fitCount, 4)}})),
   };
   if (r.usedCount > 0 && r.usedCount < r.fitCount)
-    lines.push_back(" davon abgeschlossen und ausgewertet = " + IntegerText(r.usedCount, 4));
-  lines.push_back(" Vergrößerung der Fehler um den Faktor " + r.factorText);
+    lines.push_back(" " + Text(Say("report.used", {{"count", IntegerText(r.usedCount, 4)}})));
+  lines.push_back(" " + Text(Say("report.factor", {{"factor", r.factorText}})));
   AddHeaderLines(lines, r, " ");
   if (r.rows.empty()) {
-    lines.push_back(std::string(" ") + kNoResults);
+    lines.push_back(" " + Text(Say("report.no_results")));
     AddHintLines(lines, r, " ");
     return lines;
   }
@@ -144,20 +142,20 @@ std::vector<std::string> ScreenLines(const ResultsReport& r) {
 
 std::vector<std::string> FileLines(const ResultsReport& r) {
   std::vector<std::string> lines = {
-      "Fit-Ergebnisse:",
-      "Anzahl der Zufallsvariationen = " + IntegerText(r.fitCount),
+      Text(Say("report.file_heading")),
+      Text(Say("report.count", {{"count", IntegerText(r.fitCount)}})),
   };
   if (r.usedCount > 0 && r.usedCount < r.fitCount)
-    lines.push_back("davon abgeschlossen und ausgewertet = " + IntegerText(r.usedCount));
-  lines.push_back("Vergrößerung der Fehler um den Faktor " + r.factorText);
+    lines.push_back(Text(Say("report.used", {{"count", IntegerText(r.usedCount)}})));
+  lines.push_back(Text(Say("report.factor", {{"factor", r.factorText}})));
   AddHeaderLines(lines, r, "");
   if (r.rows.empty()) {
-    lines.push_back(kNoResults);
+    lines.push_back(Text(Say("report.no_results")));
     AddHintLines(lines, r, "");
     lines.push_back("");
     return lines;
   }
-  lines.push_back("Modellparameter:");
+  lines.push_back(Text(Say("report.parameters")));
   for (const ReportRow& row : r.rows) lines.push_back(RowLine(row, kFileLayout[static_cast<int>(row.quantity)]));
   lines.push_back(Chi2Line(r.reducedChi2));
   AddHintLines(lines, r, "");
@@ -200,25 +198,19 @@ std::string WeakDeterminationLine(const EvaluationInputs& inputs, const Campaign
 std::vector<std::string> MethodReportLines(const NoiseSummary& summary) {
   std::vector<std::string> lines;
   if (summary.method == ErrorMethod::kAutoregressive)
-    lines.push_back("Fehlerverfahren ar: Monte-Carlo mit AR(" + IntegerText(summary.ar.model.Order()) +
-                    ")-Rauschen nach den Residuen");
+    lines.push_back(Text(Say("report.method_ar", {{"order", IntegerText(summary.ar.model.Order())}})));
   if (summary.method == ErrorMethod::kPermutation)
-    lines.push_back("Fehlerverfahren permutation: " + IntegerText(summary.shiftCount) +
-                    " zyklische Verschiebungen der Residuen");
+    lines.push_back(Text(Say("report.method_permutation", {{"shifts", IntegerText(summary.shiftCount)}})));
   if (summary.scaled)
-    lines.push_back("Fehler skaliert um den Faktor " + FixedText(summary.scaleFactor, 0, 4) +
-                    " (chi²(reduziert) und beta der Residuen)");
+    lines.push_back(Text(Say("report.scaled", {{"factor", FixedText(summary.scaleFactor, 0, 4)}})));
   return lines;
 }
 
 std::vector<std::string> NoiseHintLines(const NoiseSummary& summary) {
   std::vector<std::string> lines;
   if (summary.beta > kNoiseHintLimit)
-    lines.push_back("Hinweis: beta =" + FixedText(summary.beta, 5, 2) +
-                    " > 1.2: die Residuen sind zeitlich korreliert; unabhängige Variationen "
-                    "unterschätzen dann die Fehler.");
+    lines.push_back(Text(Say("report.hint_beta", {{"beta", FixedText(summary.beta, 5, 2)}})));
   if (summary.reducedChi2 > kNoiseHintLimit)
-    lines.push_back("Hinweis: chi²(reduziert) des Fits der Messwerte =" + FixedText(summary.reducedChi2, 5, 2) +
-                    " > 1.2: die Messwerte streuen stärker, als ihre Fehler angeben.");
+    lines.push_back(Text(Say("report.hint_chi2", {{"value", FixedText(summary.reducedChi2, 5, 2)}})));
   return lines;
 }

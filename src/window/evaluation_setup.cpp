@@ -14,6 +14,7 @@
 #include "evaluation_screen.h"
 #include "fenster_graf.h"
 #include "kern_graf.h"
+#include "input_echo.h"
 #include "measurement_reader.h"
 #include "message_catalogue.h"
 #include "title_screen.h"
@@ -200,6 +201,7 @@ void PrepareFirstEvaluation() {
 void StartEvaluation() {
   EvaluationSetupState& s = Setup();
   BeginEvaluation(s.inputs, s.data, s.chi2LogFileName, s.resultFile);
+  s.resultFile.WriteLines(EchoBlock(s.inputs, s.data.source));
   SelectReportFont();
   s.seed = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
   s.random.Seed(s.seed);

@@ -16,6 +16,7 @@
 #include "fits_light_curve.h"
 #include "light_curve_fixtures.h"
 #include "measurement_reader.h"
+#include "input_echo.h"
 #include "message_catalogue.h"
 #include "test_support.h"
 #include "time_system.h"
@@ -107,7 +108,7 @@ TEST(ColumnFiles, ReadTheLayoutsObserversWrite) {
     const DataSet data = Read("reihe.txt", c.options);
     ExpectPoints(data, c.points);
     EXPECT_EQ(data.source.errorsFromScatter, c.errorsFromScatter);
-    EXPECT_EQ(data.source.notes, c.notes);
+    EXPECT_EQ(NoteTexts(data.source), c.notes);
     EXPECT_EQ(data.source.timeSystem, TimeSystem::kHours);
   }
 }
@@ -230,7 +231,7 @@ TEST(ObservedFileReader, JulianDateTwoColumnsWithAHeaderAnd2000Points) {
   EXPECT_EQ(data.source.timeSystem, TimeSystem::kJd);
   EXPECT_EQ(data.source.dayStart, dayStart);
   EXPECT_TRUE(data.source.errorsFromScatter);
-  EXPECT_EQ(data.source.notes, std::vector<std::string>{"Kopfzeile (Zeile 3) übersprungen: \"JD flux\""});
+  EXPECT_EQ(NoteTexts(data.source), std::vector<std::string>{"Kopfzeile (Zeile 3) übersprungen: \"JD flux\""});
   for (int i = 1; i <= 2000; ++i) {
     // The file holds JD to 1e-8 d (0.86 ms): within a millisecond of the true hours.
     ASSERT_LT(std::fabs(data.times[i] - c.hours[i - 1]), kMillisecondInHours) << i;
@@ -284,7 +285,7 @@ TEST(TimeWindow, KeepsThePointsExactlyAtItsBounds) {
   options.windowTo = 2.5L;
   const DataSet cut = Read("fenster.txt", options);
   ExpectPoints(cut, {{1.5L, 0.91L, 0.01L}, {2, 0.92L, 0.01L}, {2.5L, 0.93L, 0.01L}});
-  EXPECT_EQ(cut.source.notes, std::vector<std::string>{"2 Punkte außerhalb des Zeitfensters weggelassen"});
+  EXPECT_EQ(NoteTexts(cut.source), std::vector<std::string>{"2 Punkte außerhalb des Zeitfensters weggelassen"});
   // A window that is a single instant keeps the one point at it.
   options.windowFrom = options.windowTo = 2;
   ExpectPoints(Read("fenster.txt", options), {{2, 0.92L, 0.01L}});
@@ -320,7 +321,7 @@ TEST(ObservedFileReader, ReducedJulianDatesWithAWindow) {
     ASSERT_GE(cut.times[i], 10 - kMillisecondInHours);
     ASSERT_LE(cut.times[i], 11 + kMillisecondInHours);
   }
-  EXPECT_EQ(cut.source.notes.back(), std::to_string(400 - cut.pointCount) +
+  EXPECT_EQ(NoteTexts(cut.source).back(), std::to_string(400 - cut.pointCount) +
                                          " Punkte außerhalb des Zeitfensters weggelassen");
 }
 
@@ -378,7 +379,7 @@ TEST(FitsLightCurves, ReadsASpocTableDroppingFlaggedAndNanRows) {
       ASSERT_LT(std::fabs(data.fluxes[k] - c.fluxes[r]), 0.01L) << r;
       ASSERT_EQ(data.fluxErrors[k], 40) << r;
     }
-    EXPECT_EQ(data.source.notes,
+    EXPECT_EQ(NoteTexts(data.source),
               (std::vector<std::string>{
                   "FITS-Lichtkurve, Tabelle LIGHTCURVE, Spalten TIME, PDCSAP_FLUX, PDCSAP_FLUX_ERR: 600 Zeilen",
                   "3 Zeilen mit QUALITY ungleich 0 weggelassen",
@@ -600,7 +601,7 @@ TEST(FitsLightCurves, RefusesAGzipThatExpandsBeyondTheBound) {
   WriteBytes("gross.fits.gz", ReadBytes("gross.fits.gz") + std::string(512, '\0'));
   const DataSet data = Read("gross.fits.gz");
   EXPECT_EQ(data.pointCount, 600);
-  EXPECT_EQ(data.source.notes.at(0),
+  EXPECT_EQ(NoteTexts(data.source).at(0),
             "FITS-Lichtkurve, Tabelle LIGHTCURVE, Spalten TIME, PDCSAP_FLUX, PDCSAP_FLUX_ERR: 100000 Zeilen");
 }
 

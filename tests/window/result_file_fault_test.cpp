@@ -16,6 +16,7 @@
 #include "evaluation_setup.h"
 #include "fault_injection.h"
 #include "fit_campaign.h"
+#include "input_echo.h"
 #include "rendered_output.h"
 #include "report_layout.h"
 #include "results_report.h"
