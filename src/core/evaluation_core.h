@@ -5,6 +5,7 @@
 //
 //   RefuseStartsWithoutInfluence   free parameters that no fit could move, refused before writing
 //   BeginEvaluation     measurements, chi² log, result file with the echo of the inputs, start vector
+//   ScatterErrors       the errors of points without an error column, from the direct fit's residuals
 //   RunMethodCampaign   the campaign of an error method after the direct fit
 //   DirectFitReason     why a direct fit gives no errors, as a message id
 //   FitMeasurements     one fit of the unmodified measurements with its covariance matrix
