@@ -70,6 +70,10 @@ ModelOptions BenchOptions(const std::string& which) {
     options.supersample = DefaultSupersample(
         options.exposure, IngressDuration(MakeParameterVector(2.752L, 11.0L, 0.70L, 0.075L, 0.01L, 0.38L, 0.02L, 0)));
   }
+  if (which == "exposure7") {
+    options.exposure = 0.002L;
+    options.supersample = 7;
+  }
   if (which == "limb_darkening" || which == "both") {
     options.u1 = 0.4L;
     options.u2 = 0.25L;
@@ -138,6 +142,15 @@ void BM_FastCampaignOneThread(benchmark::State& state) {
 }
 BENCHMARK(BM_FastCampaignOneThread)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
+void BM_FastCampaignTwoThreads(benchmark::State& state) {
+  Run(state, "fast2", [](auto&... args) {
+    CampaignOptions options;
+    options.threads = 2;
+    return RunFitCampaign(args..., options);
+  });
+}
+BENCHMARK(BM_FastCampaignTwoThreads)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
 void BM_FastCampaignAllCores(benchmark::State& state) {
   state.counters["threads"] = CampaignThreadCount(0);
   Run(state, "fast", [](auto&... args) { return RunFitCampaign(args...); });
@@ -155,6 +168,8 @@ void BM_FastCampaignWithOption(benchmark::State& state, const std::string& which
   }, model);
 }
 BENCHMARK_CAPTURE(BM_FastCampaignWithOption, exposure, std::string("exposure"))
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_FastCampaignWithOption, exposure7, std::string("exposure7"))
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_FastCampaignWithOption, limb_darkening, std::string("limb_darkening"))
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
@@ -182,11 +197,12 @@ int main(int argc, char** argv) {
   std::printf("\n%d fits of %d points, 8 free parameters\n", kFits, kPoints);
   for (const auto& [name, label] : {std::pair{"literal", "literal, one thread"},
                                     {"fast1", "fast, one thread"},
+                                    {"fast2", "fast, two threads"},
                                     {"fast", "fast, all cores"}}) {
     if (seconds.count(name))
       std::printf("  %-22s %8.3f s wall, %8.3f s processor\n", label, seconds[name], cpuSeconds[name]);
   }
-  for (const char* name : {"fast1 exposure", "fast1 limb_darkening"}) {
+  for (const char* name : {"fast1 exposure", "fast1 exposure7", "fast1 limb_darkening"}) {
     if (!seconds.count(name)) continue;
     std::printf("  %-22s %8.3f s wall, %8.3f s processor", name, seconds[name], cpuSeconds[name]);
     if (seconds.count("fast1")) std::printf(" (%.1fx the plain model's)", cpuSeconds[name] / cpuSeconds["fast1"]);
@@ -195,11 +211,13 @@ int main(int argc, char** argv) {
   if (seconds.count("literal") && seconds.count("fast"))
     std::printf("  speed-up, all cores (%d threads): %.2fx\n", CampaignThreadCount(0),
                 seconds["literal"] / seconds["fast"]);
+  if (seconds.count("literal") && seconds.count("fast2"))
+    std::printf("  speed-up, two threads:            %.2fx\n", seconds["literal"] / seconds["fast2"]);
   if (seconds.count("literal") && seconds.count("fast1"))
     std::printf("  speed-up, one thread:             %.2fx (processor time %.2fx)\n",
                 seconds["literal"] / seconds["fast1"], cpuSeconds["literal"] / cpuSeconds["fast1"]);
   if (results.count("literal")) {
-    for (const char* name : {"fast1", "fast"}) {
+    for (const char* name : {"fast1", "fast2", "fast"}) {
       if (results.count(name))
         std::printf("  %s bit for bit like the literal campaign: %s\n", name,
                     SameResults(*results[name], *results["literal"]) ? "yes" : "NO");

@@ -1,5 +1,6 @@
 // Timing of the fitting numerics: one model flux, one set of model derivatives, one curvature
-// matrix over 1000 points (the cost of one fitter step), and the model's arctangent beside the C
+// matrix over 1000 points (the cost of one fitter step), the model and its derivative columns
+// over 1000 points with and without the options, and the model's arctangent beside the C
 // library's atanl.
 #include <benchmark/benchmark.h>
 
@@ -96,6 +97,47 @@ void BM_ComputeCurvature1000(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_ComputeCurvature1000)->Unit(benchmark::kMicrosecond);
+
+// One fitter step's model work over 1000 points with the options: the model of every point and
+// the eight derivative columns (the plain model's columns for comparison), K = 7 sub-samples of an
+// exposure of 0.002 h, limb darkening 0.4, 0.25.
+void BM_ModelAndColumns1000(benchmark::State& state, bool exposure, bool limbDarkening) {
+  ModelOptions options;
+  if (exposure) {
+    options.exposure = 0.002L;
+    options.supersample = 7;
+  }
+  if (limbDarkening) {
+    options.u1 = 0.4L;
+    options.u2 = 0.25L;
+  }
+  const int n = 1000;
+  std::vector<long double> times(n);
+  for (int i = 0; i < n; ++i) times[i] = 2.5L + 0.5L * i / (n - 1);
+  std::vector<ModelPoint> points(n);
+  std::vector<std::vector<long double>> columns(kParameterCount, std::vector<long double>(n));
+  long double* outs[kParameterCount];
+  int indices[kParameterCount];
+  for (int c = 0; c < kParameterCount; ++c) {
+    outs[c] = columns[c].data();
+    indices[c] = c + 1;
+  }
+  for (auto _ : state) {
+    EvaluateOptionsPoints(options, kParameters, times.data(), n, points.data());
+    if (options.Active()) {
+      OptionsDerivativeColumns(options, kParameters, times.data(), points.data(), n, indices,
+                               kParameterCount, outs);
+    } else {
+      for (int c = 0; c < kParameterCount; ++c)
+        ModelDerivativeColumn(kParameters, times.data(), points.data(), n, c + 1, outs[c]);
+    }
+    benchmark::DoNotOptimize(columns.data());
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK_CAPTURE(BM_ModelAndColumns1000, plain, false, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ModelAndColumns1000, exposure7, true, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ModelAndColumns1000, limb_darkening, false, true)->Unit(benchmark::kMicrosecond);
 
 // The quotients the model takes the arctangent of, half chord over the distance from a centre to
 // the chord, for the benchmark's body (Rp 0.0707) across the partial overlap.

@@ -99,11 +99,13 @@ void BM_SimulateAr100000(benchmark::State& state) {
 }
 BENCHMARK(BM_SimulateAr100000)->Unit(benchmark::kMillisecond);
 
+// beta over bin sizes 25..100 of 100,000 points, on 1, 2 and 4 threads.
 void BM_TimeAveragingFactor100000(benchmark::State& state) {
   const Problem problem = MakeProblem();
-  for (auto _ : state) benchmark::DoNotOptimize(TimeAveragingFactor(problem.residuals, 50));
+  const int threads = static_cast<int>(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(TimeAveragingFactor(problem.residuals, 50, threads));
 }
-BENCHMARK(BM_TimeAveragingFactor100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimeAveragingFactor100000)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,12 +1,14 @@
 // The private extension _eclipsefit under the Python package eclipsefit: the model, the
-// measurement readers and the evaluation (Evaluate) of the program, over numpy arrays. It only converts: the package's Python
-// layer checks the arguments and names them; this file maps the buffers, releases the GIL around
-// the computation and turns the readers' refusals into eclipsefit.MeasurementFileError.
+// measurement readers and the evaluation (Evaluate) of the program, over numpy arrays. It only
+// converts: the package's Python layer checks the arguments and names them; this file maps the
+// buffers, releases the GIL around the computation and turns the readers' refusals into
+// eclipsefit.MeasurementFileError.
 //
 // Numbers: times, parameters and options arrive as float64 or numpy.longdouble (on x86-64 the
 // same 80-bit type as the program's long double) and are computed on in long double exactly as
-// the fitter does. Results leave as float64 through ToDoubleArray only, the one place where long
-// double becomes double; the readers' values leave as numpy.longdouble, unchanged.
+// the fitter does. The model's results leave as float64 through ToDoubleArray only, the one place
+// where long double becomes double; the readers' values and the fits' per-fit values leave as
+// numpy.longdouble, unchanged; an evaluation's statistics as batch mode's JSON line.
 //
 // Standard library, pybind11 and the program's fit, core and texts headers only: no Qt header here.
 #include <pybind11/numpy.h>
@@ -31,12 +33,12 @@
 #include "exposure.h"
 #include "input_echo.h"
 #include "inputs_and_data.h"
-#include "number_text.h"
-#include "parameter_names.h"
-#include "results_export.h"
 #include "measurement_reader.h"
 #include "message_catalogue.h"
 #include "model_options.h"
+#include "number_text.h"
+#include "parameter_names.h"
+#include "results_export.h"
 #include "text_file.h"
 #include "time_system.h"
 
@@ -445,7 +447,7 @@ PYBIND11_MODULE(_eclipsefit, m) {
     try {
       if (thrown) std::rethrow_exception(thrown);
     } catch (const MeasurementFileError& e) {
-      // The readers give their problems as message ids: the catalogue has the words.
+      // The readers give their problems as message ids: the program's words from the catalogue.
       py::object error = py::reinterpret_borrow<py::object>(measurementFileErrorClass)(Text(ErrorText(e)));
       error.attr("file") = Text(e.FileName());
       error.attr("line") = e.Line();

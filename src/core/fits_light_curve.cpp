@@ -237,6 +237,22 @@ MeasurementPoints ReadFitsLightCurve(const std::string& fileName, long double er
         (rows > 0 && static_cast<unsigned long long>(width) > kMaxExpandedBytes / static_cast<unsigned long long>(rows)))
       fail(Say("fits.ztable_too_large",
                {{"rows", IntegerText(rows)}, {"width", IntegerText(width)}, {"most", kMaxExpandedText}}));
+    // cfitsio expands a column whose ZFORMn is missing from whatever its memory holds (seen as an
+    // allocation of some 10^14 bytes under AddressSanitizer): every column's form and the tile
+    // length must be in the header before it is asked to.
+    int columns = 0;
+    if (fits_get_num_cols(fits.file, &columns, &status) != 0)
+      fail(Say("fits.ztable_cannot_expand", {{"detail", CfitsioText(status)}}));
+    std::vector<std::string> required = {"ZTILELEN"};
+    for (int column = 1; column <= columns; ++column) required.push_back("ZFORM" + IntegerText(column));
+    for (const std::string& key : required) {
+      char value[FLEN_VALUE] = "";
+      if (fits_read_keyword(fits.file, key.c_str(), value, nullptr, &status) != 0) {
+        status = 0;
+        fits_clear_errmsg();
+        fail(Say("fits.ztable_key_missing", {{"key", key}}));
+      }
+    }
     char memory[] = "mem://";
     if (fits_create_file(&uncompressed.file, memory, &status) != 0 ||
         fits_uncompress_table(fits.file, uncompressed.file, &status) != 0)

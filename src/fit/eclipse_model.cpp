@@ -5,25 +5,12 @@
 #include <cmath>
 
 #include "arctangent.h"
+#include "model_kernel.h"
+
+using namespace model_kernel;
 
 namespace {
-
-constexpr long double kPi = 3.141592653589793238462643383279502884L;
-constexpr long double kHalfPi = kPi / 2;
-constexpr long double kDerivativeStep = 1e-8L;
-
-// sqrt of a radicand that is zero in exact arithmetic at chord-through-centre points and tangencies
-// but can round slightly below zero there. A NaN still comes through.
-long double ClampedSqrt(long double radicand) {
-  return radicand < 0 ? 0.0L : std::sqrt(radicand);
-}
-
-// arctan(numerator / denominator) for a non-negative denominator; its limit pi/2 when it is 0.
-long double HalfAngle(long double numerator, long double denominator) {
-  if (denominator == 0) return kHalfPi;
-  return Arctangent(numerator / denominator);
-}
-
+constexpr long double kInfiniteDistance = __builtin_huge_vall();
 }  // namespace
 
 ParameterVector MakeParameterVector(long double t0, long double v, long double p, long double rp,
@@ -42,88 +29,10 @@ ParameterVector MakeParameterVector(long double t0, long double v, long double p
 
 namespace {
 
-inline __attribute__((always_inline)) EclipseGeometry Geometry(long double d, long double rp) {
-  EclipseGeometry g;
-  const long double rp2 = rp * rp;
-
-  if (rp >= 1) {
-    const long double bodyArea = kPi * rp * rp;
-    const long double diskArea = kPi;
-    if (d <= rp - 1) {
-      g.kind = EclipseGeometry::kFraction;
-      g.numerator = bodyArea - diskArea;
-      g.denominator = bodyArea;
-      return g;
-    }
-    if (d >= rp + 1) {
-      g.kind = EclipseGeometry::kBothDisks;
-      return g;
-    }
-    const long double c = (d * d + 1 - rp2) / (2 * d);
-    const long double h = ClampedSqrt(1 - c * c);
-    const long double bodyRoot = ClampedSqrt(rp2 - h * h);
-    const long double bodyAngle = HalfAngle(h, bodyRoot);
-    const long double bodySegment = rp2 * bodyAngle - h * bodyRoot;
-    const long double diskRoot = ClampedSqrt(1 - h * h);
-    const long double diskAngle = HalfAngle(h, diskRoot);
-    long double diskSegment = diskAngle * 1 - h * diskRoot;
-    if (d < std::sqrt(rp2 - 1)) diskSegment = diskArea - diskSegment;
-    g.kind = EclipseGeometry::kScaled;
-    g.scale = 1 - (bodySegment + diskSegment) / bodyArea;
-    return g;
-  }
-
-  if (d <= 1 - rp) {
-    g.kind = EclipseGeometry::kFrontOnly;
-    return g;
-  }
-  if (d >= 1 + rp) {
-    g.kind = EclipseGeometry::kBothDisks;
-    return g;
-  }
-  const long double bodyArea = kPi * rp * rp;
-  const long double c = (d * d + 1 - rp2) / (2 * d);
-  const long double h = ClampedSqrt(1 - c * c);
-  const long double bodyRoot = ClampedSqrt(rp2 - h * h);
-  const long double bodyAngle = HalfAngle(h, bodyRoot);
-  long double bodySegment = rp2 * bodyAngle - h * bodyRoot;
-  if (d < std::sqrt(1 - rp2)) bodySegment = bodyArea - bodySegment;
-  const long double diskRoot = ClampedSqrt(1 - h * h);
-  const long double diskAngle = HalfAngle(h, diskRoot);
-  const long double diskSegment = diskAngle * 1 - h * diskRoot;
-  g.kind = EclipseGeometry::kScaled;
-  g.scale = 1 - (bodySegment + diskSegment) / bodyArea;
-  return g;
-}
-
-long double Trend(long double dt, long double m, long double a) { return dt * dt * a + dt * m; }
-
-inline __attribute__((always_inline)) long double Flux(const EclipseGeometry& g, long double fs,
-                                                      long double fp, long double trend) {
-  switch (g.kind) {
-    case EclipseGeometry::kFrontOnly:
-      return fs + trend;
-    case EclipseGeometry::kBothDisks:
-      return fs + fp + trend;
-    case EclipseGeometry::kScaled:
-      return g.scale * fp + fs + trend;
-    case EclipseGeometry::kFraction:
-      return g.numerator * fp / g.denominator + fs + trend;
-  }
-  return fs + fp + trend;
-}
-
 long double Distance(long double p, long double s) { return std::sqrt(p * p + s * s); }
 
 }  // namespace
 
-long double ModelFlux(const ParameterVector& parameters, long double time) {
-  const long double dt = time - parameters[kT0];
-  const long double s = dt * parameters[kV];
-  const long double d = Distance(parameters[kP], s);
-  const long double trend = Trend(dt, parameters[kM], parameters[kA]);
-  return Flux(Geometry(d, parameters[kRp]), parameters[kFs], parameters[kFp], trend);
-}
 
 void EvaluateModelPoint(const ParameterVector& parameters, long double time, ModelPoint& point) {
   point.dt = time - parameters[kT0];
@@ -136,21 +45,35 @@ void EvaluateModelPoint(const ParameterVector& parameters, long double time, Mod
 
 namespace {
 
-// True when a distance sqrt(q) certainly lies beyond the outer contact for the radius rp, so that
-// Geometry(sqrt(q), rp) finds the disks apart: sqrt(q) is then at least rp + 1 and above the inner
-// contact distance, with a margin far wider than the rounding of q and of the bounds.
-bool CertainlyApart(long double q, long double rp) {
+// (moved - value) / step, without dividing when the difference is a zero of either sign: a zero
+// divided by the positive step is that zero again. Equal finite values give +0 that way, and
+// infinities of one sign a NaN, exactly as the division would.
+long double ForwardDifference(long double moved, long double value) {
+  const long double difference = moved - value;
+  return difference == 0 ? difference : difference / kDerivativeStep;
+}
+
+// True when a distance sqrt(q) certainly lies beyond both contact distances for the radius rp, so
+// that Geometry(sqrt(q), rp) finds the disks apart; unlike CertainlyApart also for a radius of 0 or
+// below, where the inner bound is not below the outer one. Margins as in CertainlyInside.
+bool CertainlyBeyond(long double q, long double rp) {
   const bool large = rp >= 1;
   const long double outer = large ? rp + 1 : 1 + rp;
   const long double inner = large ? rp - 1 : 1 - rp;
-  return outer > 0 && inner < outer * (1 - 1e-14L) && q >= outer * outer * (1 + 1e-15L);
+  const long double bound = inner > outer ? inner : outer;
+  return bound > 0 && bound < 1e2000L && q >= bound * bound * (1 + 1e-15L);
 }
 
-// The flux of the disks apart, as Flux computes it for that geometry.
-long double ApartFlux(long double fs, long double fp, long double trend) { return fs + fp + trend; }
-
-bool SameFiniteValue(long double a, long double b) {
-  return a == b && std::signbit(a) == std::signbit(b) && std::isfinite(a);
+// The case Geometry(d, rp) takes, from its comparisons alone.
+EclipseGeometry::Kind GeometryKind(long double d, long double rp) {
+  if (rp >= 1) {
+    if (d <= rp - 1) return EclipseGeometry::kFraction;
+    if (d >= rp + 1) return EclipseGeometry::kBothDisks;
+    return EclipseGeometry::kScaled;
+  }
+  if (d <= 1 - rp) return EclipseGeometry::kFrontOnly;
+  if (d >= 1 + rp) return EclipseGeometry::kBothDisks;
+  return EclipseGeometry::kScaled;
 }
 
 }  // namespace
@@ -160,16 +83,19 @@ namespace {
 // The parameters, read once for many points.
 struct Parameters {
   long double t0, v, p, rp, fs, fp, m, a;
+  ContactBounds bounds;
   explicit Parameters(const ParameterVector& parameters)
       : t0(parameters[kT0]), v(parameters[kV]), p(parameters[kP]), rp(parameters[kRp]),
-        fs(parameters[kFs]), fp(parameters[kFp]), m(parameters[kM]), a(parameters[kA]) {}
+        fs(parameters[kFs]), fp(parameters[kFp]), m(parameters[kM]), a(parameters[kA]),
+        bounds(parameters[kRp]) {}
 };
 
 // The forward difference of two full evaluations. The evaluation with the parameter moved repeats
 // every operation that does not depend on it with the same operands, so those results are taken
 // over from the point instead of being computed again. Where the moved distance is certainly
-// beyond the outer contact, its square root cannot change the flux and is not taken; where the
-// moved flux has the bits of the point's own, the difference is +0 without dividing.
+// beyond the outer or inside the inner contact, its square root cannot change the flux and is not
+// taken; where the moved flux has the bits of the point's own, the difference is +0 without
+// dividing.
 template <int kIndex>
 inline __attribute__((always_inline)) long double Derivative(const Parameters& q0, long double time,
                                                              const ModelPoint& point) {
@@ -182,18 +108,15 @@ inline __attribute__((always_inline)) long double Derivative(const Parameters& q
     const long double s1 = dt1 * v;
     const long double q = p * p + s1 * s1;
     const long double trend = Trend(dt1, m, a);
-    moved = CertainlyApart(q, rp) ? ApartFlux(fs, fp, trend)
-                                  : Flux(Geometry(std::sqrt(q), rp), fs, fp, trend);
+    moved = FluxAtSquaredDistance(q, rp, q0.bounds, fs, fp, trend);
   } else if constexpr (kIndex == kV) {
     const long double s1 = point.dt * (v + kDerivativeStep);
     const long double q = p * p + s1 * s1;
-    moved = CertainlyApart(q, rp) ? ApartFlux(fs, fp, point.trend)
-                                  : Flux(Geometry(std::sqrt(q), rp), fs, fp, point.trend);
+    moved = FluxAtSquaredDistance(q, rp, q0.bounds, fs, fp, point.trend);
   } else if constexpr (kIndex == kP) {
     const long double p1 = p + kDerivativeStep;
     const long double q = p1 * p1 + point.s * point.s;
-    moved = CertainlyApart(q, rp) ? ApartFlux(fs, fp, point.trend)
-                                  : Flux(Geometry(std::sqrt(q), rp), fs, fp, point.trend);
+    moved = FluxAtSquaredDistance(q, rp, q0.bounds, fs, fp, point.trend);
   } else if constexpr (kIndex == kRp) {
     moved = Flux(Geometry(point.d, rp + kDerivativeStep), fs, fp, point.trend);
   } else if constexpr (kIndex == kFs) {
@@ -205,8 +128,44 @@ inline __attribute__((always_inline)) long double Derivative(const Parameters& q
   } else {
     moved = Flux(g, fs, fp, Trend(point.dt, m, a + kDerivativeStep));
   }
-  if (SameFiniteValue(moved, point.value)) return 0;
-  return (moved - point.value) / kDerivativeStep;
+  return ForwardDifference(moved, point.value);
+}
+
+// True when Derivative<kIndex> certainly gives +0 at a point whose model value is finite: the
+// point and the moved evaluation take the same closed case of the geometry (the disks apart, the
+// body wholly hidden, or the front disk wholly on a large body), whose flux does not depend on
+// the moved parameter. Only for v, p and Rp, which enter the flux through the geometry alone.
+template <int kIndex>
+inline __attribute__((always_inline)) bool CertainlyFlat(const Parameters& q0,
+                                                         const ModelPoint& point) {
+  static_assert(kIndex == kV || kIndex == kP || kIndex == kRp);
+  const EclipseGeometry::Kind kind = point.geometry.kind;
+  if (kind == EclipseGeometry::kScaled) return false;
+  const long double rp = q0.rp;
+  if constexpr (kIndex == kRp) {
+    // The moved radius changes the flux of a body wholly on the front disk (kFraction).
+    if (kind == EclipseGeometry::kFraction) return false;
+    return GeometryKind(point.d, rp + kDerivativeStep) == kind;
+  } else {
+    long double q;
+    if constexpr (kIndex == kV) {
+      const long double s1 = point.dt * (q0.v + kDerivativeStep);
+      q = q0.p * q0.p + s1 * s1;
+    } else {
+      const long double p1 = q0.p + kDerivativeStep;
+      q = p1 * p1 + point.s * point.s;
+    }
+    if (kind == EclipseGeometry::kBothDisks) return CertainlyBeyond(q, rp);
+    return CertainlyInside(q, rp);
+  }
+}
+
+template <int kIndex>
+DerivativeSupportRange Support(const Parameters& q, const ModelPoint* points, int count) {
+  DerivativeSupportRange range{0, count};
+  while (range.first < count && CertainlyFlat<kIndex>(q, points[range.first])) ++range.first;
+  while (range.last > range.first && CertainlyFlat<kIndex>(q, points[range.last - 1])) --range.last;
+  return range;
 }
 
 template <int kIndex>
@@ -217,11 +176,72 @@ void DerivativeColumn(const Parameters& q, const long double* times, const Model
 
 }  // namespace
 
+long double ModelFlux(const ParameterVector& parameters, long double time) {
+  const long double dt = time - parameters[kT0];
+  const long double s = dt * parameters[kV];
+  const long double p = parameters[kP];
+  const long double trend = Trend(dt, parameters[kM], parameters[kA]);
+  return FluxAtSquaredDistance(p * p + s * s, parameters[kRp], parameters[kFs], parameters[kFp],
+                               trend);
+}
+
 long double ModelPointDerivative(const ParameterVector& parameters, long double time,
                                  const ModelPoint& point, int index) {
   long double result = 0;
   ModelDerivativeColumn(parameters, &time, &point, 1, index, &result);
   return result;
+}
+
+void EvaluateModelPoints(const ParameterVector& parameters, const long double* times, int count,
+                         ModelPoint* points) {
+  const long double t0 = parameters[kT0], v = parameters[kV], p = parameters[kP];
+  const long double rp = parameters[kRp], fs = parameters[kFs], fp = parameters[kFp];
+  const long double m = parameters[kM], a = parameters[kA];
+  // CertainlyApart(q, rp) && CertainlyApart(q, rp + step) as one comparison: q at least the larger
+  // of the two bounds (NaN, which no q reaches, where either test cannot hold).
+  auto apartBound = [](long double r) {
+    const bool large = r >= 1;
+    const long double outer = large ? r + 1 : 1 + r;
+    const long double inner = large ? r - 1 : 1 - r;
+    return outer > 0 && inner < outer * (1 - 1e-14L) ? outer * outer * (1 + 1e-15L)
+                                                      : __builtin_nanl("");
+  };
+  const long double bound0 = apartBound(rp), bound1 = apartBound(rp + kDerivativeStep);
+  const long double apart = bound0 >= bound1 ? bound0 : bound1 >= bound0 ? bound1 : __builtin_nanl("");
+  for (int i = 0; i < count; ++i) {
+    ModelPoint& point = points[i];
+    point.dt = times[i] - t0;
+    point.s = point.dt * v;
+    point.trend = Trend(point.dt, m, a);
+    const long double q = p * p + point.s * point.s;
+    if (q >= apart) {
+      point.d = kInfiniteDistance;
+      point.geometry.kind = EclipseGeometry::kBothDisks;  // (its numbers are not read then)
+      point.value = ApartFlux(fs, fp, point.trend);
+      continue;
+    }
+    point.d = std::sqrt(q);
+    point.geometry = Geometry(point.d, rp);
+    point.value = Flux(point.geometry, fs, fp, point.trend);
+  }
+}
+
+void ModelFluxDerivativeColumns(const ParameterVector& parameters, const ModelPoint* points,
+                                int count, long double* fsOut, long double* fpOut,
+                                long double* mOut, long double* aOut) {
+  const long double fs = parameters[kFs], fp = parameters[kFp];
+  const long double m = parameters[kM], a = parameters[kA];
+  const long double movedFs = fs + kDerivativeStep, movedFp = fp + kDerivativeStep;
+  const long double movedM = m + kDerivativeStep, movedA = a + kDerivativeStep;
+  for (int i = 0; i < count; ++i) {
+    const ModelPoint& point = points[i];
+    const EclipseGeometry& g = point.geometry;
+    const long double value = point.value;
+    fsOut[i] = ForwardDifference(Flux(g, movedFs, fp, point.trend), value);
+    fpOut[i] = ForwardDifference(Flux(g, fs, movedFp, point.trend), value);
+    mOut[i] = ForwardDifference(Flux(g, fs, fp, Trend(point.dt, movedM, a)), value);
+    aOut[i] = ForwardDifference(Flux(g, fs, fp, Trend(point.dt, m, movedA)), value);
+  }
 }
 
 void ModelDerivativeColumn(const ParameterVector& parameters, const long double* times,
@@ -240,6 +260,60 @@ void ModelDerivativeColumn(const ParameterVector& parameters, const long double*
       for (int i = 0; i < count; ++i) out[i] = 0;
       break;
   }
+}
+
+DerivativeSupportRange DerivativeSupport(const ParameterVector& parameters, const ModelPoint* points,
+                                         int count, int index) {
+  const Parameters q(parameters);
+  if (count < 0) count = 0;
+  switch (index) {
+    case kV: return Support<kV>(q, points, count);
+    case kP: return Support<kP>(q, points, count);
+    case kRp: return Support<kRp>(q, points, count);
+    default: return {0, count};
+  }
+}
+
+DerivativeSupportRange GeometrySupport(const ParameterVector& parameters, const ModelPoint* points,
+                                       int count, bool v, bool p, bool rp) {
+  if (count < 0) count = 0;
+  const Parameters q(parameters);
+  // The bounds of CertainlyBeyond and CertainlyInside for the radius, formed once (NaN where the
+  // test cannot hold), and the moved v and p: CertainlyFlat's tests with the same operands.
+  const bool large = q.rp >= 1;
+  const long double outer = large ? q.rp + 1 : 1 + q.rp;
+  const long double inner = large ? q.rp - 1 : 1 - q.rp;
+  const long double bound = inner > outer ? inner : outer;
+  constexpr long double kNaN = __builtin_nanl("");
+  const long double beyond =
+      bound > 0 && bound < 1e2000L ? bound * bound * (1 + 1e-15L) : kNaN;
+  const long double inside = inner > 0 && inner < 1e2000L ? inner * inner * (1 - 1e-15L) : kNaN;
+  const long double movedV = q.v + kDerivativeStep;
+  const long double movedP = q.p + kDerivativeStep;
+  const long double pp = q.p * q.p;
+  const long double movedPP = movedP * movedP;
+  const long double movedRp = q.rp + kDerivativeStep;
+  auto flat = [&](const ModelPoint& point) {
+    const EclipseGeometry::Kind kind = point.geometry.kind;
+    if (kind == EclipseGeometry::kScaled) return false;
+    if (rp && (kind == EclipseGeometry::kFraction || GeometryKind(point.d, movedRp) != kind))
+      return false;
+    const bool apart = kind == EclipseGeometry::kBothDisks;
+    if (v) {
+      const long double s1 = point.dt * movedV;
+      const long double qv = pp + s1 * s1;
+      if (!(apart ? qv >= beyond : qv <= inside)) return false;
+    }
+    if (p) {
+      const long double qp = movedPP + point.s * point.s;
+      if (!(apart ? qp >= beyond : qp <= inside)) return false;
+    }
+    return true;
+  };
+  DerivativeSupportRange range{0, count};
+  while (range.first < count && flat(points[range.first])) ++range.first;
+  while (range.last > range.first && flat(points[range.last - 1])) --range.last;
+  return range;
 }
 
 void ModelPointDerivatives(const ParameterVector& parameters, long double time,

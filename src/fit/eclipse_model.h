@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include "model_kernel.h"
+
 // Parameter indices, 1-based, in the fixed order of the parameter vector.
 enum ParameterIndex : int { kT0 = 1, kV = 2, kP = 3, kRp = 4, kFs = 5, kFp = 6, kM = 7, kA = 8 };
 constexpr int kParameterCount = 8;
@@ -31,15 +33,6 @@ long double ModelFlux(const ParameterVector& parameters, long double time);
 long double ModelDerivatives(const ParameterVector& parameters, long double time, int count,
                              DerivativeVector& derivatives);
 
-// How the eclipse geometry (which depends on the distance of the centres and Rp only) enters the
-// flux: the flux is Fs, Fp and the trend combined with it by a few final operations.
-struct EclipseGeometry {
-  enum Kind { kFrontOnly, kBothDisks, kScaled, kFraction } kind = kBothDisks;
-  long double scale = 0;        // kScaled: flux = scale * Fp + Fs + trend
-  long double numerator = 0;    // kFraction: flux = numerator * Fp / denominator + Fs + trend
-  long double denominator = 0;
-};
-
 // One model evaluation with the intermediate results its derivatives reuse.
 struct ModelPoint {
   long double dt = 0;     // time - t0
@@ -51,6 +44,14 @@ struct ModelPoint {
 };
 
 void EvaluateModelPoint(const ParameterVector& parameters, long double time, ModelPoint& point);
+// EvaluateModelPoint for points[i] at times[i], i = 0..count-1, except that where the disks are
+// certainly apart both for Rp and for Rp moved by the derivative step the square root is not taken
+// and d is +infinity: every use of d there (the geometry at Rp and at the moved Rp, in the
+// derivatives and their supports) finds the disks apart as with the true distance. There only
+// geometry.kind is set; its numbers, which the flux of the disks apart does not read, keep
+// whatever the point held.
+void EvaluateModelPoints(const ParameterVector& parameters, const long double* times, int count,
+                         ModelPoint* points);
 
 // Forward-difference derivatives (absolute step 1e-8) at a point evaluated with the same parameters
 // and time, for the parameter indices indices[0..count-1], into derivatives[index]; other entries
@@ -62,6 +63,26 @@ void ModelPointDerivatives(const ParameterVector& parameters, long double time,
 // The same for one parameter index 1..8 (0 for any other index).
 long double ModelPointDerivative(const ParameterVector& parameters, long double time,
                                  const ModelPoint& point, int index);
+// The columns of Fs, Fp, m and a at once, each with the bits of ModelDerivativeColumn's.
+void ModelFluxDerivativeColumns(const ParameterVector& parameters, const ModelPoint* points,
+                                int count, long double* fsOut, long double* fpOut,
+                                long double* mOut, long double* aOut);
 // The derivative for one parameter index at count points: out[i] for times[i] and points[i].
 void ModelDerivativeColumn(const ParameterVector& parameters, const long double* times,
                            const ModelPoint* points, int count, int index, long double* out);
+
+// Points first..last-1 of a column: outside them the derivative is certainly +0.
+struct DerivativeSupportRange {
+  int first = 0;
+  int last = 0;
+};
+// The range of points 0..count-1 (evaluated with the same parameters) outside which
+// ModelDerivativeColumn gives +0 for `index`, provided the model value of every point is finite. For
+// v, p and Rp, which act through the eclipse geometry alone, it leaves out the points at either end
+// where the point and its moved evaluation both take the same closed case (the disks apart, the
+// body wholly hidden); for every other index it is all the points.
+DerivativeSupportRange DerivativeSupport(const ParameterVector& parameters, const ModelPoint* points,
+                                         int count, int index);
+// The smallest range holding the supports of v, p and Rp, of those asked for.
+DerivativeSupportRange GeometrySupport(const ParameterVector& parameters, const ModelPoint* points,
+                                       int count, bool v, bool p, bool rp);

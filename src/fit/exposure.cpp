@@ -2,13 +2,13 @@
 #include "exposure.h"
 
 #include <cmath>
+#include <vector>
 
 #include "limb_darkening.h"
+#include "model_kernel.h"
 #include "model_options.h"
 
-namespace {
-constexpr long double kDerivativeStep = 1e-8L;
-}  // namespace
+using model_kernel::kDerivativeStep;
 
 long double SubsampleOffset(long double exposure, int count, int j) {
   return exposure * static_cast<long double>(2 * j + 1 - count) / static_cast<long double>(2 * count);
@@ -37,6 +37,182 @@ int DefaultSupersample(long double exposure, long double ingressDuration) {
   return count;
 }
 
+namespace {
+
+// The instantaneous model at one sub-sample time and the fluxes with each parameter moved by the
+// step, each with the bits InstantModelFlux gives for the moved parameter vector. The evaluation
+// of a moved parameter repeats every operation that does not depend on it with the same operands,
+// so those results are taken over: Fs, Fp, m and a leave the geometry (or the lost light) as it
+// is, and t0, v, p and Rp the trend or the fluxes.
+struct SubsampleFluxes {
+  const ModelOptions& options;
+  const bool limbDarkened;
+  const long double t0, v, p, rp, fs, fp, m, a;
+  const long double movedT0, movedV, movedP, movedRp, movedFs, movedFp, movedM, movedA;
+
+  SubsampleFluxes(const ModelOptions& o, const ParameterVector& q)
+      : options(o), limbDarkened(o.LimbDarkened()), t0(q[kT0]), v(q[kV]), p(q[kP]), rp(q[kRp]),
+        fs(q[kFs]), fp(q[kFp]), m(q[kM]), a(q[kA]), movedT0(t0 + kDerivativeStep),
+        movedV(v + kDerivativeStep), movedP(p + kDerivativeStep), movedRp(rp + kDerivativeStep),
+        movedFs(fs + kDerivativeStep), movedFp(fp + kDerivativeStep), movedM(m + kDerivativeStep),
+        movedA(a + kDerivativeStep), bounds(rp), movedBounds(movedRp),
+        lightApart(LightApart(std::fabs(rp))), movedLightApart(LightApart(std::fabs(movedRp))),
+        lightHidden(LightHidden(std::fabs(rp))), movedLightHidden(LightHidden(std::fabs(movedRp))) {}
+
+  // The bounds of the shortcuts for Rp and the moved Rp, formed once.
+  const model_kernel::ContactBounds bounds, movedBounds;
+  const long double lightApart, movedLightApart, lightHidden, movedLightHidden;
+
+  // LimbDarkenedLostAtSquaredDistance's bounds beyond which it returns 0 and within which it
+  // returns 1 without the square root (NaN where it takes no shortcut).
+  static long double LightApart(long double r) {
+    return r > 1e-1000L && r < 1e1000L ? (1 + r) * (1 + r) * (1 + 1e-14L) : __builtin_nanl("");
+  }
+  static long double LightHidden(long double r) {
+    return r > 1e-1000L && r <= 0.5L ? (1 - r) * (1 - r) * (1 - 1e-14L) : __builtin_nanl("");
+  }
+
+  // The lost light's complement 1 - lost at the squared distance q, radius r.
+  long double Kept(long double q, long double r, long double apart, long double hidden) const {
+    if (q >= apart) return 1 - 0.0L;
+    if (q <= hidden) return 1 - 1.0L;
+    return 1 - LimbDarkenedLostAtSquaredDistance(q, std::fabs(r), options.u1, options.u2);
+  }
+
+  // The flux at the squared distance q with radius Rp (moved: Rp moved by the step), fluxes and
+  // trend.
+  inline __attribute__((always_inline)) long double At(long double q, bool moved, long double fsx,
+                                                       long double fpx, long double trend) const {
+    const long double r = moved ? movedRp : rp;
+    if (!limbDarkened)
+      return model_kernel::FluxAtSquaredDistance(q, r, moved ? movedBounds : bounds, fsx, fpx, trend);
+    return Kept(q, r, moved ? movedLightApart : lightApart, moved ? movedLightHidden : lightHidden) *
+               fpx + fsx + trend;
+  }
+
+  // The instantaneous model at the time `time`, as InstantModelFlux gives it.
+  inline __attribute__((always_inline)) long double Instant(long double time) const {
+    const long double dt = time - t0;
+    const long double s = dt * v;
+    return At(p * p + s * s, false, fs, fp, model_kernel::Trend(dt, m, a));
+  }
+
+  // fluxes[index] for the listed indices at the time `time`.
+  // The sums over the sub-sample times time + offsets[0..count-1] of the fluxes with each of the
+  // eight parameters moved, each from +0 in sub-sample order: Evaluate for all eight, written out.
+  void SumAllEight(long double time, const long double* offsets, int count, long double* sums) const {
+    long double sT0 = 0, sV = 0, sP = 0, sRp = 0, sFs = 0, sFp = 0, sM = 0, sA = 0;
+    const long double pp = p * p, movedPP = movedP * movedP;
+    for (int j = 0; j < count; ++j) {
+      const long double at = time + offsets[j];
+      const long double dt = at - t0;
+      const long double s = dt * v;
+      const long double q = pp + s * s;
+      const long double trend = model_kernel::Trend(dt, m, a);
+      const long double dt1 = at - movedT0;
+      const long double s1 = dt1 * v;
+      sT0 += At(pp + s1 * s1, false, fs, fp, model_kernel::Trend(dt1, m, a));
+      const long double sv = dt * movedV;
+      sV += At(pp + sv * sv, false, fs, fp, trend);
+      sP += At(movedPP + s * s, false, fs, fp, trend);
+      sRp += At(q, true, fs, fp, trend);
+      if (limbDarkened) {
+        const long double kept = Kept(q, rp, lightApart, lightHidden);
+        sFs += kept * fp + movedFs + trend;
+        sFp += kept * movedFp + fs + trend;
+        sM += kept * fp + fs + model_kernel::Trend(dt, movedM, a);
+        sA += kept * fp + fs + model_kernel::Trend(dt, m, movedA);
+      } else {
+        EclipseGeometry geometry;
+        if (q >= bounds.apart) {
+          // geometry stays the disks apart
+        } else if (q <= bounds.inside) {
+          geometry = model_kernel::InsideGeometry(rp);
+        } else {
+          geometry = model_kernel::Geometry(std::sqrt(q), rp);
+        }
+        sFs += model_kernel::Flux(geometry, movedFs, fp, trend);
+        sFp += model_kernel::Flux(geometry, fs, movedFp, trend);
+        sM += model_kernel::Flux(geometry, fs, fp, model_kernel::Trend(dt, movedM, a));
+        sA += model_kernel::Flux(geometry, fs, fp, model_kernel::Trend(dt, m, movedA));
+      }
+    }
+    sums[kT0] = sT0;
+    sums[kV] = sV;
+    sums[kP] = sP;
+    sums[kRp] = sRp;
+    sums[kFs] = sFs;
+    sums[kFp] = sFp;
+    sums[kM] = sM;
+    sums[kA] = sA;
+  }
+
+  // The limb-darkened instantaneous model at the time `time` with its 1 - lost fraction.
+  long double InstantKept(long double time, long double& kept) const {
+    const long double dt = time - t0;
+    const long double s = dt * v;
+    kept = Kept(p * p + s * s, rp, lightApart, lightHidden);
+    return kept * fp + fs + model_kernel::Trend(dt, m, a);
+  }
+
+  // fluxes[index] for the listed indices at the time `time`; with knownKept (limb-darkened) the
+  // 1 - lost fraction at that time as InstantKept gave it.
+  inline __attribute__((always_inline)) void Evaluate(long double time, const int* indices, int count,
+                                                      long double* fluxes,
+                                                      const long double* knownKept = nullptr) const {
+    const long double dt = time - t0;
+    const long double s = dt * v;
+    const long double q = p * p + s * s;
+    const long double trend = model_kernel::Trend(dt, m, a);
+    // What the moves of Fs, Fp, m and a leave alone.
+    EclipseGeometry geometry;
+    long double kept = knownKept != nullptr ? *knownKept : 0;
+    bool known = knownKept != nullptr;
+    auto withGeometry = [&](long double fsx, long double fpx, long double trendx) {
+      if (!known) {
+        if (limbDarkened) {
+          kept = Kept(q, rp, lightApart, lightHidden);
+        } else if (q >= bounds.apart) {
+          geometry = EclipseGeometry{};
+        } else if (q <= bounds.inside) {
+          geometry = model_kernel::InsideGeometry(rp);
+        } else {
+          geometry = model_kernel::Geometry(std::sqrt(q), rp);
+        }
+        known = true;
+      }
+      return limbDarkened ? kept * fpx + fsx + trendx : model_kernel::Flux(geometry, fsx, fpx, trendx);
+    };
+    for (int n = 0; n < count; ++n) {
+      const int index = indices[n];
+      long double flux = 0;
+      switch (index) {
+        case kT0: {
+          const long double dt1 = time - movedT0;
+          const long double s1 = dt1 * v;
+          flux = At(p * p + s1 * s1, false, fs, fp, model_kernel::Trend(dt1, m, a));
+          break;
+        }
+        case kV: {
+          const long double s1 = dt * movedV;
+          flux = At(p * p + s1 * s1, false, fs, fp, trend);
+          break;
+        }
+        case kP: flux = At(movedP * movedP + s * s, false, fs, fp, trend); break;
+        case kRp: flux = At(q, true, fs, fp, trend); break;
+        case kFs: flux = withGeometry(movedFs, fp, trend); break;
+        case kFp: flux = withGeometry(fs, movedFp, trend); break;
+        case kM: flux = withGeometry(fs, fp, model_kernel::Trend(dt, movedM, a)); break;
+        case kA: flux = withGeometry(fs, fp, model_kernel::Trend(dt, m, movedA)); break;
+        default: break;
+      }
+      fluxes[index] = flux;
+    }
+  }
+};
+
+}  // namespace
+
 long double InstantModelFlux(const ModelOptions& options, const ParameterVector& parameters,
                              long double time) {
   if (!options.LimbDarkened()) return ModelFlux(parameters, time);
@@ -55,25 +231,105 @@ long double OptionsModelFlux(const ModelOptions& options, const ParameterVector&
 
 void EvaluateOptionsPoint(const ModelOptions& options, const ParameterVector& parameters,
                           long double time, ModelPoint& point) {
-  EvaluateModelPoint(parameters, time, point);
-  if (options.Active()) point.value = OptionsModelFlux(options, parameters, time);
+  if (!options.Active()) {
+    EvaluateModelPoint(parameters, time, point);
+    return;
+  }
+  if (!options.Exposed()) {
+    // Limb darkening alone: the lost light kept for the derivatives of Fs, Fp, m and a.
+    const SubsampleFluxes kernel(options, parameters);
+    point.geometry.kind = EclipseGeometry::kScaled;
+    point.value = kernel.InstantKept(time, point.geometry.scale);
+    return;
+  }
+  point.value = OptionsModelFlux(options, parameters, time);
+}
+
+
+void EvaluateOptionsPoints(const ModelOptions& options, const ParameterVector& parameters,
+                           const long double* times, int count, ModelPoint* points) {
+  if (!options.Active()) {
+    EvaluateModelPoints(parameters, times, count, points);
+    return;
+  }
+  const SubsampleFluxes kernel(options, parameters);
+  if (!options.Exposed()) {
+    for (int i = 0; i < count; ++i) {
+      points[i].geometry.kind = EclipseGeometry::kScaled;
+      points[i].value = kernel.InstantKept(times[i], points[i].geometry.scale);
+    }
+    return;
+  }
+  const int subsamples = options.supersample;
+  std::vector<long double> offsets(subsamples);
+  for (int j = 0; j < subsamples; ++j) offsets[j] = SubsampleOffset(options.exposure, subsamples, j);
+  for (int i = 0; i < count; ++i) {
+    long double sum = 0;
+    for (int j = 0; j < subsamples; ++j) sum += kernel.Instant(times[i] + offsets[j]);
+    points[i].value = sum / subsamples;
+  }
+}
+
+void OptionsDerivativeColumns(const ModelOptions& options, const ParameterVector& parameters,
+                              const long double* times, const ModelPoint* points, int count,
+                              const int* indices, int indexCount, long double* const* out) {
+  if (!options.Active()) {
+    for (int n = 0; n < indexCount; ++n)
+      ModelDerivativeColumn(parameters, times, points, count, indices[n], out[n]);
+    return;
+  }
+  // Indices the model has, each once; the others get +0 columns.
+  int wanted[kParameterCount];
+  int slot[kParameterCount + 1];
+  int wantedCount = 0;
+  for (int index = 0; index <= kParameterCount; ++index) slot[index] = -1;
+  for (int n = 0; n < indexCount; ++n) {
+    const int index = indices[n];
+    if (index < 1 || index > kParameterCount) {
+      for (int i = 0; i < count; ++i) out[n][i] = 0;
+    } else if (slot[index] < 0) {
+      slot[index] = n;
+      wanted[wantedCount++] = index;
+    }
+  }
+  const SubsampleFluxes kernel(options, parameters);
+  const bool exposed = options.Exposed();
+  const int subsamples = exposed ? options.supersample : 1;
+  std::vector<long double> offsets(subsamples, 0.0L);
+  if (exposed)
+    for (int j = 0; j < subsamples; ++j) offsets[j] = SubsampleOffset(options.exposure, subsamples, j);
+  long double fluxes[kParameterCount + 1];
+  long double sums[kParameterCount + 1];
+  for (int i = 0; i < count; ++i) {
+    long double* moved = fluxes;
+    if (exposed) {
+      // The mean over the exposure, summed from +0 in sub-sample order as OptionsModelFlux sums.
+      if (wantedCount == kParameterCount) {
+        kernel.SumAllEight(times[i], offsets.data(), subsamples, sums);
+      } else {
+        for (int n = 0; n < wantedCount; ++n) sums[wanted[n]] = 0;
+        for (int j = 0; j < subsamples; ++j) {
+          kernel.Evaluate(times[i] + offsets[j], wanted, wantedCount, fluxes);
+          for (int n = 0; n < wantedCount; ++n) sums[wanted[n]] += fluxes[wanted[n]];
+        }
+      }
+      for (int n = 0; n < wantedCount; ++n) sums[wanted[n]] = sums[wanted[n]] / subsamples;
+      moved = sums;
+    } else {
+      kernel.Evaluate(times[i], wanted, wantedCount, fluxes, &points[i].geometry.scale);
+    }
+    const long double value = points[i].value;
+    for (int n = 0; n < indexCount; ++n) {
+      const int index = indices[n];
+      if (index < 1 || index > kParameterCount) continue;
+      const long double flux = moved[index];
+      out[n][i] = flux == value ? 0.0L : (flux - value) / kDerivativeStep;
+    }
+  }
 }
 
 void OptionsDerivativeColumn(const ModelOptions& options, const ParameterVector& parameters,
                              const long double* times, const ModelPoint* points, int count,
                              int index, long double* out) {
-  if (!options.Active()) {
-    ModelDerivativeColumn(parameters, times, points, count, index, out);
-    return;
-  }
-  if (index < 1 || index > kParameterCount) {
-    for (int i = 0; i < count; ++i) out[i] = 0;
-    return;
-  }
-  ParameterVector moved = parameters;
-  moved[index] = parameters[index] + kDerivativeStep;
-  for (int i = 0; i < count; ++i) {
-    const long double value = OptionsModelFlux(options, moved, times[i]);
-    out[i] = value == points[i].value ? 0.0L : (value - points[i].value) / kDerivativeStep;
-  }
+  OptionsDerivativeColumns(options, parameters, times, points, count, &index, 1, &out);
 }

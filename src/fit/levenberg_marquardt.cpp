@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -45,31 +47,71 @@ bool CompleteList(ParameterList& lista, int np, int nf, const MessageSink& messa
 
 namespace {
 
+void ClearSums(int nf, Matrix& curvature, Vector& gradient) {
+  for (int j = 1; j <= nf; ++j) {
+    for (int k = 1; k <= j; ++k) curvature[j][k] = 0;
+    gradient[j] = 0;
+  }
+}
+
 // Sums over the points: *into[c] += (dj[i] · w[i]) · with[c][i] for i ascending, for c < kSums
-// (at most 4), each sum in a register of its own.
+// (at most 6), each sum in a register of its own.
 template <int kSums>
 void SumRun(const long double* dj, const long double* w, std::size_t n,
             const long double* const* with, long double* const* into) {
-  static_assert(kSums >= 1 && kSums <= 4);
-  const long double* c0 = with[0];
-  const long double* c1 = kSums > 1 ? with[1] : with[0];
-  const long double* c2 = kSums > 2 ? with[2] : with[0];
-  const long double* c3 = kSums > 3 ? with[3] : with[0];
-  long double s0 = *into[0];
-  long double s1 = kSums > 1 ? *into[1] : 0;
-  long double s2 = kSums > 2 ? *into[2] : 0;
-  long double s3 = kSums > 3 ? *into[3] : 0;
+  static_assert(kSums >= 1 && kSums <= 6);
+  const long double* c[6];
+  long double s[6];
+  for (int k = 0; k < 6; ++k) {
+    c[k] = with[k < kSums ? k : 0];
+    s[k] = k < kSums ? *into[k] : 0;
+  }
+  long double s0 = s[0], s1 = s[1], s2 = s[2], s3 = s[3], s4 = s[4], s5 = s[5];
+  const long double *c0 = c[0], *c1 = c[1], *c2 = c[2], *c3 = c[3], *c4 = c[4], *c5 = c[5];
   for (std::size_t i = 0; i < n; ++i) {
     const long double u = dj[i] * w[i];
     s0 += u * c0[i];
     if constexpr (kSums > 1) s1 += u * c1[i];
     if constexpr (kSums > 2) s2 += u * c2[i];
     if constexpr (kSums > 3) s3 += u * c3[i];
+    if constexpr (kSums > 4) s4 += u * c4[i];
+    if constexpr (kSums > 5) s5 += u * c5[i];
   }
   *into[0] = s0;
   if constexpr (kSums > 1) *into[1] = s1;
   if constexpr (kSums > 2) *into[2] = s2;
   if constexpr (kSums > 3) *into[3] = s3;
+  if constexpr (kSums > 4) *into[4] = s4;
+  if constexpr (kSums > 5) *into[5] = s5;
+}
+
+// The sums of one row that run over the same points.
+struct SumGroup {
+  DerivativeSupportRange range;
+  int count = 0;
+  std::array<const long double*, kMatrixSize + 1> with{};
+  std::array<long double*, kMatrixSize + 1> into{};
+};
+
+// Runs every sum of a group over its points, up to six at a time.
+void RunGroup(const long double* dj, const long double* w, const SumGroup& group) {
+  const int first = group.range.first;
+  const std::size_t n = static_cast<std::size_t>(group.range.last - first);
+  if (group.range.last <= first) return;
+  std::array<const long double*, kMatrixSize + 1> with{};
+  for (int c = 0; c < group.count; ++c) with[c] = group.with[c] + first;
+  const long double* const* from = with.data();
+  long double* const* into = group.into.data();
+  int k = 0;
+  for (; k + 6 <= group.count; k += 6) SumRun<6>(dj + first, w + first, n, from + k, into + k);
+  switch (group.count - k) {
+    case 5: SumRun<5>(dj + first, w + first, n, from + k, into + k); break;
+    case 4: SumRun<4>(dj + first, w + first, n, from + k, into + k); break;
+    case 3: SumRun<3>(dj + first, w + first, n, from + k, into + k); break;
+    case 2: SumRun<2>(dj + first, w + first, n, from + k, into + k); break;
+    case 1: SumRun<1>(dj + first, w + first, n, from + k, into + k); break;
+    default: break;
+  }
 }
 
 // Adds the curvature and gradient of every point to curvature[1..nf][k <= j] and gradient[1..nf],
@@ -77,12 +119,22 @@ void SumRun(const long double* dj, const long double* w, std::size_t n,
 // derivatives the free parameters need are formed. Every sum takes its terms point by point in
 // ascending order, as a loop over the points adding each point's terms would; running over the
 // points once per sum keeps the sum in a register.
+//
+// Where a column is +0 (v, p and Rp outside the eclipse, see DerivativeSupport) the sums with it
+// run only over the points where it can differ from +0. The terms left out are then (dj w) · (+0)
+// or ((+0) w) · c, zeros of either sign as long as the weights, the other columns, their products
+// with the weights and the residuals are finite; and adding a zero of either sign to a sum that
+// started at +0 leaves it as it is (such a sum never becomes -0: x + y is -0 only for two -0). That
+// premise holds when chi² and every diagonal sum come out finite (a diagonal term (dj w) dj is
+// finite only if dj, dj w and w are, chi²'s terms r r w only if r and w are). When one does not, the
+// sums are formed again over all points.
 void AccumulateCurvature(const long double* times, const long double* values,
                          const ModelPoint* model, const long double* weights, int pointCount,
                          const ParameterVector& parameters, int np, const ParameterList& lista,
                          int nf, Matrix& curvature, Vector& gradient, CurvatureColumns& work,
-                         const ModelOptions& options = {}) {
+                         long double chi2, const ModelOptions& options = {}) {
   const std::size_t n = pointCount > 0 ? static_cast<std::size_t>(pointCount) : 0;
+  const int count = static_cast<int>(n);
   const int last = np < kParameterCount ? np : kParameterCount;
   // Column c holds the derivatives of parameter c at the points 1..n (from index 0); column 0 is
   // zero, for an index the model does not differentiate.
@@ -91,65 +143,123 @@ void AccumulateCurvature(const long double* times, const long double* values,
   }
   work.residuals.resize(n + 1);
   const std::size_t stride = n + 1;
+  auto columnOf = [&](int index) { return index >= 1 && index <= last ? index : 0; };
   auto column = [&](int index) -> long double* {
-    const int c = index >= 1 && index <= last ? index : 0;
-    return work.derivatives.data() + c * stride;
+    return work.derivatives.data() + columnOf(index) * stride;
   };
-  std::fill(column(0), column(0) + stride, 0.0L);
   std::array<bool, kParameterCount + 1> wanted{};
   for (int j = 1; j <= nf; ++j) {
-    if (lista[j] >= 1 && lista[j] <= last) wanted[lista[j]] = true;
-  }
-  for (int c = 1; c <= kParameterCount; ++c) {
-    if (!wanted[c]) continue;
-    if (options.Active()) {
-      OptionsDerivativeColumn(options, parameters, times + 1, model + 1, pointCount, c, column(c));
-    } else {
-      ModelDerivativeColumn(parameters, times + 1, model + 1, pointCount, c, column(c));
+    if (lista[j] >= 1 && lista[j] <= last) {
+      wanted[lista[j]] = true;
+    } else if (!wanted[0]) {
+      wanted[0] = true;
+      std::fill(column(0), column(0) + stride, 0.0L);
     }
+  }
+  std::array<DerivativeSupportRange, kParameterCount + 1> support{};
+  support.fill({0, count});
+  const bool sparse = std::isfinite(chi2);
+  std::optional<DerivativeSupportRange> joint;
+  if (options.Active()) {
+    // All columns in one pass over the points and their sub-samples.
+    int indices[kParameterCount];
+    long double* outs[kParameterCount];
+    int columns = 0;
+    for (int c = 1; c <= kParameterCount; ++c) {
+      if (!wanted[c]) continue;
+      indices[columns] = c;
+      outs[columns++] = column(c);
+    }
+    OptionsDerivativeColumns(options, parameters, times + 1, model + 1, pointCount, indices, columns,
+                             outs);
+  }
+  // The columns of Fs, Fp, m and a in one pass when all four are wanted (they are the whole
+  // points' columns; the geometry does not move with them).
+  const bool fluxColumns = !options.Active() && last == kParameterCount && wanted[kFs] &&
+                           wanted[kFp] && wanted[kM] && wanted[kA];
+  if (fluxColumns)
+    ModelFluxDerivativeColumns(parameters, model + 1, count, column(kFs), column(kFp), column(kM),
+                               column(kA));
+  for (int c = 1; c <= kParameterCount; ++c) {
+    if (!wanted[c] || options.Active()) continue;
+    if (fluxColumns && (c == kFs || c == kFp || c == kM || c == kA)) continue;
+    long double* out = column(c);
+    // One window for v, p and Rp together (a zero column inside it adds zeros): the sums of a
+    // row then run over at most two ranges.
+    if (sparse && (c == kV || c == kP || c == kRp)) {
+      if (!joint) joint = GeometrySupport(parameters, model + 1, count, wanted[kV], wanted[kP], wanted[kRp]);
+      support[c] = *joint;
+    }
+    // Outside its window a column is never read (the sums with it run inside it) until the
+    // fallback below forms it whole.
+    const DerivativeSupportRange range = support[c];
+    ModelDerivativeColumn(parameters, times + 1 + range.first, model + 1 + range.first,
+                          range.last - range.first, c, out + range.first);
   }
   long double* residuals = work.residuals.data();
   for (std::size_t i = 1; i <= n; ++i) residuals[i - 1] = values[i] - model[i].value;
   const long double* w = weights + 1;
 
-  // Row j takes the sums with the columns of lista[1..j] and, as its last, the gradient with the
-  // residuals (u · residual has the bits of residual · u).
-  for (int j = 1; j <= nf; ++j) {
-    const long double* dj = column(lista[j]);
-    std::array<const long double*, kMatrixSize + 1> with{};
-    std::array<long double*, kMatrixSize + 1> into{};
-    for (int k = 1; k <= j; ++k) {
-      with[k - 1] = column(lista[k]);
-      into[k - 1] = &curvature[j][k];
+  auto sums = [&](bool windowed) {
+    // Row j takes the sums with the columns of lista[1..j] and, as its last, the gradient with the
+    // residuals (u · residual has the bits of residual · u).
+    for (int j = 1; j <= nf; ++j) {
+      const int cj = columnOf(lista[j]);
+      const long double* dj = column(lista[j]);
+      std::array<SumGroup, kMatrixSize + 1> groups{};
+      int groupCount = 0;
+      auto add = [&](const long double* with, long double* into, int ck) {
+        DerivativeSupportRange range{0, count};
+        if (windowed) {
+          range.first = std::max(support[cj].first, support[ck].first);
+          range.last = std::min(support[cj].last, support[ck].last);
+        }
+        int g = 0;
+        while (g < groupCount && (groups[g].range.first != range.first ||
+                                  groups[g].range.last != range.last))
+          ++g;
+        if (g == groupCount) groups[groupCount++].range = range;
+        groups[g].with[groups[g].count] = with;
+        groups[g].into[groups[g].count] = into;
+        ++groups[g].count;
+      };
+      for (int k = 1; k <= j; ++k) add(column(lista[k]), &curvature[j][k], columnOf(lista[k]));
+      add(residuals, &gradient[j], 0);
+      for (int g = 0; g < groupCount; ++g) RunGroup(dj, w, groups[g]);
     }
-    with[j] = residuals;
-    into[j] = &gradient[j];
-    int k = 0;
-    const int sums = j + 1;
-    for (; k + 4 <= sums; k += 4) SumRun<4>(dj, w, n, with.data() + k, into.data() + k);
-    switch (sums - k) {
-      case 3: SumRun<3>(dj, w, n, with.data() + k, into.data() + k); break;
-      case 2: SumRun<2>(dj, w, n, with.data() + k, into.data() + k); break;
-      case 1: SumRun<1>(dj, w, n, with.data() + k, into.data() + k); break;
-      default: break;
-    }
+  };
+  // Column 0 and the residuals count as non-zero everywhere.
+  support[0] = {0, count};
+  sums(sparse);
+  if (!sparse) return;
+  bool finite = true;
+  for (int j = 1; j <= nf; ++j) finite = finite && std::isfinite(curvature[j][j]);
+  if (finite) return;
+  // The premise failed: every column over all points, every sum again.
+  ClearSums(nf, curvature, gradient);
+  for (int c = 1; c <= kParameterCount; ++c) {
+    if (!wanted[c] || (support[c].first == 0 && support[c].last == count)) continue;
+    ModelDerivativeColumn(parameters, times + 1, model + 1, count, c, column(c));
   }
+  sums(false);
 }
 
-// Model values (kept in model[1..pointCount]) and weights of every point, and chi².
+// Model values (kept in model[1..pointCount]) and weights of every point, and chi². With
+// weightErrors (the errors weights[i] were formed from, kept beside them) a weight is formed again
+// only where its error has changed; an equal error gives the same weight, bit for bit.
 long double EvaluateChi2(const long double* times, const long double* values,
                          const long double* errors, int pointCount,
                          const ParameterVector& parameters, ModelPoint* model,
-                         long double* weights, const ModelOptions& options = {}) {
+                         long double* weights, const ModelOptions& options = {},
+                         long double* weightErrors = nullptr) {
   long double chi2 = 0;
+  if (pointCount > 0) EvaluateOptionsPoints(options, parameters, times + 1, pointCount, model + 1);
   for (int i = 1; i <= pointCount; ++i) {
-    if (options.Active()) {
-      EvaluateOptionsPoint(options, parameters, times[i], model[i]);
-    } else {
-      EvaluateModelPoint(parameters, times[i], model[i]);
+    if (weightErrors == nullptr || !(weightErrors[i] == errors[i])) {
+      weights[i] = 1 / (errors[i] * errors[i]);
+      if (weightErrors != nullptr) weightErrors[i] = errors[i];
     }
-    const long double weight = 1 / (errors[i] * errors[i]);
-    weights[i] = weight;
+    const long double weight = weights[i];
     const long double residual = values[i] - model[i].value;
     chi2 += residual * residual * weight;
   }
@@ -159,13 +269,9 @@ long double EvaluateChi2(const long double* times, const long double* values,
 void Reserve(FitterState& state, int pointCount) {
   const std::size_t size = pointCount > 0 ? static_cast<std::size_t>(pointCount) + 1 : 1;
   if (state.model.size() < size) state.model.resize(size);
-  if (state.weights.size() < size) state.weights.resize(size);
-}
-
-void ClearSums(int nf, Matrix& curvature, Vector& gradient) {
-  for (int j = 1; j <= nf; ++j) {
-    for (int k = 1; k <= j; ++k) curvature[j][k] = 0;
-    gradient[j] = 0;
+  if (state.weights.size() < size || state.weightErrors.size() != state.weights.size()) {
+    state.weights.resize(std::max(size, state.weights.size()));
+    state.weightErrors.assign(state.weights.size(), std::numeric_limits<long double>::quiet_NaN());
   }
 }
 
@@ -187,7 +293,7 @@ void ComputeCurvature(const long double* times, const long double* values, const
   ClearSums(nf, curvature, gradient);
   chi2 = EvaluateChi2(times, values, errors, pointCount, parameters, model.data(), weights.data());
   AccumulateCurvature(times, values, model.data(), weights.data(), pointCount, parameters, np,
-                      lista, nf, curvature, gradient, columns);
+                      lista, nf, curvature, gradient, columns, chi2);
   MirrorCurvature(nf, curvature);
 }
 
@@ -205,10 +311,10 @@ void MRQMIN(const long double* times, const long double* values, const long doub
     Reserve(state, pointCount);
     ClearSums(nf, curvature, state.gradient);
     chi2 = EvaluateChi2(times, values, errors, pointCount, parameters, state.model.data(),
-                        state.weights.data(), state.modelOptions);
+                        state.weights.data(), state.modelOptions, state.weightErrors.data());
     AccumulateCurvature(times, values, state.model.data(), state.weights.data(), pointCount,
                         parameters, np, lista, nf, curvature, state.gradient, state.columns,
-                        state.modelOptions);
+                        chi2, state.modelOptions);
     MirrorCurvature(nf, curvature);
     state.bestChi2 = chi2;
   }
@@ -236,12 +342,13 @@ void MRQMIN(const long double* times, const long double* values, const long doub
   // chi² decides whether the trial is taken; its curvature and gradient are needed only then.
   Reserve(state, pointCount);
   chi2 = EvaluateChi2(times, values, errors, pointCount, trial, state.model.data(),
-                      state.weights.data(), state.modelOptions);
+                      state.weights.data(), state.modelOptions, state.weightErrors.data());
 
   if (chi2 < state.bestChi2) {
     ClearSums(nf, covariance, step);
     AccumulateCurvature(times, values, state.model.data(), state.weights.data(), pointCount, trial,
-                        np, lista, nf, covariance, step, state.columns, state.modelOptions);
+                        np, lista, nf, covariance, step, state.columns, chi2,
+                        state.modelOptions);
     MirrorCurvature(nf, covariance);
     lambda = 0.1L * lambda;
     state.bestChi2 = chi2;

@@ -43,6 +43,8 @@ struct FitterState {
   // Work space: the model at every point of the latest trial and the points' weights.
   std::vector<ModelPoint> model;
   std::vector<long double> weights;
+  // The flux errors the weights were formed from (NaN where none was yet).
+  std::vector<long double> weightErrors;
   CurvatureColumns columns;
 };
 

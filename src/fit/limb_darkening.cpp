@@ -142,18 +142,24 @@ long double LimbDarkenedLostFraction(long double b, long double r, long double u
   return (a0 * l0 + a1 * l1 + a2 * l2) / total;
 }
 
+long double LimbDarkenedLostAtSquaredDistance(long double q, long double rp, long double u1,
+                                              long double u2) {
+  if (rp == 0) return std::sqrt(q) <= 1 ? 1 : 0;  // a point: wholly hidden or wholly seen
+  // Certainly apart: sqrt(q) / rp >= 1 + 1 / rp with a margin far wider than the rounding of the
+  // square root, the two quotients and the sum, so that LimbDarkenedLostFraction returns 0 at once.
+  if (rp > 1e-1000L && rp < 1e1000L && q >= (1 + rp) * (1 + rp) * (1 + 1e-14L)) return 0;
+  // Certainly wholly hidden: sqrt(q) / rp <= 1 / rp - 1 with the same margin; for rp <= 1/2 the
+  // rounding of 1 / rp - 1 is within a few units in its last place as well.
+  if (rp > 1e-1000L && rp <= 0.5L && q <= (1 - rp) * (1 - rp) * (1 - 1e-14L)) return 1;
+  return LimbDarkenedLostFraction(std::sqrt(q) / rp, 1 / rp, u1, u2);
+}
+
 long double LimbDarkenedModelFlux(const ParameterVector& parameters, long double time,
                                   long double u1, long double u2) {
   const long double dt = time - parameters[kT0];
   const long double s = dt * parameters[kV];
-  const long double d = std::sqrt(parameters[kP] * parameters[kP] + s * s);
+  const long double q = parameters[kP] * parameters[kP] + s * s;
   const long double trend = dt * dt * parameters[kA] + dt * parameters[kM];
-  const long double rp = std::fabs(parameters[kRp]);
-  long double lost;
-  if (rp == 0) {
-    lost = d <= 1 ? 1 : 0;  // a point: wholly hidden or wholly seen, as in the uniform model
-  } else {
-    lost = LimbDarkenedLostFraction(d / rp, 1 / rp, u1, u2);
-  }
+  const long double lost = LimbDarkenedLostAtSquaredDistance(q, std::fabs(parameters[kRp]), u1, u2);
   return (1 - lost) * parameters[kFp] + parameters[kFs] + trend;
 }

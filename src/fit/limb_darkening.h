@@ -11,6 +11,13 @@
 // distance b from the body's centre, both in radii of the body.
 long double LimbDarkenedLostFraction(long double b, long double r, long double u1, long double u2);
 
+// The lost fraction of a body of radius rp >= 0 (in radii of the front disk) whose centre lies at
+// the squared distance q from the front disk's: LimbDarkenedLostFraction(sqrt(q) / rp, 1 / rp), and
+// for rp = 0 1 or 0 as the uniform model's point; 0 without the square root where the disks are
+// certainly apart, 1 where the body is certainly hidden.
+long double LimbDarkenedLostAtSquaredDistance(long double q, long double rp, long double u1,
+                                              long double u2);
+
 // The model flux of the parameters at one time with a limb-darkened occulted body of flux Fp when
 // fully visible: Fs + Fp (1 - lost fraction) + trend.
 long double LimbDarkenedModelFlux(const ParameterVector& parameters, long double time,

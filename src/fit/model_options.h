@@ -29,13 +29,24 @@ long double OptionsModelFlux(const ModelOptions& options, const ParameterVector&
 long double InstantModelFlux(const ModelOptions& options, const ParameterVector& parameters,
                              long double time);
 
-// Sets point.value to OptionsModelFlux and the point's other fields as EvaluateModelPoint does for
-// the point's own time.
+// Sets point.value to OptionsModelFlux. Without options the point as EvaluateModelPoint sets it;
+// with limb darkening alone geometry.scale also holds 1 minus the lost fraction of the body's light
+// (the derivatives of Fs, Fp, m and a reuse it); the other fields are left alone.
 void EvaluateOptionsPoint(const ModelOptions& options, const ParameterVector& parameters,
                           long double time, ModelPoint& point);
 
+// EvaluateOptionsPoint for points[i] at times[i], i = 0..count-1 (without options as
+// EvaluateModelPoints sets them).
+void EvaluateOptionsPoints(const ModelOptions& options, const ParameterVector& parameters,
+                           const long double* times, int count, ModelPoint* points);
+
 // Forward-difference derivatives (absolute step 1e-8, the plain model's) of OptionsModelFlux for one
 // parameter index 1..8 at count points evaluated by EvaluateOptionsPoint; 0 for any other index.
+// The same for the parameter indices indices[0..indexCount-1] at once, column n into out[n]: the
+// sub-sample times and what a parameter's step leaves unchanged are formed once for all of them.
+void OptionsDerivativeColumns(const ModelOptions& options, const ParameterVector& parameters,
+                              const long double* times, const ModelPoint* points, int count,
+                              const int* indices, int indexCount, long double* const* out);
 void OptionsDerivativeColumn(const ModelOptions& options, const ParameterVector& parameters,
                              const long double* times, const ModelPoint* points, int count,
                              int index, long double* out);

@@ -170,8 +170,10 @@ struct TimeAveraging {
   std::vector<int> binSizes;
   std::vector<long double> binBetas;  // beta_M for each entry of binSizes
 };
+// The bin sizes are shared out over `threads` threads (the caller's own among them); the result
+// is the same, bit for bit, for any count.
 TimeAveraging TimeAveragingFactor(const std::vector<long double>& normalisedResiduals,
-                                  long double durationPoints);
+                                  long double durationPoints, int threads = 1);
 
 // The cyclic shifts of residual permutation for N points and at most `count` copies: every shift
 // 1..N-1 when N - 1 <= count; otherwise the `count` distinct shifts floor(j N / (count + 1)) for

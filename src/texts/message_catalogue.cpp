@@ -152,6 +152,7 @@ const std::vector<CatalogueEntry> kEntries = {
      "LIGHTCURVE: gepackte Tabelle (ZTABLE) ist zu groß: entpackt wären es {rows} Zeilen zu je {width} Bytes, "
      "mehr als {most}"},
     {"fits.ztable_cannot_expand", "LIGHTCURVE: gepackte Tabelle (ZTABLE) kann nicht entpackt werden ({detail})"},
+    {"fits.ztable_key_missing", "LIGHTCURVE: gepackte Tabelle (ZTABLE) kann nicht entpackt werden (Schlüssel {key} fehlt)"},
     {"fits.key_missing", "LIGHTCURVE: Schlüssel {key} fehlt"},
     {"fits.key_unreadable", "LIGHTCURVE: Schlüssel {key} kann nicht gelesen werden ({detail})"},
     {"fits.key_not_a_number", "LIGHTCURVE: Schlüssel {key} kann nicht gelesen werden: {text} ist keine Zahl"},

@@ -155,6 +155,11 @@ std::string LongNamedSample() {
   return name;
 }
 
+// The sanitizer build's leak check stops the world with ptrace and a thread of its own: neither is
+// to be had under strace or with a process limit of one, so those runs go without it (in the
+// normal build the setting does nothing).
+const char* const kNoLeakCheck = "ASAN_OPTIONS=detect_leaks=0";
+
 // Each evaluation's JSON line leaves the program in one write(), however long it is.
 TEST(StandardOutput, EachJsonLineIsOneWrite) {
   if (!HasProgram("/usr/bin/strace")) GTEST_SKIP() << "strace is needed to count the program's writes";
@@ -163,6 +168,7 @@ TEST(StandardOutput, EachJsonLineIsOneWrite) {
   ProgramConditions traced;
   const std::string trace = dir.File("trace.txt");
   traced.prefix = {"strace", "-f", "-qq", "-o", trace, "-e", "trace=write"};
+  traced.environment = {kNoLeakCheck};
   const ProgramResult run =
       RunEclipsefit({"--batch", name, name, "--count", "3", "--seed", "1", "--json", "--result", "r.txt"}, traced);
   ASSERT_EQ(run.status, 0) << run.err;
@@ -186,9 +192,11 @@ TEST(StandardOutput, RunsAppendingToOneFileNeverInterleaveTheirLines) {
   ProgramConditions appended;
   appended.output = ProgramConditions::Output::kFile;
   appended.outputFile = dir.File("alle.jsonl");
-  if (HasProgram("/usr/bin/strace"))
+  if (HasProgram("/usr/bin/strace")) {
     appended.prefix = {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
                        "inject=write:delay_exit=20000"};
+    appended.environment = {kNoLeakCheck};
+  }
   constexpr int kRuns = 8, kFiles = 8;
   std::vector<std::unique_ptr<RunningProgram>> runs;
   for (int r = 0; r < kRuns; ++r) {
@@ -231,7 +239,7 @@ TEST(Limits, WithoutThreadsTheEvaluationRunsOnTheMainThreadWithTheSameResults) {
   fs::remove("test.txt");
   ProgramConditions single;
   single.user = 47113;  // a user of its own: no other process counts against its limit
-  single.environment = {"HOME=" + fs::current_path().string()};
+  single.environment = {"HOME=" + fs::current_path().string(), kNoLeakCheck};
   single.prefix = {"/usr/bin/prlimit", "--nproc=1", "--"};
   const ProgramResult limited = RunEclipsefit(arguments, single);
   EXPECT_EQ(limited.status, 0) << limited.err;

@@ -658,9 +658,11 @@ TEST(FitsLightCurves, ReadsATileCompressedTableAsThePlainOne) {
   }));
   EXPECT_EQ(RefusalOf("ohne_groesse.fits").rfind("LIGHTCURVE: gepackte Tabelle (ZTABLE) ohne lesbare Größe (", 0), 0u)
       << RefusalOf("ohne_groesse.fits");
-  EXPECT_EQ(RefusalOf("ohne_form.fits").rfind("LIGHTCURVE: gepackte Tabelle (ZTABLE) kann nicht entpackt werden (", 0),
-            0u)
-      << RefusalOf("ohne_form.fits");
+  EXPECT_EQ(RefusalOf("ohne_form.fits"), "LIGHTCURVE: gepackte Tabelle (ZTABLE) kann nicht entpackt werden (Schlüssel ZFORM1 fehlt)");
+  WriteBytes("ohne_kachel.fits", packedBytes);
+  ASSERT_TRUE(EditLightCurve("ohne_kachel.fits", [](fitsfile* f, int& status) { fits_delete_key(f, "ZTILELEN", &status); }));
+  EXPECT_EQ(RefusalOf("ohne_kachel.fits"),
+            "LIGHTCURVE: gepackte Tabelle (ZTABLE) kann nicht entpackt werden (Schlüssel ZTILELEN fehlt)");
   EXPECT_EQ(RefusalOf("zu_gross.fits"),
             "LIGHTCURVE: gepackte Tabelle (ZTABLE) ist zu groß: entpackt wären es 5000000 Zeilen zu je 28 Bytes, "
             "mehr als 128 MiB");

@@ -2,6 +2,7 @@
 // chi² and step must have the bits of the step-by-step computation, in every branch of the model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -9,7 +10,10 @@
 #include <vector>
 
 #include "eclipse_model.h"
+#include "exposure.h"
+#include "limb_darkening.h"
 #include "levenberg_marquardt.h"
+#include "model_options.h"
 #include "reference_fitter.h"
 
 namespace {
@@ -191,6 +195,421 @@ TEST(FastMRQMIN, TakesTheLiteralStepsCallByCall) {
         EXPECT_TRUE(SameBits(fastCovariance[j][k], literalCovariance[j][k])) << j << "," << k;
     // Turned-down steps (near the minimum most are, and call 24 is) were compared as well.
     EXPECT_GT(rejected, 0);
+  }
+}
+
+// The case of the geometry at distance d and radius rp, from the model's own flux: apart exactly
+// when the flux is Fs + Fp (with Fs = 0, Fp = 1 and no trend), by ModelFlux at a time giving d.
+EclipseGeometry::Kind GeometryKindForTest(long double d, long double rp) {
+  ModelPoint point;
+  EvaluateModelPoint(MakeParameterVector(0, 1, d, rp, 0, 1, 0, 0), 0, point);
+  return point.geometry.kind;
+}
+
+// Data sets that put the derivative windows to work: the eclipse covering part of the points, the
+// body wholly hidden or wholly in front of the front disk, grazing, trends, and held parameters.
+struct WindowCase {
+  const char* name;
+  ParameterVector truth;
+  ParameterVector start;
+  long double first, last;  // time span of the points
+  std::vector<int> free;    // LISTA[1..nf]
+  enum Order { kAscending, kDescending, kShuffled } order = kAscending;
+};
+
+std::vector<WindowCase> WindowCases() {
+  const ParameterVector small = MakeParameterVector(2.75L, 11.24L, 0.72L, 0.0707L, 0, 0.3926L, 0.025L, 0);
+  const ParameterVector smallStart = MakeParameterVector(2.752L, 11.0L, 0.70L, 0.075L, 0.01L, 0.38L, 0.02L, 0.01L);
+  const ParameterVector total = MakeParameterVector(2.75L, 4.0L, 0.1L, 0.3L, 1, 0.5L, 0.01L, -0.2L);
+  const ParameterVector totalStart = MakeParameterVector(2.748L, 4.1L, 0.12L, 0.29L, 1.01L, 0.49L, 0.0L, 0.0L);
+  const ParameterVector grazing = MakeParameterVector(2.75L, 9.0L, 1.02L, 0.1L, 0, 0.6L, 0, 0);
+  const ParameterVector grazingStart = MakeParameterVector(2.751L, 9.2L, 1.01L, 0.11L, 0.001L, 0.58L, 0.001L, 0);
+  const ParameterVector large = MakeParameterVector(2.75L, 8.0L, 0.3L, 1.8L, 0.1L, 0.5L, 0.01L, 0.02L);
+  const ParameterVector largeStart = MakeParameterVector(2.752L, 7.8L, 0.32L, 1.75L, 0.11L, 0.49L, 0.0L, 0.0L);
+  const ParameterVector nearOne = MakeParameterVector(2.75L, 6.0L, 0.1L, 1 - 5e-9L, 0, 1.0L, 0, 0);
+  const ParameterVector nearOneStart = MakeParameterVector(2.751L, 6.1L, 0.11L, 1 - 5e-9L, 0.01L, 0.98L, 0, 0);
+  const ParameterVector negative = MakeParameterVector(2.75L, -9.0L, -0.4L, -0.3L, 0, 0.4L, 0.03L, 0.1L);
+  const ParameterVector negativeStart = MakeParameterVector(2.752L, -8.8L, -0.38L, -0.31L, 0.01L, 0.39L, 0.02L, 0.05L);
+  const std::vector<int> all = {1, 2, 3, 4, 5, 6, 7, 8};
+  return {
+      {"small body, all free", small, smallStart, 2.5L, 3.0L, all},
+      {"small body, shuffled list", small, smallStart, 2.5L, 3.0L, {4, 1, 6, 2, 8, 3, 5, 7}},
+      {"small body, trends held", small, smallStart, 2.4L, 3.1L, {1, 2, 3, 4, 5, 6}},
+      {"small body, only geometry free", small, smallStart, 2.5L, 3.0L, {2, 3, 4}},
+      {"small body, v and Rp free", small, smallStart, 2.5L, 3.0L, {4, 2}},
+      {"small body, v held", small, smallStart, 2.5L, 3.0L, {1, 3, 4, 5, 6, 7, 8}},
+      {"small body, descending times", small, smallStart, 2.5L, 3.0L, all, WindowCase::kDescending},
+      {"small body, shuffled times", small, smallStart, 2.5L, 3.0L, all, WindowCase::kShuffled},
+      {"body wholly hidden, trends", total, totalStart, 2.3L, 3.2L, all},
+      {"grazing", grazing, grazingStart, 2.5L, 3.0L, all},
+      {"large body", large, largeStart, 2.3L, 3.2L, all},
+      {"large body, radius and p only", large, largeStart, 2.3L, 3.2L, {4, 3}},
+      {"radius a step below 1", nearOne, nearOneStart, 2.4L, 3.1L, all},
+      {"negative v, p and radius", negative, negativeStart, 2.5L, 3.0L, all},
+      {"no point in the eclipse", small, smallStart, 3.2L, 3.6L, {1, 5, 6, 7, 8}},
+  };
+}
+
+struct WindowData {
+  int n = 0;
+  std::vector<long double> times, values, errors;
+};
+
+WindowData MakeWindowData(const WindowCase& c, int n, std::uint64_t seed) {
+  WindowData d;
+  d.n = n;
+  d.times.assign(n + 1, 0);
+  d.values.assign(n + 1, 0);
+  d.errors.assign(n + 1, 0);
+  std::vector<long double> t(n);
+  for (int i = 0; i < n; ++i) t[i] = c.first + (c.last - c.first) * i / (n - 1);
+  std::mt19937_64 engine(seed);
+  if (c.order == WindowCase::kDescending) std::reverse(t.begin(), t.end());
+  if (c.order == WindowCase::kShuffled) std::shuffle(t.begin(), t.end(), engine);
+  std::normal_distribution<double> normal(0.0, 1.0);
+  for (int i = 1; i <= n; ++i) {
+    d.times[i] = t[i - 1];
+    d.errors[i] = 0.001L * (1 + (i % 4));
+    d.values[i] = ModelFlux(c.truth, d.times[i]) + d.errors[i] * normal(engine);
+  }
+  return d;
+}
+
+ParameterList ListOf(const std::vector<int>& free) {
+  ParameterList lista{};
+  for (std::size_t i = 0; i < free.size(); ++i) lista[i + 1] = free[i];
+  // Completed as MRQMIN completes it.
+  EXPECT_TRUE(CompleteList(lista, kParameterCount, static_cast<int>(free.size()), nullptr));
+  return lista;
+}
+
+// Curvature, gradient and chi² of the fast and the literal routine, compared bit for bit.
+void ExpectSameCurvature(const WindowData& d, const ParameterVector& parameters, const ParameterList& lista,
+                         int nf) {
+  Matrix fast{}, literal{};
+  std::array<long double, kMatrixSize + 1> fastGradient{}, literalGradient{};
+  long double fastChi2 = 0, literalChi2 = 0;
+  ComputeCurvature(d.times.data(), d.values.data(), d.errors.data(), d.n, parameters, 8, lista, nf, fast,
+                   fastGradient, fastChi2);
+  reference::ComputeCurvature(d.times.data(), d.values.data(), d.errors.data(), d.n, parameters, 8, lista,
+                              nf, literal, literalGradient, literalChi2);
+  EXPECT_TRUE(SameBits(fastChi2, literalChi2));
+  for (int j = 1; j <= nf; ++j) {
+    EXPECT_TRUE(SameBits(fastGradient[j], literalGradient[j])) << j;
+    for (int k = 1; k <= nf; ++k) EXPECT_TRUE(SameBits(fast[j][k], literal[j][k])) << j << "," << k;
+  }
+}
+
+TEST(DerivativeWindows, LeaveEveryCurvatureSumWithTheLiteralBits) {
+  for (const WindowCase& c : WindowCases()) {
+    SCOPED_TRACE(c.name);
+    const ParameterList lista = ListOf(c.free);
+    const int nf = static_cast<int>(c.free.size());
+    for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+      SCOPED_TRACE(seed);
+      const WindowData d = MakeWindowData(c, 160 + 37 * static_cast<int>(seed), seed);
+      ExpectSameCurvature(d, c.start, lista, nf);
+      ExpectSameCurvature(d, c.truth, lista, nf);
+    }
+  }
+}
+
+TEST(DerivativeWindows, FitsTakeTheLiteralStepsCallByCall) {
+  for (const WindowCase& c : WindowCases()) {
+    SCOPED_TRACE(c.name);
+    for (std::uint64_t seed = 11; seed <= 13; ++seed) {
+      SCOPED_TRACE(seed);
+      const WindowData d = MakeWindowData(c, 250, seed);
+      const int nf = static_cast<int>(c.free.size());
+      ParameterVector fastParameters = c.start, literalParameters = c.start;
+      ParameterList fastList{}, literalList{};
+      for (int i = 0; i < nf; ++i) fastList[i + 1] = literalList[i + 1] = c.free[i];
+      Matrix fastCovariance{}, fastCurvature{}, literalCovariance{}, literalCurvature{};
+      long double fastChi2 = 0, literalChi2 = 0, fastLambda = -1, literalLambda = -1;
+      bool fastOk = false, literalOk = false;
+      FitterState fastState, literalState;
+      for (int call = 1; call <= 12; ++call) {
+        SCOPED_TRACE(call);
+        if (call == 12) fastLambda = literalLambda = 0;
+        MRQMIN(d.times.data(), d.values.data(), d.errors.data(), d.n, fastParameters, 8, fastList, nf,
+               fastCovariance, fastCurvature, fastChi2, fastLambda, fastOk, fastState);
+        reference::MRQMIN(d.times.data(), d.values.data(), d.errors.data(), d.n, literalParameters, 8,
+                          literalList, nf, literalCovariance, literalCurvature, literalChi2,
+                          literalLambda, literalOk, literalState);
+        ASSERT_EQ(fastOk, literalOk);
+        ASSERT_TRUE(SameBits(fastChi2, literalChi2));
+        ASSERT_TRUE(SameBits(fastLambda, literalLambda));
+        for (int j = 1; j <= kParameterCount; ++j)
+          ASSERT_TRUE(SameBits(fastParameters[j], literalParameters[j])) << j;
+        for (int j = 1; j <= nf; ++j) {
+          ASSERT_TRUE(SameBits(fastState.gradient[j], literalState.gradient[j])) << j;
+          for (int k = 1; k <= nf; ++k)
+            ASSERT_TRUE(SameBits(fastCurvature[j][k], literalCurvature[j][k])) << j << "," << k;
+        }
+        if (!literalOk) break;
+      }
+      for (int j = 1; j <= kMatrixSize; ++j)
+        for (int k = 1; k <= kMatrixSize; ++k)
+          EXPECT_TRUE(SameBits(fastCovariance[j][k], literalCovariance[j][k])) << j << "," << k;
+    }
+  }
+}
+
+TEST(DerivativeWindows, OutsideTheSupportTheLiteralDerivativeIsPlusZero) {
+  // The premise of the windows, point by point, also a few units in the last place around the
+  // contacts (t0 = 0, v = 1, p = 0: the distance is the time) and for the step-moved contacts.
+  for (const long double rp : {0.0707L, 0.0L, 0.5L, 1 - 5e-9L, 1.0L, 1.7L, -0.2L}) {
+    SCOPED_TRACE(static_cast<double>(rp));
+    const ParameterVector parameters = MakeParameterVector(0, 1, 0, rp, 0.1L, 0.4L, 0.01L, 0.02L);
+    std::vector<long double> times;
+    for (const long double contact : {1 + rp, 1 - rp, rp - 1, (1 + rp) / (1 + 1e-8L), 1 + rp + 1e-8L,
+                                      (1 - rp) / (1 + 1e-8L), 1 - rp - 1e-8L}) {
+      long double time = contact;
+      for (int i = 0; i < 40; ++i) time = std::nextafter(time, -1e9L);
+      for (int i = 0; i < 80; ++i, time = std::nextafter(time, 1e9L)) times.push_back(time);
+    }
+    for (int i = 0; i <= 400; ++i) times.push_back(-3 + 6.0L * i / 400);
+    std::vector<ModelPoint> points(times.size());
+    for (std::size_t i = 0; i < times.size(); ++i) EvaluateModelPoint(parameters, times[i], points[i]);
+    for (const int index : {kV, kP, kRp}) {
+      SCOPED_TRACE(index);
+      for (std::size_t i = 0; i < times.size(); ++i) {
+        // Each point alone: its support is empty exactly when it is certainly flat.
+        const DerivativeSupportRange range = DerivativeSupport(parameters, &points[i], 1, index);
+        const bool flat = range.last == range.first;
+        const DerivativeSupportRange joint =
+            GeometrySupport(parameters, &points[i], 1, index == kV, index == kP, index == kRp);
+        EXPECT_EQ(joint.last == joint.first, flat) << static_cast<double>(times[i]);
+        // Well apart, and well inside for a body hidden behind the front disk (for v and p also a
+        // large body wholly in front of it), the windows must leave the point out.
+        const long double d = std::fabs(times[i]);
+        const long double outer = 1 + std::fabs(rp), inner = std::fabs(1 - std::fabs(rp));
+        const bool hidden = rp < 1 || index != kRp;
+        if (d > outer + 0.01L || (hidden && d < inner - 0.01L)) EXPECT_TRUE(flat) << static_cast<double>(times[i]);
+        if (!flat) continue;
+        DerivativeVector literal{};
+        reference::ModelDerivatives(parameters, times[i], kParameterCount, literal);
+        EXPECT_TRUE(SameBits(literal[index], 0.0L)) << static_cast<double>(times[i]);
+      }
+    }
+  }
+}
+
+TEST(FastModelPoints, ThePassOverAllPointsGivesEachPointsBits) {
+  // As EvaluateModelPoint, but for the disks certainly apart at Rp and its step d is +infinity.
+  int skipped = 0;
+  for (const ModelCase& c : kModels) {
+    SCOPED_TRACE(c.name);
+    const int n = 1500;
+    std::vector<long double> times(n);
+    for (int i = 0; i < n; ++i) times[i] = 2.45L + 0.6L * i / (n - 1);
+    std::vector<ModelPoint> batch(n);
+    EvaluateModelPoints(c.parameters, times.data(), n, batch.data());
+    for (int i = 0; i < n; ++i) {
+      ModelPoint single;
+      EvaluateModelPoint(c.parameters, times[i], single);
+      ASSERT_TRUE(SameBits(batch[i].value, single.value)) << i;
+      ASSERT_TRUE(SameBits(batch[i].dt, single.dt) && SameBits(batch[i].s, single.s) &&
+                  SameBits(batch[i].trend, single.trend)) << i;
+      ASSERT_EQ(batch[i].geometry.kind, single.geometry.kind) << i;
+      if (std::isinf(batch[i].d)) {
+        ++skipped;
+        ASSERT_EQ(single.geometry.kind, EclipseGeometry::kBothDisks) << i;
+        ASSERT_EQ(GeometryKindForTest(single.d, c.parameters[kRp] + 1e-8L), EclipseGeometry::kBothDisks) << i;
+      } else {
+        ASSERT_TRUE(SameBits(batch[i].d, single.d)) << i;
+      }
+    }
+  }
+  // The small bodies' points well before and after the eclipse.
+  EXPECT_GT(skipped, 1500);
+}
+
+TEST(DerivativeWindows, LeaveOutThePointsOutsideTheEclipse) {
+  // The benchmark's eclipse: 1000 points from 2.5 to 3.0 h, of which those more than 0.1 h from
+  // mid-eclipse lie apart from the front disk for certain (contacts at about 0.09 h).
+  const ParameterVector q = MakeParameterVector(2.75L, 11.24L, 0.72L, 0.0707L, 0, 0.3926L, 0.025L, 0);
+  const int n = 1000;
+  std::vector<long double> times(n);
+  std::vector<ModelPoint> points(n);
+  for (int i = 0; i < n; ++i) {
+    times[i] = 2.5L + 0.5L * i / (n - 1);
+    EvaluateModelPoint(q, times[i], points[i]);
+  }
+  for (const int index : {kV, kP, kRp}) {
+    const DerivativeSupportRange range = DerivativeSupport(q, points.data(), n, index);
+    EXPECT_GE(times[range.first], 2.65L) << index;
+    EXPECT_LE(times[range.last - 1], 2.85L) << index;
+  }
+  for (const int index : {kT0, kFs, kFp, kM, kA}) {
+    const DerivativeSupportRange range = DerivativeSupport(q, points.data(), n, index);
+    EXPECT_EQ(range.first, 0);
+    EXPECT_EQ(range.last, n);
+  }
+}
+
+TEST(DerivativeWindows, NonFiniteWeightsOrValuesFallBackToEverySum) {
+  // An error of 0 (infinite weight), an infinite and a NaN measurement, each at one point outside
+  // the eclipse: the sums with v, p and Rp must take the NaN terms there as the literal ones do.
+  const WindowCase c = WindowCases()[0];
+  const ParameterList lista = ListOf(c.free);
+  for (int fault = 0; fault < 3; ++fault) {
+    SCOPED_TRACE(fault);
+    WindowData d = MakeWindowData(c, 300, 3);
+    if (fault == 0) d.errors[5] = 0;
+    if (fault == 1) d.values[290] = INFINITY;
+    if (fault == 2) d.values[7] = NAN;
+    ExpectSameCurvature(d, c.start, lista, 8);
+    ExpectSameCurvature(d, c.start, ListOf({2, 3, 4}), 3);
+  }
+  // A huge derivative times a huge weight overflows (an infinite u) while chi² stays finite.
+  WindowData d = MakeWindowData(c, 300, 4);
+  d.errors[3] = 1e-2460L;
+  d.values[3] = ModelFlux(c.start, d.times[3]);
+  ExpectSameCurvature(d, c.start, lista, 8);
+}
+
+TEST(FastModelDerivatives, KeepTheSignOfAZeroDifference) {
+  // At time -0 with t0 = +0 the time offset is -0: with a < 0 and m = -step the trend is +0, with the
+  // moved m (+0) it is -0, so that the m derivative is (-0 - +0) / step = -0, while the Fs and Fp
+  // fluxes of -0 make the value itself +0.
+  const ParameterVector q = MakeParameterVector(0.0L, 1, 5, 0.1L, -0.0L, -0.0L, -1e-8L, -1);
+  DerivativeVector fast{}, literal{};
+  const long double value = ModelDerivatives(q, -0.0L, kParameterCount, fast);
+  reference::ModelDerivatives(q, -0.0L, kParameterCount, literal);
+  ASSERT_TRUE(SameBits(value, 0.0L));
+  ASSERT_TRUE(SameBits(literal[kM], -0.0L));
+  for (int j = 1; j <= kParameterCount; ++j) EXPECT_TRUE(SameBits(fast[j], literal[j])) << j;
+  // The reverse: m = -step, a = -1 at time +0 and t0 = +0 gives a trend -0 and a moved one +0.
+  const ParameterVector r = MakeParameterVector(0.0L, 1, 5, 0.1L, -0.0L, -0.0L, -1e-8L, -1);
+  reference::ModelDerivatives(r, 0.0L, kParameterCount, literal);
+  ModelDerivatives(r, 0.0L, kParameterCount, fast);
+  for (int j = 1; j <= kParameterCount; ++j) EXPECT_TRUE(SameBits(fast[j], literal[j])) << j;
+  // Infinite fluxes: the moved and the unmoved value are the same infinity, the difference a NaN.
+  const ParameterVector s = MakeParameterVector(0, 1, 5, 0.1L, INFINITY, 1, 0, 0);
+  reference::ModelDerivatives(s, 0.5L, kParameterCount, literal);
+  ModelDerivatives(s, 0.5L, kParameterCount, fast);
+  EXPECT_TRUE(std::isnan(literal[kFp]));
+  for (int j = 1; j <= kParameterCount; ++j) EXPECT_TRUE(SameBits(fast[j], literal[j])) << j;
+}
+
+// The model with options as first written: the literal instantaneous model (or the limb-darkened
+// one with the square root and both quotients always taken), averaged over the sub-samples, and
+// forward differences of whole evaluations with the parameter moved.
+long double LiteralInstantFlux(const ModelOptions& options, const ParameterVector& q, long double time) {
+  if (!options.LimbDarkened()) return reference::ModelFlux(q, time);
+  const long double dt = time - q[kT0];
+  const long double s = dt * q[kV];
+  const long double d = std::sqrt(q[kP] * q[kP] + s * s);
+  const long double trend = dt * dt * q[kA] + dt * q[kM];
+  const long double rp = std::fabs(q[kRp]);
+  const long double lost = rp == 0 ? (d <= 1 ? 1 : 0) : LimbDarkenedLostFraction(d / rp, 1 / rp, options.u1, options.u2);
+  return (1 - lost) * q[kFp] + q[kFs] + trend;
+}
+
+long double LiteralOptionsFlux(const ModelOptions& options, const ParameterVector& q, long double time) {
+  if (!options.Exposed()) return LiteralInstantFlux(options, q, time);
+  long double sum = 0;
+  for (int j = 0; j < options.supersample; ++j)
+    sum += LiteralInstantFlux(options, q, time + SubsampleOffset(options.exposure, options.supersample, j));
+  return sum / options.supersample;
+}
+
+TEST(FastOptionsModel, FluxesAndDerivativesHaveTheBitsOfWholeEvaluations) {
+  struct Law {
+    long double exposure;
+    int count;
+    long double u1, u2;
+  };
+  const Law laws[] = {{0.004L, 7, 0, 0}, {0.01L, 13, 0, 0}, {0.002L, 3, 0, 0}, {0, 1, 0.4L, 0.25L},
+                      {0.004L, 7, 0.4L, 0.25L}, {0, 1, 0.6L, -0.1L}};
+  std::vector<ParameterVector> models;
+  for (const ModelCase& c : kModels) models.push_back(c.parameters);
+  models.push_back(MakeParameterVector(2.75L, 11.24L, 0.72L, 0.0L, 0, 0.39L, 0.025L, 0));  // radius 0
+  for (const Law& law : laws) {
+    ModelOptions options;
+    options.exposure = law.exposure;
+    options.supersample = law.count;
+    options.u1 = law.u1;
+    options.u2 = law.u2;
+    for (std::size_t k = 0; k < models.size(); ++k) {
+      SCOPED_TRACE(testing::Message() << "law " << (&law - laws) << ", model " << k);
+      const ParameterVector& q = models[k];
+      const int n = 600;
+      std::vector<long double> times(n);
+      std::vector<ModelPoint> points(n);
+      for (int i = 0; i < n; ++i) {
+        times[i] = i == 0 ? q[kT0] : 2.45L + 0.6L * i / (n - 1);
+        EvaluateOptionsPoint(options, q, times[i], points[i]);
+        ASSERT_TRUE(SameBits(points[i].value, LiteralOptionsFlux(options, q, times[i]))) << i;
+        ASSERT_TRUE(SameBits(OptionsModelFlux(options, q, times[i]), points[i].value)) << i;
+        ASSERT_TRUE(SameBits(InstantModelFlux(options, q, times[i]), LiteralInstantFlux(options, q, times[i]))) << i;
+      }
+      // The fitter's pass over all points gives each point's bits (and, limb-darkened alone, the
+      // lost light it keeps for the derivatives).
+      std::vector<ModelPoint> batch(n);
+      EvaluateOptionsPoints(options, q, times.data(), n, batch.data());
+      for (int i = 0; i < n; ++i) {
+        ASSERT_TRUE(SameBits(batch[i].value, points[i].value)) << i;
+        if (!options.Exposed()) ASSERT_TRUE(SameBits(batch[i].geometry.scale, points[i].geometry.scale)) << i;
+      }
+      // All columns at once, in a shuffled order with an index the model has not, and one by one.
+      const int indices[] = {6, 1, 9, 4, 2, 8, 3, 5, 7};
+      std::vector<std::vector<long double>> columns(9, std::vector<long double>(n, 12345));
+      long double* outs[9];
+      for (int c = 0; c < 9; ++c) outs[c] = columns[c].data();
+      OptionsDerivativeColumns(options, q, times.data(), points.data(), n, indices, 9, outs);
+      int mismatches = 0;
+      for (int c = 0; c < 9; ++c) {
+        const int index = indices[c];
+        std::vector<long double> single(n);
+        OptionsDerivativeColumn(options, q, times.data(), points.data(), n, index, single.data());
+        ParameterVector moved = q;
+        if (index <= kParameterCount) moved[index] = q[index] + 1e-8L;
+        for (int i = 0; i < n; ++i) {
+          long double literal = 0;
+          if (index <= kParameterCount) {
+            const long double value = LiteralOptionsFlux(options, moved, times[i]);
+            literal = value == points[i].value ? 0.0L : (value - points[i].value) / 1e-8L;
+          }
+          if ((!SameBits(columns[c][i], literal) || !SameBits(single[i], literal)) && ++mismatches <= 3)
+            ADD_FAILURE() << "index " << index << ", time " << static_cast<double>(times[i]);
+        }
+      }
+    }
+  }
+}
+
+TEST(FastOptionsModel, ShortcutsHoldRightAtTheContacts) {
+  // t0 = 0, v = 1, p = 0: the distance is the time; times a few units in the last place around the
+  // contacts and the step-moved ones, limb-darkened, where the shortcut skips the lost fraction.
+  ModelOptions options;
+  options.u1 = 0.4L;
+  options.u2 = 0.25L;
+  for (const long double rp : {0.0707L, 0.5L, 1.0L, 1.7L, -0.2L, 1e-30L}) {
+    SCOPED_TRACE(static_cast<double>(rp));
+    const ParameterVector q = MakeParameterVector(0, 1, 0, rp, 0.1L, 0.4L, 0.01L, 0.02L);
+    for (const long double contact : {1 + std::fabs(rp), (1 + std::fabs(rp)) / (1 + 1e-8L), 1 + std::fabs(rp) + 1e-8L,
+                                      std::fabs(1 - std::fabs(rp))}) {
+      long double time = contact;
+      for (int i = 0; i < 40; ++i) time = std::nextafter(time, -1e9L);
+      for (int i = 0; i < 80; ++i, time = std::nextafter(time, 1e9L)) {
+        ASSERT_TRUE(SameBits(InstantModelFlux(options, q, time), LiteralInstantFlux(options, q, time)))
+            << static_cast<double>(time);
+        ASSERT_TRUE(SameBits(ModelFlux(q, time), reference::ModelFlux(q, time))) << static_cast<double>(time);
+        ModelPoint point;
+        EvaluateOptionsPoint(options, q, time, point);
+        for (int index = 1; index <= kParameterCount; ++index) {
+          long double derivative = 0;
+          OptionsDerivativeColumn(options, q, &time, &point, 1, index, &derivative);
+          ParameterVector moved = q;
+          moved[index] = q[index] + 1e-8L;
+          const long double value = LiteralInstantFlux(options, moved, time);
+          const long double literal = value == point.value ? 0.0L : (value - point.value) / 1e-8L;
+          ASSERT_TRUE(SameBits(derivative, literal)) << index << " " << static_cast<double>(time);
+        }
+      }
+    }
   }
 }
 

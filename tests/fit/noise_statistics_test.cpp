@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -19,6 +21,76 @@ namespace {
 std::vector<long double> Simulate(const ArModel& model, int count, std::uint64_t seed) {
   NormalDeviates deviates(MersenneUniform(seed));
   return SimulateAr(model, count, ArDecayLength(model, 1e-10L), deviates);
+}
+
+// The time-averaging factor as first written: one bin after another, every bin size in turn.
+TimeAveraging LiteralTimeAveragingFactor(const std::vector<long double>& z, long double durationPoints) {
+  TimeAveraging result;
+  result.beta = std::numeric_limits<long double>::quiet_NaN();
+  const long long n = static_cast<long long>(z.size());
+  if (!(durationPoints > 0) || n < 2) return result;
+  for (long double x : z)
+    if (!std::isfinite(x)) return result;
+  const long double cap = n;
+  const long long lowest = std::max(1LL, static_cast<long long>(std::min(durationPoints / 2, cap) + 0.5L));
+  const long long highest = std::min(n / 2, static_cast<long long>(std::min(2 * durationPoints, cap) + 0.5L));
+  long double mean = 0;
+  for (long double x : z) mean += x;
+  mean /= n;
+  long double variance = 0;
+  for (long double x : z) variance += (x - mean) * (x - mean);
+  const long double sigma1 = std::sqrt(variance / n);
+  if (!(sigma1 > 0)) return result;
+  long double sum = 0;
+  for (long long m = lowest; m <= highest; ++m) {
+    const long long bins = n / m;
+    std::vector<long double> means(bins);
+    long double meanOfMeans = 0;
+    for (long long b = 0; b < bins; ++b) {
+      long double s = 0;
+      for (long long i = b * m; i < (b + 1) * m; ++i) s += z[i];
+      means[b] = s / m;
+      meanOfMeans += means[b];
+    }
+    meanOfMeans /= bins;
+    long double spread = 0;
+    for (long double x : means) spread += (x - meanOfMeans) * (x - meanOfMeans);
+    const long double sigmaM = std::sqrt(spread / bins);
+    const long double white = sigma1 / std::sqrt(static_cast<long double>(m)) *
+                              std::sqrt(static_cast<long double>(bins) / (bins - 1));
+    result.binSizes.push_back(static_cast<int>(m));
+    result.binBetas.push_back(sigmaM / white);
+    sum += sigmaM / white;
+  }
+  if (!result.binSizes.empty()) result.beta = sum / result.binSizes.size();
+  return result;
+}
+
+TEST(TimeAveragingFactor, HasTheBitsOfTheBinByBinSumsOnAnyThreadCount) {
+  // Series lengths that leave partial groups of four bins and a remainder, durations from one point
+  // to beyond half the series, white and correlated noise with an offset.
+  std::mt19937_64 engine(77);
+  std::normal_distribution<double> normal(0.0, 1.0);
+  int compared = 0;
+  for (const int n : {2, 3, 9, 17, 101, 1000, 4099}) {
+    std::vector<long double> z(n);
+    long double previous = 0;
+    for (long double& x : z) x = previous = 0.6L * previous + static_cast<long double>(normal(engine)) + 0.01L;
+    for (const long double duration : {0.4L, 1.0L, 2.6L, 7.3L, 20.0L, 0.3L * n, 1.0L * n}) {
+      const TimeAveraging literal = LiteralTimeAveragingFactor(z, duration);
+      for (const int threads : {1, 2, 3, 8}) {
+        SCOPED_TRACE(testing::Message() << n << " points, duration " << static_cast<double>(duration)
+                                        << ", " << threads << " threads");
+        const TimeAveraging fast = TimeAveragingFactor(z, duration, threads);
+        ASSERT_EQ(fast.binSizes, literal.binSizes);
+        ASSERT_EQ(std::memcmp(&fast.beta, &literal.beta, 10), 0);
+        for (std::size_t k = 0; k < literal.binBetas.size(); ++k)
+          ASSERT_EQ(std::memcmp(&fast.binBetas[k], &literal.binBetas[k], 10), 0) << k;
+        compared += static_cast<int>(literal.binBetas.size());
+      }
+    }
+  }
+  EXPECT_GT(compared, 1000);
 }
 
 }  // namespace

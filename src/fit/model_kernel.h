@@ -1,0 +1,189 @@
+// The model's arithmetic, shared by the plain model (eclipse_model.cpp) and the model with its
+// options (exposure.cpp), inline so that the kernels that evaluate it many times per point keep
+// their long doubles in registers, and the geometry it works with. The kernels are internal to the
+// fitting numerics.
+#pragma once
+
+#include <cmath>
+
+#include "arctangent.h"
+
+// How the eclipse geometry (which depends on the distance of the centres and Rp only) enters the
+// flux: the flux is Fs, Fp and the trend combined with it by a few final operations.
+struct EclipseGeometry {
+  enum Kind { kFrontOnly, kBothDisks, kScaled, kFraction } kind = kBothDisks;
+  long double scale = 0;        // kScaled: flux = scale * Fp + Fs + trend
+  long double numerator = 0;    // kFraction: flux = numerator * Fp / denominator + Fs + trend
+  long double denominator = 0;
+};
+
+namespace model_kernel {
+
+constexpr long double kPi = 3.141592653589793238462643383279502884L;
+constexpr long double kHalfPi = kPi / 2;
+constexpr long double kDerivativeStep = 1e-8L;
+
+// sqrt of a radicand that is zero in exact arithmetic at chord-through-centre points and tangencies
+// but can round slightly below zero there. A NaN still comes through.
+inline long double ClampedSqrt(long double radicand) {
+  return radicand < 0 ? 0.0L : std::sqrt(radicand);
+}
+
+// arctan(numerator / denominator) for a non-negative denominator; its limit pi/2 when it is 0.
+inline long double HalfAngle(long double numerator, long double denominator) {
+  if (denominator == 0) return kHalfPi;
+  return Arctangent(numerator / denominator);
+}
+
+
+inline __attribute__((always_inline)) EclipseGeometry Geometry(long double d, long double rp) {
+  EclipseGeometry g;
+  const long double rp2 = rp * rp;
+
+  if (rp >= 1) {
+    const long double bodyArea = kPi * rp * rp;
+    const long double diskArea = kPi;
+    if (d <= rp - 1) {
+      g.kind = EclipseGeometry::kFraction;
+      g.numerator = bodyArea - diskArea;
+      g.denominator = bodyArea;
+      return g;
+    }
+    if (d >= rp + 1) {
+      g.kind = EclipseGeometry::kBothDisks;
+      return g;
+    }
+    const long double c = (d * d + 1 - rp2) / (2 * d);
+    const long double h = ClampedSqrt(1 - c * c);
+    const long double bodyRoot = ClampedSqrt(rp2 - h * h);
+    const long double bodyAngle = HalfAngle(h, bodyRoot);
+    const long double bodySegment = rp2 * bodyAngle - h * bodyRoot;
+    const long double diskRoot = ClampedSqrt(1 - h * h);
+    const long double diskAngle = HalfAngle(h, diskRoot);
+    long double diskSegment = diskAngle * 1 - h * diskRoot;
+    if (d < std::sqrt(rp2 - 1)) diskSegment = diskArea - diskSegment;
+    g.kind = EclipseGeometry::kScaled;
+    g.scale = 1 - (bodySegment + diskSegment) / bodyArea;
+    return g;
+  }
+
+  if (d <= 1 - rp) {
+    g.kind = EclipseGeometry::kFrontOnly;
+    return g;
+  }
+  if (d >= 1 + rp) {
+    g.kind = EclipseGeometry::kBothDisks;
+    return g;
+  }
+  const long double bodyArea = kPi * rp * rp;
+  const long double c = (d * d + 1 - rp2) / (2 * d);
+  const long double h = ClampedSqrt(1 - c * c);
+  const long double bodyRoot = ClampedSqrt(rp2 - h * h);
+  const long double bodyAngle = HalfAngle(h, bodyRoot);
+  long double bodySegment = rp2 * bodyAngle - h * bodyRoot;
+  if (d < std::sqrt(1 - rp2)) bodySegment = bodyArea - bodySegment;
+  const long double diskRoot = ClampedSqrt(1 - h * h);
+  const long double diskAngle = HalfAngle(h, diskRoot);
+  const long double diskSegment = diskAngle * 1 - h * diskRoot;
+  g.kind = EclipseGeometry::kScaled;
+  g.scale = 1 - (bodySegment + diskSegment) / bodyArea;
+  return g;
+}
+
+inline long double Trend(long double dt, long double m, long double a) { return dt * dt * a + dt * m; }
+
+inline __attribute__((always_inline)) long double Flux(const EclipseGeometry& g, long double fs,
+                                                      long double fp, long double trend) {
+  switch (g.kind) {
+    case EclipseGeometry::kFrontOnly:
+      return fs + trend;
+    case EclipseGeometry::kBothDisks:
+      return fs + fp + trend;
+    case EclipseGeometry::kScaled:
+      return g.scale * fp + fs + trend;
+    case EclipseGeometry::kFraction:
+      return g.numerator * fp / g.denominator + fs + trend;
+  }
+  return fs + fp + trend;
+}
+
+// True when a distance sqrt(q) certainly lies beyond the outer contact for the radius rp, so that
+// Geometry(sqrt(q), rp) finds the disks apart: sqrt(q) is then at least rp + 1 and above the inner
+// contact distance, with a margin far wider than the rounding of q and of the bounds.
+inline bool CertainlyApart(long double q, long double rp) {
+  const bool large = rp >= 1;
+  const long double outer = large ? rp + 1 : 1 + rp;
+  const long double inner = large ? rp - 1 : 1 - rp;
+  return outer > 0 && inner < outer * (1 - 1e-14L) && q >= outer * outer * (1 + 1e-15L);
+}
+
+// The flux of the disks apart, as Flux computes it for that geometry.
+inline long double ApartFlux(long double fs, long double fp, long double trend) { return fs + fp + trend; }
+
+// True when a distance sqrt(q) certainly lies at or inside the inner contact for the radius rp, so
+// that Geometry(sqrt(q), rp) takes the same closed case as at any other distance there (the front
+// disk alone for rp < 1, the whole front disk on the body for rp >= 1), with the margin of
+// CertainlyApart. Bounds above 1e2000 are left out, where the square could overflow.
+inline bool CertainlyInside(long double q, long double rp) {
+  const long double inner = rp >= 1 ? rp - 1 : 1 - rp;
+  return inner > 0 && inner < 1e2000L && q <= inner * inner * (1 - 1e-15L);
+}
+
+// The geometry Geometry(d, rp) gives for any distance d with CertainlyInside(d * d, rp).
+inline EclipseGeometry InsideGeometry(long double rp) {
+  EclipseGeometry g;
+  if (rp >= 1) {
+    const long double bodyArea = kPi * rp * rp;
+    const long double diskArea = kPi;
+    g.kind = EclipseGeometry::kFraction;
+    g.numerator = bodyArea - diskArea;
+    g.denominator = bodyArea;
+  } else {
+    g.kind = EclipseGeometry::kFrontOnly;
+  }
+  return g;
+}
+
+// Flux(Geometry(sqrt(q), rp), fs, fp, trend), without the square root and the geometry where the
+// distance certainly lies beyond the outer or inside the inner contact.
+inline __attribute__((always_inline)) long double FluxAtSquaredDistance(
+    long double q, long double rp, long double fs, long double fp, long double trend) {
+  if (CertainlyApart(q, rp)) return ApartFlux(fs, fp, trend);
+  if (CertainlyInside(q, rp)) return Flux(InsideGeometry(rp), fs, fp, trend);
+  return Flux(Geometry(std::sqrt(q), rp), fs, fp, trend);
+}
+
+// The bounds of CertainlyApart and CertainlyInside for one radius, formed once for many distances:
+// CertainlyApart(q, rp) is q >= apart, CertainlyInside(q, rp) is q <= inside (each NaN where its
+// test cannot hold, so that no q passes it).
+struct ContactBounds {
+  long double apart, inside;
+  explicit ContactBounds(long double rp) {
+    const bool large = rp >= 1;
+    const long double outer = large ? rp + 1 : 1 + rp;
+    const long double inner = large ? rp - 1 : 1 - rp;
+    apart = outer > 0 && inner < outer * (1 - 1e-14L) ? outer * outer * (1 + 1e-15L)
+                                                       : __builtin_nanl("");
+    const long double in = rp >= 1 ? rp - 1 : 1 - rp;
+    inside = in > 0 && in < 1e2000L ? in * in * (1 - 1e-15L) : __builtin_nanl("");
+  }
+};
+
+// FluxAtSquaredDistance with the bounds of rp formed beforehand.
+inline __attribute__((always_inline)) long double FluxAtSquaredDistance(
+    long double q, long double rp, const ContactBounds& bounds, long double fs, long double fp,
+    long double trend) {
+  if (q >= bounds.apart) return ApartFlux(fs, fp, trend);
+  if (q <= bounds.inside) return Flux(InsideGeometry(rp), fs, fp, trend);
+  return Flux(Geometry(std::sqrt(q), rp), fs, fp, trend);
+}
+
+// Geometry(sqrt(q), rp) without the square root where the disks are certainly apart or the
+// distance certainly inside the inner contact.
+inline __attribute__((always_inline)) EclipseGeometry GeometryAtSquaredDistance(long double q, long double rp) {
+  if (CertainlyApart(q, rp)) return EclipseGeometry{};
+  if (CertainlyInside(q, rp)) return InsideGeometry(rp);
+  return Geometry(std::sqrt(q), rp);
+}
+
+}  // namespace model_kernel
