@@ -5,9 +5,14 @@ campaign as FitFailed with its partial result, the same result for any thread co
 written, the times' system carried by read()'s TimeArray."""
 
 import csv
+import inspect
 import json
 import os
 import subprocess
+import sys
+import _thread
+import threading
+from time import sleep
 
 import numpy as np
 import pytest
@@ -140,6 +145,58 @@ def test_the_same_result_for_one_and_four_threads():
     assert fits_one.keys() == fits_four.keys()
     for name in fits_one:
         assert np.array_equal(fits_one[name], fits_four[name], equal_nan=True), name
+
+
+def test_the_gil_is_released_while_the_fits_run():
+    """While a thread is inside the extension's fit, this one keeps running Python and sees it there
+    again and again. With the GIL held through the call, this thread could only look at the few
+    bytecode boundaries of that line before and after the call (a handful of looks); 1000 fits on
+    one thread take a good fraction of a second, in which a free thread looks about every 0.1 ms."""
+    call = fit_call_line()
+    points = eclipsefit.read(SAMPLE)[:3]
+    done = []
+    worker = threading.Thread(target=lambda: done.append(eclipsefit.fit(*points, count=1000, seed=1, threads=1)))
+    looks = 0
+    worker.start()
+    while worker.is_alive():
+        frame = sys._current_frames().get(worker.ident)
+        while frame is not None:
+            if frame.f_code is eclipsefit.fit.__code__ and frame.f_lineno == call:
+                looks += 1
+            frame = frame.f_back
+        sleep(1e-4)  # leaves the GIL to the worker's progress between two fits
+    worker.join()
+    assert done and done[0]["completedFits"] == 1000
+    assert looks > 50, looks
+
+
+def fit_call_line():
+    lines, first = inspect.getsourcelines(eclipsefit.fit)
+    return first + next(i for i, line in enumerate(lines) if "_eclipsefit.fit(" in line)
+
+
+def test_ctrl_c_inside_the_fits_is_a_keyboard_interrupt():
+    """Ctrl-C (here interrupt_main, from a thread that has seen this one inside the extension's fit)
+    comes out of fit as KeyboardInterrupt, and the next call runs as ever. (That the campaign stops
+    after the running fit rather than at its end is not seen from here.)"""
+    call = fit_call_line()
+    main = threading.get_ident()
+    def interrupt():
+        while True:
+            frame = sys._current_frames().get(main)
+            while frame is not None:
+                if frame.f_code is eclipsefit.fit.__code__ and frame.f_lineno == call:
+                    _thread.interrupt_main()
+                    return
+                frame = frame.f_back
+            sleep(1e-4)
+    points = eclipsefit.read(SAMPLE)[:3]
+    watcher = threading.Thread(target=interrupt)
+    watcher.start()
+    with pytest.raises(KeyboardInterrupt):
+        eclipsefit.fit(*points, count=1000, seed=1, threads=1)
+    watcher.join()
+    assert eclipsefit.fit(*points, count=3, seed=1)["completedFits"] == 3
 
 
 def test_float_times_are_the_longdouble_times_they_round_to():
