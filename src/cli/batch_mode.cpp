@@ -263,6 +263,10 @@ int RunEvaluations(const BatchOptions& o) {
       progress.Clear();
       std::fprintf(stderr, "eclipsefit: %s\n", ErrorText(error).c_str());
       status = kExitTrouble;
+    } catch (const OutputFileError& error) {
+      progress.Clear();
+      std::fprintf(stderr, "eclipsefit: %s\n", Text(error.Message()).c_str());
+      status = kExitTrouble;
     } catch (const std::exception& error) {
       progress.Clear();
       std::fprintf(stderr, "eclipsefit: %s\n", error.what());

@@ -40,7 +40,8 @@ void RefuseWritingOverTheMeasurements(const EvaluationInputs& in, const std::str
 void RefuseUnwritableOutputs(const EvaluationInputs& in, const std::string& chi2LogFileName) {
   for (const auto& [name, problem] : {std::pair{in.resultFileName, AppendingProblem(in.resultFileName)},
                                       std::pair{chi2LogFileName, ReplacingProblem(chi2LogFileName)}})
-    if (!problem.empty()) throw std::runtime_error("Datei \"" + ShownName(name) + "\": " + problem);
+    if (!problem.empty())
+      throw OutputFileError(Say("file.output_problem", {{"file", ShownName(name)}, {"problem", problem}}));
 }
 
 }  // namespace

@@ -55,6 +55,17 @@ std::string ProposedResultFileName(const std::string& measurementFileName);
 // start.reason.no_point [name, value] per parameter); nothing else happens. A file with an error
 // column whose points are no more than the free parameters throws MeasurementFileError (one
 // without is refused for that with the scatter's errors, in BeginEvaluation).
+// A result file or chi² log the evaluation cannot write: file.output_problem [file, problem] (the
+// problem in the text file layer's words).
+class OutputFileError : public std::runtime_error {
+ public:
+  explicit OutputFileError(CoreMessage message) : std::runtime_error(message.id), message_(std::move(message)) {}
+  const CoreMessage& Message() const { return message_; }
+
+ private:
+  CoreMessage message_;
+};
+
 class StartValueError : public std::runtime_error {
  public:
   explicit StartValueError(CoreMessage message) : std::runtime_error(message.id), message_(std::move(message)) {}
@@ -79,7 +90,7 @@ EvaluationInputs InputsInHours(const EvaluationInputs& inputs, const Measurement
 // log or the result file itself throws MeasurementFileError before anything is written, and leaves
 // the data set as it was; so does a start value without influence (StartValueError, see
 // RefuseStartsWithoutInfluence); a result file or chi² log that cannot be written (AppendingProblem,
-// ReplacingProblem) throws std::runtime_error, before anything is written too.
+// ReplacingProblem) throws OutputFileError, before anything is written too.
 void BeginEvaluation(EvaluationInputs& inputs, DataSet& data, const std::string& chi2LogFileName,
                      TextFileWriter& resultFile);
 

@@ -233,8 +233,9 @@ MeasurementPoints ReadFitsLightCurve(const std::string& fileName, long double er
     if (fits_read_key(fits.file, TLONGLONG, "ZNAXIS2", &rows, nullptr, &status) != 0 ||
         fits_read_key(fits.file, TLONGLONG, "ZNAXIS1", &width, nullptr, &status) != 0)
       fail(Say("fits.ztable_no_size", {{"detail", CfitsioText(status)}}));
-    if (rows < 0 || width < 0 ||
-        (rows > 0 && static_cast<unsigned long long>(width) > kMaxExpandedBytes / static_cast<unsigned long long>(rows)))
+    if (rows < 0 || width < 0)
+      fail(Say("fits.ztable_negative_size", {{"rows", IntegerText(rows)}, {"width", IntegerText(width)}}));
+    if (rows > 0 && static_cast<unsigned long long>(width) > kMaxExpandedBytes / static_cast<unsigned long long>(rows))
       fail(Say("fits.ztable_too_large",
                {{"rows", IntegerText(rows)}, {"width", IntegerText(width)}, {"most", kMaxExpandedText}}));
     // cfitsio expands a column whose ZFORMn is missing from whatever its memory holds (seen as an
@@ -311,8 +312,18 @@ MeasurementPoints ReadFitsLightCurve(const std::string& fileName, long double er
   } else if (exact && sum == 2454833) {
     read.timeSystem = TimeSystem::kBkjd;
   } else {
-    fail(Say("fits.reference",
-             {{"whole", ReferenceText(referenceWhole, 0)}, {"fraction", ReferenceText(referenceFraction, 6)}}));
+    // With a fraction in BJDREFI the decimals shown may add up to a reference while the doubles
+    // they are read as do not (2456999.3 + 0.7): then the sum's distance is said as well.
+    const long double fromTess = sum - 2457000, fromKepler = sum - 2454833;
+    const long double nearest = std::fabs(fromTess) <= std::fabs(fromKepler) ? fromTess : fromKepler;
+    const std::string whole = ReferenceText(referenceWhole, 0), fraction = ReferenceText(referenceFraction, 6);
+    if (referenceWhole != std::floor(referenceWhole) && nearest != 0 && std::fabs(nearest) < 1e-6L) {
+      const std::string by = ShortestText(static_cast<double>(std::fabs(nearest)));
+      const std::string reference = nearest == fromTess ? "2457000" : "2454833";
+      fail(Say(nearest < 0 ? "fits.reference_below" : "fits.reference_above",
+               {{"whole", whole}, {"fraction", fraction}, {"distance", by}, {"reference", reference}}));
+    }
+    fail(Say("fits.reference", {{"whole", whole}, {"fraction", fraction}}));
   }
 
   const std::string fluxName = options.sapFlux ? "SAP_FLUX" : "PDCSAP_FLUX";
@@ -333,7 +344,10 @@ MeasurementPoints ReadFitsLightCurve(const std::string& fileName, long double er
       return 0;
     }
     if (found.size() > 1) {
-      CoreMessage repeated = Say("fits.column_repeated", {{"name", name}});
+      // At most 100 are named: more than that are "weitere".
+      const bool more = found.size() > 100;
+      if (more) found.resize(100);
+      CoreMessage repeated = Say(more ? "fits.column_repeated_more" : "fits.column_repeated", {{"name", name}});
       for (const int k : found) repeated.items.push_back(Say("term.number", {{"value", IntegerText(k)}}));
       fail(repeated);
     }

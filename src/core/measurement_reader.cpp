@@ -77,12 +77,18 @@ MeasurementPoints ReadSemicolonFile(const std::string& fileName, long double err
 }
 
 // Whether a text file is in the ";" layout: its first line that is not empty holds a ";" or is a
-// single field (which the ";" layout reads as an error). Any other file has columns.
+// single field (which the ";" layout reads as an error). Any other file has columns. A UTF-8 byte
+// order mark alone on the first line decides nothing: the column layout skips it.
 bool IsSemicolonFile(const std::string& fileName) {
-  bool decided = false, semicolon = true;
+  bool decided = false, semicolon = true, byteOrderMark = false;
   struct Stop {};
   try {
-    ForEachMeasurementFileLine(fileName, [&](std::string& line, int) {
+    ForEachMeasurementFileLine(fileName, [&](std::string& line, int lineNumber) {
+      if (lineNumber == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0 &&
+          line.find_first_not_of(" \t\r", 3) == std::string::npos) {
+        byteOrderMark = true;
+        return;
+      }
       if (line.empty()) return;
       decided = true;
       semicolon = line.find(';') != std::string::npos || !HasColumns(line);
@@ -90,7 +96,7 @@ bool IsSemicolonFile(const std::string& fileName) {
     });
   } catch (const Stop&) {
   }
-  return !decided || semicolon;
+  return decided ? semicolon : !byteOrderMark;
 }
 
 }  // namespace

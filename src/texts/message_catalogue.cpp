@@ -101,6 +101,7 @@ const std::vector<CatalogueEntry> kEntries = {
     {"file.problem", "Datei \"{file}\": {items}"},
     {"file.line_problem", "Datei \"{file}\", Zeile {line}: {items}"},
     {"file.no_points", "enthält keine Messpunkte"},
+    {"file.output_problem", "Datei \"{file}\": {problem}"},
     {"file.is_chi2_log", "ist zugleich das chi²-Protokoll, das jede Auswertung neu anlegt"},
     {"file.is_result_file", "ist zugleich die Ergebnisdatei"},
     {"file.points_not_more_than_free", "{points} Punkte sind nicht mehr als die {free} freien Parameter"},
@@ -148,6 +149,9 @@ const std::vector<CatalogueEntry> kEntries = {
      "LIGHTCURVE: {rows} Zeilen (NAXIS2) zu je {width} Bytes (NAXIS1) haben in der Datei keinen Platz, nach dem "
      "Kopf der Tabelle folgen nur {room} Bytes"},
     {"fits.ztable_no_size", "LIGHTCURVE: gepackte Tabelle (ZTABLE) ohne lesbare Größe ({detail})"},
+    {"fits.ztable_negative_size",
+     "LIGHTCURVE: gepackte Tabelle (ZTABLE) ohne lesbare Größe: {rows} Zeilen (ZNAXIS2) zu je {width} Bytes "
+     "(ZNAXIS1)"},
     {"fits.ztable_too_large",
      "LIGHTCURVE: gepackte Tabelle (ZTABLE) ist zu groß: entpackt wären es {rows} Zeilen zu je {width} Bytes, "
      "mehr als {most}"},
@@ -163,8 +167,15 @@ const std::vector<CatalogueEntry> kEntries = {
     {"fits.reference",
      "LIGHTCURVE: Zeitbezug BJDREFI + BJDREFF = {whole} + {fraction} ist weder der von TESS (2457000) noch der "
      "von Kepler (2454833)"},
+    {"fits.reference_below",
+     "LIGHTCURVE: Zeitbezug BJDREFI + BJDREFF = {whole} + {fraction} ist weder der von TESS (2457000) noch der "
+     "von Kepler (2454833): die Summe liegt um {distance} unter {reference}"},
+    {"fits.reference_above",
+     "LIGHTCURVE: Zeitbezug BJDREFI + BJDREFF = {whole} + {fraction} ist weder der von TESS (2457000) noch der "
+     "von Kepler (2454833): die Summe liegt um {distance} über {reference}"},
     {"fits.column_missing", "LIGHTCURVE: Spalte {name} fehlt"},
     {"fits.column_repeated", "LIGHTCURVE: Spalte {name} kommt mehrfach vor (Spalten {list})"},
+    {"fits.column_repeated_more", "LIGHTCURVE: Spalte {name} kommt mehrfach vor (Spalten {commas} und weitere)"},
     {"fits.column_unreadable", "LIGHTCURVE: Spalte {name} kann nicht gelesen werden ({detail})"},
     {"fits.column_complex", "LIGHTCURVE: Spalte {name} hat komplexe Werte ({key} = {form}), erwartet werden reelle"},
     {"fits.column_not_numbers",
@@ -219,14 +230,14 @@ const CatalogueEntry& EntryOf(const std::string& id) {
   throw std::logic_error("no catalogue entry for the message " + id);
 }
 
-// The placeholder names of a text, without {items} and {list} (the message's items).
+// The placeholder names of a text, without {items}, {list} and {commas} (the message's items).
 std::set<std::string> Placeholders(const std::string& text) {
   std::set<std::string> names;
   for (std::size_t open = text.find('{'); open != std::string::npos; open = text.find('{', open + 1)) {
     const std::size_t close = text.find('}', open);
     if (close == std::string::npos) break;
     const std::string name = text.substr(open + 1, close - open - 1);
-    if (name != "items" && name != "list") names.insert(name);
+    if (name != "items" && name != "list" && name != "commas") names.insert(name);
   }
   return names;
 }
@@ -247,7 +258,8 @@ std::string Text(const CoreMessage& message) {
   std::set<std::string> given;
   for (const auto& [name, value] : message.arguments) given.insert(name);
   const bool asList = entry.find("{list}") != std::string::npos;
-  const bool listsItems = asList || entry.find("{items}") != std::string::npos;
+  const bool withCommas = entry.find("{commas}") != std::string::npos;
+  const bool listsItems = asList || withCommas || entry.find("{items}") != std::string::npos;
   if (given != Placeholders(entry) || listsItems != !message.items.empty())
     throw std::logic_error("the message " + message.id + " has other arguments than its catalogue entry");
   std::string text = entry;
@@ -257,9 +269,10 @@ std::string Text(const CoreMessage& message) {
     if (asList) {
       text = Replaced(text, "list", ListText(items));
     } else {
+      const char* separator = withCommas ? ", " : "; ";
       std::string joined;
-      for (std::size_t i = 0; i < items.size(); ++i) joined += (i > 0 ? "; " : "") + items[i];
-      text = Replaced(text, "items", joined);
+      for (std::size_t i = 0; i < items.size(); ++i) joined += (i > 0 ? separator : "") + items[i];
+      text = Replaced(text, withCommas ? "commas" : "items", joined);
     }
   }
   for (const auto& [name, value] : message.arguments) text = Replaced(text, name, value);

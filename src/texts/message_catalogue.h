@@ -1,7 +1,7 @@
 // The catalogue of the program's messages: one whole German sentence per message id, with named
 // placeholders ({name}) for the arguments the core gives; singular and plural are entries of their
-// own. {items} stands for the message's items joined by "; ", {list} for them as a list ("a, b und
-// c"). Everything the core says as a CoreMessage is written through Text.
+// own. {items} stands for the message's items joined by "; ", {commas} for them joined by ", ",
+// {list} for them as a list ("a, b und c"). Everything the core says as a CoreMessage is written through Text.
 #pragma once
 
 #include <cstdint>

@@ -156,6 +156,9 @@ void ReadEvaluationInput() {
     } catch (const StartValueError& error) {
       // A free parameter that no fit could move: nothing has been written.
       ShowErrorBox(Text(error.Message()));
+    } catch (const OutputFileError& error) {
+      // Said by the window's handler of the input, in the program's words.
+      throw std::runtime_error(Text(error.Message()));
     }
   }
   MarkInputComplete();

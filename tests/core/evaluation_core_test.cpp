@@ -204,6 +204,40 @@ TEST(FitMeasurements, SmallBodyCampaignSpreadsUnderstateVPAndRp) {
   EXPECT_EQ(ReportFileLines(inputs, *data, *results, &direct).end()[-2], hint);
 }
 
+// A result file or chi² log that cannot be written is refused before either gets a byte, naming
+// the file and the text file layer's problem with it.
+TEST(BeginEvaluation, RefusesAnOutputThatCannotBeWrittenNamingIt) {
+  TemporaryDirectory dir;
+  WriteBytes("daten.csv", "2.0;0.39;0.01\r\n2.1;0.38;0.01\r\n2.2;0.37;0.01\r\n");
+  std::filesystem::create_directory("ordner");
+  const struct {
+    std::string result, log, named, problem;
+  } cases[] = {
+      // A folder where the result file should be: appending to it cannot work.
+      {"ordner", "test.txt", "ordner", AppendingProblem("ordner")},
+      {"ergebnis.txt", "fehlt/test.txt", "fehlt/test.txt", ReplacingProblem("fehlt/test.txt")},
+  };
+  for (const auto& c : cases) {
+    ASSERT_FALSE(c.problem.empty()) << c.named;
+    EvaluationInputs inputs;
+    inputs.measurementFileName = "daten.csv";
+    inputs.resultFileName = c.result;
+    inputs.errorMagnificationFactor = 1;
+    inputs.varySlope = inputs.varyQuadratic = true;
+    auto data = std::make_unique<DataSet>();
+    TextFileWriter resultFile;
+    try {
+      BeginEvaluation(inputs, *data, c.log, resultFile);
+      ADD_FAILURE() << c.named << " was accepted";
+    } catch (const OutputFileError& error) {
+      EXPECT_EQ(error.Message(), Say("file.output_problem", {{"file", c.named}, {"problem", c.problem}}));
+      EXPECT_EQ(Text(error.Message()), "Datei \"" + c.named + "\": " + c.problem);
+    }
+    EXPECT_FALSE(std::filesystem::exists("ergebnis.txt"));
+    EXPECT_FALSE(std::filesystem::exists("test.txt"));
+  }
+}
+
 // The chi² log is created anew and the result file appended to: neither may be the measurements.
 TEST(BeginEvaluation, RefusesAMeasurementFileThatWouldBeWrittenOver) {
   TemporaryDirectory dir;

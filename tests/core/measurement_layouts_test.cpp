@@ -100,6 +100,8 @@ TEST(ColumnFiles, ReadTheLayoutsObserversWrite) {
       {"byte order mark before a header", "\xEF\xBB\xBFJD,flux,err\r\n1.5,0.98,0.01\r\n", {},
        {{1.5L, 0.98L, 0.01L}}, false, {"Kopfzeile (Zeile 1) übersprungen: \"JD,flux,err\""}},
       {"byte order mark before blanks", "\xEF\xBB\xBF" "1.5 0.98 0.01\n", {}, {{1.5L, 0.98L, 0.01L}}, false, {}},
+      {"byte order mark on a line of its own", "\xEF\xBB\xBF\r\n1.5,0.98,0.01\r\n", {}, {{1.5L, 0.98L, 0.01L}},
+       false, {}},
   };
   const TemporaryDirectory directory;
   for (const LayoutCase& c : cases) {
@@ -484,6 +486,12 @@ TEST(FitsLightCurves, RefusesCraftedKeysAndColumnsNamingThem) {
       fits_update_key(f, TSTRING, name, copy.data(), nullptr, &status);
     });
   };
+  auto both = [](double whole, double fraction) {
+    return Edit([=](fitsfile* f, int& status) mutable {
+      fits_update_key(f, TDOUBLE, "BJDREFI", &whole, nullptr, &status);
+      fits_update_key(f, TDOUBLE, "BJDREFF", &fraction, nullptr, &status);
+    });
+  };
   auto replace = [](const char* name, const char* form, std::vector<double> values) {
     return Edit([=](fitsfile* f, int& status) { ReplaceColumn(f, status, name, form, values); });
   };
@@ -535,6 +543,16 @@ TEST(FitsLightCurves, RefusesCraftedKeysAndColumnsNamingThem) {
        "LIGHTCURVE: Zeitbezug BJDREFI + BJDREFF = 2457000 + 1e-300" + neither},
       {"bjdreff_halb.fits", key("BJDREFF", TDOUBLE, 0.5),
        "LIGHTCURVE: Zeitbezug BJDREFI + BJDREFF = 2457000 + 0.500000" + neither},
+      // Decimals that add up to a reference while the doubles they are read as do not: the shown
+      // texts alone would make the refusal look false, so the distance of the sum is said. The
+      // distances are those of the exact sums of the doubles rounded to long double, worked out in
+      // rational arithmetic (2456999.3 is 2456999.2999999998137..., 0.7 is 0.6999999999999999555...).
+      {"bjdref_verteilt.fits", both(2456999.3, 0.7),
+       "LIGHTCURVE: Zeitbezug BJDREFI + BJDREFF = 2456999.3 + 0.700000" + neither +
+           ": die Summe liegt um 1.8621904018800706e-10 unter 2457000"},
+      {"bjdref_kepler_verteilt.fits", both(2454832.7, 0.3),
+       "LIGHTCURVE: Zeitbezug BJDREFI + BJDREFF = 2454832.7 + 0.300000" + neither +
+           ": die Summe liegt um 1.8621904018800706e-10 über 2454833"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.file);
@@ -542,6 +560,15 @@ TEST(FitsLightCurves, RefusesCraftedKeysAndColumnsNamingThem) {
     ASSERT_TRUE(EditLightCurve(k.file, k.edit));
     EXPECT_EQ(RefusalOf(k.file), k.problem);
   }
+  // A column 120 times: the first hundred are named, and that there are more.
+  ASSERT_TRUE(WriteSpocFits("zeit_120mal.fits", c));
+  ASSERT_TRUE(EditLightCurve("zeit_120mal.fits", [](fitsfile* f, int& status) {
+    char name[] = "TIME", form[] = "D";
+    for (int k = 0; k < 119; ++k) fits_insert_col(f, 7, name, form, &status);
+  }));
+  std::string numbers = "1";
+  for (int column = 7; column <= 105; ++column) numbers += ", " + std::to_string(column);
+  EXPECT_EQ(RefusalOf("zeit_120mal.fits"), "LIGHTCURVE: Spalte TIME kommt mehrfach vor (Spalten " + numbers + " und weitere)");
 }
 
 TEST(FitsLightCurves, RefusesRowsTheFileCannotHoldBeforeReadingThem) {
@@ -651,6 +678,11 @@ TEST(FitsLightCurves, ReadsATileCompressedTableAsThePlainOne) {
   ASSERT_TRUE(EditLightCurve("ohne_groesse.fits", [](fitsfile* f, int& status) { fits_delete_key(f, "ZNAXIS2", &status); }));
   WriteBytes("ohne_form.fits", packedBytes);
   ASSERT_TRUE(EditLightCurve("ohne_form.fits", [](fitsfile* f, int& status) { fits_delete_key(f, "ZFORM1", &status); }));
+  WriteBytes("negativ.fits", packedBytes);
+  ASSERT_TRUE(EditLightCurve("negativ.fits", [](fitsfile* f, int& status) {
+    LONGLONG rows = -1;
+    fits_update_key(f, TLONGLONG, "ZNAXIS2", &rows, nullptr, &status);
+  }));
   WriteBytes("zu_gross.fits", packedBytes);
   ASSERT_TRUE(EditLightCurve("zu_gross.fits", [](fitsfile* f, int& status) {
     LONGLONG rows = 5000000;
@@ -663,6 +695,8 @@ TEST(FitsLightCurves, ReadsATileCompressedTableAsThePlainOne) {
   ASSERT_TRUE(EditLightCurve("ohne_kachel.fits", [](fitsfile* f, int& status) { fits_delete_key(f, "ZTILELEN", &status); }));
   EXPECT_EQ(RefusalOf("ohne_kachel.fits"),
             "LIGHTCURVE: gepackte Tabelle (ZTABLE) kann nicht entpackt werden (Schlüssel ZTILELEN fehlt)");
+  EXPECT_EQ(RefusalOf("negativ.fits"),
+            "LIGHTCURVE: gepackte Tabelle (ZTABLE) ohne lesbare Größe: -1 Zeilen (ZNAXIS2) zu je 28 Bytes (ZNAXIS1)");
   EXPECT_EQ(RefusalOf("zu_gross.fits"),
             "LIGHTCURVE: gepackte Tabelle (ZTABLE) ist zu groß: entpackt wären es 5000000 Zeilen zu je 28 Bytes, "
             "mehr als 128 MiB");

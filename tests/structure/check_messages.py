@@ -2,8 +2,8 @@
 """The message ids of src/ against the catalogue (src/texts/message_catalogue.cpp).
 
 Every call Say("id", {{"name", ...}, ...}) in src/ names an id that has an entry, with exactly the
-entry's placeholders ({name}; {items} and {list} stand for the message's items and are not
-arguments), and
+entry's placeholders ({name}; {items}, {list} and {commas} stand for the message's items and are
+not arguments), and
 every entry is used by a call. A call may name two ids (a ternary between singular and plural):
 each gets the call's arguments. Comments are not read.
 
@@ -96,7 +96,7 @@ def check(src):
                 if message_id not in catalogue:
                     problems.append(f"{rel}: message {message_id} has no catalogue entry")
                     continue
-                placeholders = set(PLACEHOLDER.findall(catalogue[message_id])) - {"items", "list"}
+                placeholders = set(PLACEHOLDER.findall(catalogue[message_id])) - {"items", "list", "commas"}
                 if placeholders != arguments:
                     problems.append(f"{rel}: message {message_id} is given {sorted(arguments)}, its entry has "
                                     f"{sorted(placeholders)}")
