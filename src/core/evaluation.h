@@ -103,7 +103,8 @@ enum class HookAnswer { kGoOn, kStop };
 
 struct EvaluationHooks {
   // After each fit k of fitCount (completed or failed), in fit order, on the calling thread.
-  // kStop ends the campaign after that fit (EvaluationOutcome::kCancelled).
+  // kStop ends the campaign after that fit (EvaluationOutcome::kCancelled); after the last fit it
+  // changes nothing.
   std::function<HookAnswer(std::int32_t fitsDone, std::int32_t fitCount)> progress;
   // The source the campaign draws from instead of a Mersenne twister seeded with request.seed
   // (tests hold a campaign at a fit with it); it is drawn from as the seeded one would be.
