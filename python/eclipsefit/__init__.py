@@ -389,8 +389,17 @@ def _option_real(name, value):
             raise ValueError(f"{name}: {value!r} ist keine Zahl")
         if not np.isfinite(number):
             raise ValueError(f"{name}: {value!r} ist nicht endlich")
-        return number
-    return _real(name, value)
+    else:
+        number = _real(name, value)
+    # As batch mode: the result writes doubles, so a value no double holds is refused.
+    largest, smallest = np.finfo(np.float64).max, np.finfo(np.float64).tiny
+    if abs(number) > largest:
+        raise ValueError(f"{name}: {value!r} ist dem Betrag nach größer als {largest!r}, die größte Zahl, "
+                         "die die Ausgaben schreiben können")
+    if 0 < abs(number) < smallest:
+        raise ValueError(f"{name}: {value!r} ist dem Betrag nach kleiner als {smallest!r}, aber nicht 0; so "
+                         "kleine Zahlen können die Ausgaben nicht schreiben")
+    return number
 
 
 def _integer(name, value):

@@ -309,6 +309,8 @@ ARGUMENTS = [
     (dict(vary_slope="n"), TypeError, "vary_slope: True oder False erwartet"),
     (dict(columns=(1, 2)), TypeError, "columns: unbekannte Option"),
     (dict(time_system="hours"), ValueError, "time_system: 'hours' ist keines von"),
+    (dict(Rp="1e400"), ValueError, "Rp: '1e400' ist dem Betrag nach größer als 1.7976931348623157e+308"),
+    (dict(exposure=np.longdouble("1e-310")), ValueError, "exposure: 1e-310 ist dem Betrag nach kleiner als"),
 ]
 
 
