@@ -1,10 +1,12 @@
-"""eclipsefit from Python: the program's eclipse model and its measurement readers.
+"""eclipsefit from Python: the program's eclipse model, its measurement readers and its fits.
 
 The model is the program's own, in its long double arithmetic: model() gives the values the fitter
 computes, converted to float64 once at the end, and the derivative columns it uses. read() is the
 program's reader for its own ";" files, column files and TESS/Kepler FITS light curves, with the
 options of batch mode (--columns, --time, --window, --flux) under the same names. A file the
 program refuses raises MeasurementFileError with the program's message (German, as the program's).
+fit() is batch mode's evaluation of one file for points handed over: the same inputs under the
+same names, the same numbers, the result shaped like batch mode's JSON line.
 
 Nothing here writes a file. The arguments are checked here, and every error names its argument;
 the extension _eclipsefit only converts and computes, without the GIL.
@@ -15,16 +17,19 @@ the extension _eclipsefit only converts and computes, without the GIL.
     ...                                  Fp=0.3926, m=0.025, a=0.0), ld=(0.4, 0.25))
 """
 
+import json
 import numbers
 import operator
 import os
+import time as _clock
 
 import numpy as np
 
 from . import _eclipsefit
-from ._eclipsefit import Error, MeasurementFileError
+from ._eclipsefit import Error, FitFailed, MeasurementFileError, RefusedInput
 
-__all__ = ["model", "read", "PARAMETER_NAMES", "TIME_SYSTEMS", "Error", "MeasurementFileError"]
+__all__ = ["model", "read", "fit", "TimeArray", "PARAMETER_NAMES", "TIME_SYSTEMS", "Error",
+           "MeasurementFileError", "RefusedInput", "FitFailed"]
 
 #: The model's parameters in the order of the program's parameter vector (and of the rows of the
 #: derivatives): mid-time t0, speed v (radii of the front disk per time unit), impact parameter p
@@ -210,6 +215,33 @@ def model(t, params, ld=None, exposure=None, supersample=None, derivatives=False
     return _eclipsefit.model(times, parameters, options, count, bool(derivatives))
 
 
+class TimeArray(np.ndarray):
+    """The times read() returns: a numpy.longdouble array that knows its file's time system.
+
+    time_system is the system's --time name (one of TIME_SYSTEMS); fit() takes it from here, so
+    that fit(*read(path)[:3]) fits the times as batch mode fits that file. Indexing, slicing and
+    copies keep it; arithmetic gives a plain numpy.ndarray (t - 2457000 is no longer in JD), and
+    arithmetic in place (t += 1) leaves time_system None, which fit() refuses without an explicit
+    time_system.
+    """
+
+    def __array_finalize__(self, obj):
+        self.time_system = getattr(obj, "time_system", None)
+
+    def __array_ufunc__(self, ufunc, method, *inputs, **kwargs):
+        plain = tuple(np.asarray(x) if isinstance(x, TimeArray) else x for x in inputs)
+        out = kwargs.get("out")
+        if out is not None:
+            kwargs["out"] = tuple(np.asarray(x) if isinstance(x, TimeArray) else x for x in out)
+        result = getattr(ufunc, method)(*plain, **kwargs)
+        if out is None:
+            return result
+        for x in out:
+            if isinstance(x, TimeArray):
+                x.time_system = None
+        return out[0] if len(out) == 1 else out
+
+
 def _columns(columns):
     if columns is None:
         return 0, 0, 0
@@ -267,8 +299,9 @@ def read(path, columns=None, time=None, window=None, flux=None):
 
     Returns
     -------
-    time : numpy.ndarray of numpy.longdouble, shape (N,)
-        The times in the file's time system, as the program holds them.
+    time : TimeArray (a numpy.ndarray of numpy.longdouble), shape (N,)
+        The times in the file's time system, as the program holds them; time.time_system names
+        that system, for fit().
     flux : numpy.ndarray of numpy.longdouble, shape (N,)
         The fluxes in the file's unit.
     error : numpy.ndarray of numpy.longdouble, shape (N,), or None
@@ -329,4 +362,296 @@ def read(path, columns=None, time=None, window=None, flux=None):
     times, fluxes, errors, hours, info = _eclipsefit.read(
         name, time_column, flux_column, error_column, time, window_array, flux == "sap")
     info["hours"] = hours
+    times = times.view(TimeArray)
+    times.time_system = info["time_system"]
     return times, fluxes, errors, info
+
+
+# ---------------------------------------------------------------- fit
+
+#: batch mode's start values when none is given, as its texts (read as batch mode reads them).
+_DEFAULT_START = ("2.75", "11.24", "0.72", "0.0707", "0.0", "0.3926", "0.025", "0")
+
+_START_OPTIONS = {name: name for name in PARAMETER_NAMES}
+_START_OPTIONS.update(rp="Rp", fs="Fs", fp="Fp")  # batch mode's spelling
+
+_OPTIONS = ("time_system", "fix", "vary_slope", "vary_quadratic", "count", "factor", "exposure",
+            "supersample", "ld", "method", "scale_errors", "seed", "threads")
+
+METHODS = ("mc", "ar", "permutation")
+
+
+def _option_real(name, value):
+    """A real option: a str is read as batch mode reads the option's text (every bit of it, as a
+    long double); a number keeps its bits (a float is the double it is)."""
+    if isinstance(value, str):
+        number = _eclipsefit.parse_real(value)
+        if number is None:
+            raise ValueError(f"{name}: {value!r} ist keine Zahl")
+        if not np.isfinite(number):
+            raise ValueError(f"{name}: {value!r} ist nicht endlich")
+    else:
+        number = _real(name, value)
+    # As batch mode: the result writes doubles, so a value no double holds is refused.
+    largest, smallest = np.finfo(np.float64).max, np.finfo(np.float64).tiny
+    if abs(number) > largest:
+        raise ValueError(f"{name}: {value!r} ist dem Betrag nach größer als {largest!r}, die größte Zahl, "
+                         "die die Ausgaben schreiben können")
+    if 0 < abs(number) < smallest:
+        raise ValueError(f"{name}: {value!r} ist dem Betrag nach kleiner als {smallest!r}, aber nicht 0; so "
+                         "kleine Zahlen können die Ausgaben nicht schreiben")
+    return number
+
+
+def _integer(name, value):
+    if isinstance(value, (bool, np.bool_)):
+        raise TypeError(f"{name}: eine ganze Zahl erwartet, nicht bool")
+    try:
+        return operator.index(value)
+    except TypeError:
+        raise TypeError(f"{name}: eine ganze Zahl erwartet, nicht {type(value).__name__}") from None
+
+
+def _flag(name, value):
+    if not isinstance(value, (bool, np.bool_)):
+        raise TypeError(f"{name}: True oder False erwartet, nicht {type(value).__name__}")
+    return bool(value)
+
+
+def _points(name, value, length=None):
+    """A one-dimensional real array: numpy.longdouble as it is, anything else through float64."""
+    if isinstance(value, (str, bytes)) or value is None:
+        raise TypeError(f"{name}: ein Feld von Zahlen erwartet, nicht {type(value).__name__}")
+    array = np.asarray(value)
+    if array.dtype == object or not (np.issubdtype(array.dtype, np.floating) or np.issubdtype(array.dtype, np.integer)):
+        raise TypeError(f"{name}: reelle Zahlen erwartet, nicht dtype {array.dtype}")
+    if array.ndim != 1:
+        raise ValueError(f"{name}: Form {array.shape}, erwartet eindimensional (N,)")
+    if length is not None and array.shape[0] != length:
+        raise ValueError(f"{name}: Form {array.shape}, erwartet ({length},) wie time")
+    if array.dtype != np.longdouble:
+        array = array.astype(np.float64, copy=False)
+    bad = np.flatnonzero(~np.isfinite(array))
+    if bad.size:
+        raise ValueError(f"{name}[{bad[0]}]: {array[bad[0]]} ist nicht endlich")
+    return np.ascontiguousarray(array)
+
+
+def _held(fix):
+    held = [False] * len(PARAMETER_NAMES)
+    if fix is None:
+        return held
+    if isinstance(fix, str):
+        names = [name.strip() for name in fix.split(",")]
+    else:
+        try:
+            names = list(fix)
+        except TypeError:
+            raise TypeError(f"fix: Parameternamen erwartet (\"v,rp\" oder eine Liste), nicht {type(fix).__name__}") from None
+    lower = [name.lower() for name in PARAMETER_NAMES]
+    for name in names:
+        if not isinstance(name, str) or name.lower() not in lower:
+            raise ValueError(f"fix: {name!r} ist kein Parameter (erlaubt: {', '.join(PARAMETER_NAMES)})")
+        held[lower.index(name.lower())] = True
+    return held
+
+
+def _time_system(time, given):
+    """The times' system: time_system when given, else a TimeArray's own, else h."""
+    own = time.time_system if isinstance(time, TimeArray) else "h"
+    if given is None:
+        if own is None:
+            raise ValueError("time: das Zeitsystem dieser Zeiten ist nach einer Rechnung an Ort und Stelle "
+                             "nicht mehr bekannt; time_system angeben")
+        return own
+    if not isinstance(given, str):
+        raise TypeError(f"time_system: ein Zeitsystem als str erwartet, nicht {type(given).__name__}")
+    if given not in TIME_SYSTEMS:
+        raise ValueError(f"time_system: {given!r} ist keines von {', '.join(TIME_SYSTEMS)}")
+    if isinstance(time, TimeArray) and own is not None and own != given:
+        raise ValueError(f"time_system: {given!r}, aber die Zeiten sind aus einer Datei in {own!r}")
+    return given
+
+
+def fit(time, flux, error=None, **options):
+    """Batch mode's evaluation of one measurement file, for points handed over: the direct fit of
+    the points, the noise diagnostics of its residuals and the error method's campaign of fits.
+
+    fit(*read(path)[:3], count=N, seed=S) gives the numbers of
+    ``eclipsefit --batch path --count N --seed S --json``: the options are batch mode's, under the
+    same names (a hyphen becomes "_"), with the same defaults, and the result is its JSON line as
+    a dict. The GIL is released while the fits run; Ctrl-C stops the campaign after the running
+    fit (KeyboardInterrupt). Nothing is written.
+
+    Parameters
+    ----------
+    time : array_like, shape (N,)
+        Times in the time system time_system (hours by default). numpy.longdouble keeps every
+        bit (read() returns them so); anything else goes through float64. A TimeArray from read()
+        brings its file's system.
+    flux : array_like, shape (N,)
+        Fluxes (any unit), finite.
+    error : array_like, shape (N,), optional
+        Flux errors (by their magnitude), multiplied by factor. Default None: as for a file
+        without an error column, every point gets the rms of the residuals of the direct fit with
+        equal weights, times factor.
+
+    Other Parameters
+    ----------------
+    Every real may be given as a number (a float is the double it is) or as a str, which is read
+    as batch mode reads the option's text, into the program's long double (``Rp="0.0707"`` is
+    ``--rp 0.0707`` to the last bit; the float 0.0707 is not).
+
+    t0, v, p, Rp, Fs, Fp, m, a : real, optional
+        Start values (batch mode's --t0 ... --a; rp, fs, fp are taken too): t0 in time_system, v
+        in front-disk radii per hour, m flux per hour, a flux per hour squared. Defaults as batch
+        mode's: 2.75, 11.24, 0.72, 0.0707, 0.0, 0.3926, 0.025, 0.
+    time_system : str, optional
+        The system of time, one of TIME_SYSTEMS (batch mode's --time, which names the file's).
+        Default None: a TimeArray's own, else "h". Day-based times are fitted as hours since 0 h
+        UT of the first point's day, as batch mode does.
+    fix : str or iterable of str, optional
+        Parameters held at their start values ("v,rp" or ["v", "Rp"], any case; --fix).
+    vary_slope, vary_quadratic : bool, default True
+        Whether the linear and the quadratic trend are fitted (--vary-slope, --vary-quadratic).
+    count : int, default 100
+        Number of random variations (--count); above 1000, 1000 fits run.
+    factor : real, default 1
+        Magnification of the flux errors (--factor); a negative one counts by its magnitude.
+    exposure : real, optional
+        Exposure of every point, in the unit of time (days for a day-based system; --exposure):
+        the model is averaged over it. Default None: no averaging.
+    supersample : odd int, optional
+        Times per exposure (--supersample), only with exposure; default from the exposure and the
+        start values' ingress duration, as batch mode chooses it.
+    ld : (u1, u2) or str "u1,u2", optional
+        Quadratic limb darkening of the occulted body (--ld).
+    method : str, default "mc"
+        Error method (--method): "mc", "ar" or "permutation".
+    scale_errors : bool, default False
+        Scale the errors by max(1, sqrt(reduced chi²)) max(1, beta) first (--scale-errors).
+    seed : int, 0 <= seed < 2**64, optional
+        Seed of the random numbers (--seed). Default None: from the clock (the result's "seed").
+    threads : int >= 1, optional
+        Threads of the fits (--threads). Default None: ECLIPSEFIT_THREADS when set, else every
+        core. The numbers are the same for every count.
+
+    Returns
+    -------
+    dict
+        Batch mode's JSON line of the file, parsed (same keys, the same doubles; null is None),
+        without its file names ("file", inputs "resultFile"): "seed", "inputs", "time" (a
+        day-based system: t0 in it), "fluxErrors" (errors from the scatter), "completedFits",
+        "failure", "reducedChi2", "parameters" and "durations" (mean, spread, median, p16, p84;
+        times and durations in hours), "directFit", "noise". Besides:
+        "fits": dict of numpy.longdouble arrays of shape (completedFits,), the per-fit values
+        under the fits file's column names (t0 in hours, v, p, Rp, Fs, Fp, m, a, tE, tD, FWHM,
+        chi2; t0_<system> for a day-based system);
+        "messages": list of str, the campaign's message lines as batch mode writes them.
+
+    Raises
+    ------
+    RefusedInput
+        Values the program refuses before any fit (the evaluation's checks, start values no fit
+        could move, no errors from the scatter); a ValueError too.
+    FitFailed
+        The campaign did not complete (a fit failed, or ar/permutation ran no fit);
+        error.result is the partial result, shaped as above.
+    TypeError, ValueError
+        For an argument of the wrong type, shape or value; the message begins with its name.
+    """
+    unknown = [k for k in options if k not in _OPTIONS and k not in _START_OPTIONS]
+    if unknown:
+        raise TypeError(f"{unknown[0]}: unbekannte Option (erlaubt: {', '.join(PARAMETER_NAMES)}, "
+                        f"{', '.join(_OPTIONS)})")
+    given_start = {}
+    for key in options:
+        if key in _START_OPTIONS:
+            name = _START_OPTIONS[key]
+            if name in given_start:
+                raise TypeError(f"{key}: {name} ist schon gegeben")
+            given_start[name] = key
+    times = _points("time", time)
+    system = _time_system(time, options.get("time_system"))
+    fluxes = _points("flux", flux, times.shape[0]).astype(np.longdouble)
+    errors = None if error is None else _points("error", error, times.shape[0]).astype(np.longdouble)
+
+    start = np.empty(len(PARAMETER_NAMES), dtype=np.longdouble)
+    for j, name in enumerate(PARAMETER_NAMES):
+        key = given_start.get(name)
+        start[j] = _option_real(key, options[key]) if key else _eclipsefit.parse_real(_DEFAULT_START[j])
+    held = _held(options.get("fix"))
+    vary_slope = _flag("vary_slope", options.get("vary_slope", True))
+    vary_quadratic = _flag("vary_quadratic", options.get("vary_quadratic", True))
+    count = _integer("count", options.get("count", 100))
+    if not -2**31 <= count < 2**31:
+        raise ValueError(f"count: {count} liegt nicht zwischen 1 und 1000")
+    factor = _option_real("factor", options.get("factor", 1))
+    if factor == 0:
+        raise ValueError(f"factor: {options.get('factor')!r} ist 0")
+    exposure = None
+    if options.get("exposure") is not None:
+        exposure = np.array([_option_real("exposure", options["exposure"])], dtype=np.longdouble)
+    supersample = None
+    if options.get("supersample") is not None:
+        if exposure is None:
+            raise ValueError("supersample: wirkt nur zusammen mit exposure")
+        supersample = _integer("supersample", options["supersample"])
+        if not -2**31 <= supersample < 2**31:
+            raise ValueError(f"supersample: {supersample} ist größer als {_eclipsefit.MAX_SUPERSAMPLE}")
+    ld = options.get("ld")
+    if ld is not None:
+        if isinstance(ld, str):
+            parts = ld.split(",")
+            if len(parts) != 2:
+                raise ValueError(f"ld: {ld!r} hat nicht die Form u1,u2 (zum Beispiel \"0.4,0.25\")")
+        elif isinstance(ld, (bytes, dict)):
+            raise TypeError("ld: zwei Zahlen (u1, u2) erwartet")
+        else:
+            try:
+                parts = list(ld)
+            except TypeError:
+                raise TypeError(f"ld: zwei Zahlen (u1, u2) erwartet, nicht {type(ld).__name__}") from None
+            if len(parts) != 2:
+                raise ValueError(f"ld: {len(parts)} Werte, erwartet zwei (u1, u2)")
+        ld = np.array([_option_real("ld[0] (u1)", parts[0]), _option_real("ld[1] (u2)", parts[1])],
+                      dtype=np.longdouble)
+    method = options.get("method", "mc")
+    if not isinstance(method, str):
+        raise TypeError(f"method: ein Verfahren als str erwartet, nicht {type(method).__name__}")
+    if method not in METHODS:
+        raise ValueError(f"method: {method!r} ist keines der Verfahren {', '.join(METHODS)}")
+    scale_errors = _flag("scale_errors", options.get("scale_errors", False))
+    seed = options.get("seed")
+    if seed is None:
+        seed = _clock.time_ns() % 2**64
+    seed = _integer("seed", seed)
+    if not 0 <= seed < 2**64:
+        raise ValueError(f"seed: {seed} liegt nicht zwischen 0 und 18446744073709551615")
+    threads = options.get("threads")
+    if threads is None:
+        threads = 0  # as batch mode without --threads
+    else:
+        threads = _integer("threads", threads)
+        if threads < 1:
+            raise ValueError(f"threads: {threads} ist kleiner als 1")
+        if threads >= 2**31:
+            raise ValueError(f"threads: {threads} ist zu groß")
+
+    done = _eclipsefit.fit(times, fluxes, errors, system, start, held, vary_slope, vary_quadratic, count,
+                           np.array([factor], dtype=np.longdouble), exposure, supersample, ld, method,
+                           scale_errors, seed, threads)
+    if done["outcome"] == "refused":
+        error = RefusedInput("\n".join(done["refusals"]))
+        error.messages = list(done["refusals"])
+        raise error
+    result = json.loads(done["json"])
+    del result["file"]
+    del result["inputs"]["resultFile"]
+    result["fits"] = done["fits"]
+    result["messages"] = done["messages"]
+    if done["outcome"] != "completed":
+        failure = FitFailed("\n".join(done["messages"]) or "Fit fehlgeschlagen")
+        failure.result = result
+        raise failure
+    return result

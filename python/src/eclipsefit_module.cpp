@@ -1,34 +1,44 @@
-// The private extension _eclipsefit under the Python package eclipsefit: the model and the
-// measurement readers of the program, over numpy arrays. It only converts: the package's Python
-// layer checks the arguments and names them; this file maps the buffers, releases the GIL around
-// the computation and turns the readers' refusals into eclipsefit.MeasurementFileError.
+// The private extension _eclipsefit under the Python package eclipsefit: the model, the
+// measurement readers and the evaluation (Evaluate) of the program, over numpy arrays. It only
+// converts: the package's Python layer checks the arguments and names them; this file maps the
+// buffers, releases the GIL around the computation and turns the readers' refusals into
+// eclipsefit.MeasurementFileError.
 //
 // Numbers: times, parameters and options arrive as float64 or numpy.longdouble (on x86-64 the
 // same 80-bit type as the program's long double) and are computed on in long double exactly as
-// the fitter does. Results leave as float64 through ToDoubleArray only, the one place where long
-// double becomes double; the readers' values leave as numpy.longdouble, unchanged.
+// the fitter does. The model's results leave as float64 through ToDoubleArray only, the one place
+// where long double becomes double; the readers' values and the fits' per-fit values leave as
+// numpy.longdouble, unchanged; an evaluation's statistics as batch mode's JSON line.
 //
-// Standard library, pybind11 and the program's fit and core headers only: no Qt header here.
+// Standard library, pybind11 and the program's fit, core and texts headers only: no Qt header here.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
 #include <Python.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "eclipse_model.h"
+#include "error_methods.h"
+#include "evaluation.h"
+#include "evaluation_core.h"
 #include "exposure.h"
-#include "inputs_and_data.h"
 #include "input_echo.h"
+#include "inputs_and_data.h"
 #include "measurement_reader.h"
 #include "message_catalogue.h"
 #include "model_options.h"
+#include "number_text.h"
+#include "parameter_names.h"
+#include "results_export.h"
 #include "text_file.h"
 #include "time_system.h"
 
@@ -39,6 +49,8 @@ namespace {
 // The exception classes, created once when the module is imported and kept for its lifetime.
 PyObject* errorClass = nullptr;
 PyObject* measurementFileErrorClass = nullptr;
+PyObject* refusedInputClass = nullptr;
+PyObject* fitFailedClass = nullptr;
 
 // The program's texts are UTF-8, but a file name or a quoted field may hold other bytes: those
 // become U+FFFD rather than failing the conversion.
@@ -203,6 +215,198 @@ py::tuple Read(const py::bytes& path, int timeColumn, int fluxColumn, int errorC
                         info);
 }
 
+
+// ---------------------------------------------------------------- the evaluation
+
+// A real as batch mode reads an option's text (ParseAnswerReal); None for text that is no number.
+py::object ParsedReal(const std::string& text) {
+  long double value = 0;
+  if (ParseAnswerReal(text, value) != 0) return py::none();
+  return LongDoubleArray({value}).attr("__getitem__")(0);
+}
+
+// A refusal of the core as a text. The start values' messages name the measurement file, which
+// points handed over from Python do not have: their 'Datei "": ' goes.
+std::string RefusalText(const std::string& text) {
+  const std::string noFile = "Datei \"\": ";
+  return text.compare(0, noFile.size(), noFile) == 0 ? text.substr(noFile.size()) : text;
+}
+
+py::array_t<long double> PerFit(const DataArray& values, int count) {
+  return LongDoubleArray(std::vector<long double>(values.begin() + 1, values.begin() + 1 + count));
+}
+
+// Batch mode's evaluation of one file, for points handed over instead of read: the same inputs
+// (the Python layer has checked their types and converted them), the same conversion to hours
+// (t0's start value, the exposure), the same refusals of starts without influence, the same
+// errors from the scatter when `errorArray` is None, one call of Evaluate without the GIL, and
+// the JSON line batch mode writes. Returns a dict: outcome ("refused", "completed",
+// "campaign_failed", "method_refused"), refusals (texts), messages (texts of the campaign's
+// lines), json (batch mode's line, for the file name ""), fits (per-fit values, numpy.longdouble,
+// named as the fits file's columns). Ctrl-C between two fits stops the campaign and raises
+// KeyboardInterrupt.
+py::dict Fit(const py::array& timeArray, const py::array& fluxArray, const std::optional<py::array>& errorArray,
+             const std::string& timeSystemName, const py::array& startArray, const std::vector<bool>& held,
+             bool varySlope, bool varyQuadratic, std::int32_t count, const py::array& factorArray,
+             const std::optional<py::array>& exposureArray, std::optional<int> supersample,
+             const std::optional<py::array>& ldArray, const std::string& methodName, bool scaleErrors,
+             std::uint64_t seed, int threads) {
+  const std::optional<TimeSystem> system = TimeSystemNamed(timeSystemName);
+  if (!system) throw py::value_error("time_system: unbekanntes Zeitsystem");
+  const std::optional<ErrorMethod> method = ErrorMethodNamed(methodName);
+  if (!method) throw py::value_error("method: unbekanntes Verfahren");
+  if (held.size() != static_cast<std::size_t>(kParameterCount)) throw py::value_error("fix: 8 Werte erwartet");
+  const std::vector<long double> times = Times(timeArray);
+  const int n = static_cast<int>(times.size());
+  if (times.size() > static_cast<std::size_t>(kMaxPointCount))
+    throw py::value_error("time: mehr als " + std::to_string(kMaxPointCount) + " Punkte");
+  const std::vector<long double> fluxes = LongDoubles(fluxArray, n, "flux");
+  const long double factor = LongDoubles(factorArray, 1, "factor")[0];
+
+  // The inputs as batch mode's options leave them: start values in the file's time system, the
+  // count capped, the exposure in the file's unit and its default count from the start values.
+  EvaluationInputs in;
+  in.measurementFileName.clear();
+  const std::vector<long double> start = LongDoubles(startArray, kParameterCount, "start");
+  for (int j = 1; j <= kParameterCount; ++j) {
+    in.startValues[j] = start[j - 1];
+    in.held[j] = held[j - 1];
+  }
+  in.varySlope = varySlope;
+  in.varyQuadratic = varyQuadratic;
+  in.slopeAnswer = varySlope ? "j" : "n";
+  in.quadraticAnswer = varyQuadratic ? "j" : "n";
+  in.variationCountText = IntegerText(count);
+  in.variationCount = CappedVariationCount(count);
+  in.errorMagnificationFactor = factor;
+  if (exposureArray) {
+    in.model.exposure = LongDoubles(*exposureArray, 1, "exposure")[0];
+    in.exposureText = "given";  // the texts only mark an option as given: the JSON writes values
+    if (supersample) {
+      in.model.supersample = *supersample;
+      in.supersampleGiven = true;
+    } else {
+      in.ingressDuration = IngressDuration(in.startValues);
+      in.model.supersample = DefaultSupersample(in.model.exposure, in.ingressDuration);
+    }
+  }
+  if (ldArray) {
+    const std::vector<long double> u = LongDoubles(*ldArray, 2, "ld");
+    in.model.u1 = u[0];
+    in.model.u2 = u[1];
+    in.limbDarkeningText = "given";
+  }
+  MethodSettings settings;
+  settings.method = *method;
+  settings.scaleErrors = scaleErrors;
+
+  // The points as the reader hands them to the data set: hours since the first point's day, the
+  // errors multiplied by the factor (by magnitude).
+  auto data = std::make_unique<DataSet>();
+  MeasurementSource& source = data->source;
+  source.timeSystem = *system;
+  source.errorsFromScatter = !errorArray;
+  if (n > 0) source.dayStart = DayStartOf(*system, times[0]);
+  data->MakeRoomFor(n);
+  data->pointCount = n;
+  std::vector<long double> errors;
+  if (errorArray) errors = LongDoubles(*errorArray, n, "error");
+  for (int i = 1; i <= n; ++i) {
+    data->times[i] = HoursOf(*system, times[i - 1], source.dayStart);
+    if (!std::isfinite(data->times[i]))
+      throw py::value_error("time[" + std::to_string(i - 1) + "]: in Stunden nicht endlich");
+    data->fluxes[i] = fluxes[i - 1];
+    data->fluxErrors[i] = errorArray ? std::fabs(errors[i - 1] * factor) : 1;
+    if (!(data->fluxErrors[i] > 0) || !std::isfinite(data->fluxErrors[i]))
+      throw py::value_error("error[" + std::to_string(i - 1) + "]: ist nach der Vergrößerung null oder nicht endlich");
+  }
+  data->measuredFluxes = data->fluxes;
+
+  py::dict out;
+  py::list refusals;
+  auto refused = [&](const std::string& text) {
+    refusals.append(Text(RefusalText(text)));
+    out["outcome"] = "refused";
+    out["refusals"] = refusals;
+    return out;
+  };
+  try {
+    EvaluationInputs converted = InputsInHours(in, source);
+    if (n > 0) {
+      RefuseStartsWithoutInfluence(converted, *data);
+      if (source.errorsFromScatter) ScatterErrors(converted, *data);
+    }
+    in = converted;
+  } catch (const StartValueError& error) {
+    return refused(Text(error.Message()));
+  } catch (const MeasurementFileError& error) {
+    return refused(ProblemText(error));
+  }
+  const ParameterVector& v = in.startValues;
+  in.startParameters = MakeParameterVector(v[kT0], v[kV], v[kP], v[kRp], v[kFs], v[kFp], v[kM], v[kA]);
+
+  const EvaluationRequest request = RequestOf(in, *data, settings, seed, threads);
+  EvaluationResult result;
+  PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
+  {
+    EvaluationHooks hooks;
+    // Called on this thread after every fit: a pending Ctrl-C stops the campaign there.
+    hooks.progress = [&type, &value, &traceback](std::int32_t, std::int32_t) {
+      py::gil_scoped_acquire acquire;
+      if (PyErr_CheckSignals() == 0) return HookAnswer::kGoOn;
+      PyErr_Fetch(&type, &value, &traceback);
+      return HookAnswer::kStop;
+    };
+    py::gil_scoped_release release;
+    result = Evaluate(request, hooks);
+  }
+  if (type != nullptr) {
+    PyErr_Restore(type, value, traceback);
+    throw py::error_already_set();
+  }
+  if (result.outcome == EvaluationOutcome::kRefused) {
+    for (const CoreMessage& refusal : result.refusals) refusals.append(Text(Text(refusal)));
+    out["outcome"] = "refused";
+    out["refusals"] = refusals;
+    return out;
+  }
+  std::vector<std::string> messages;
+  py::list messageList;
+  for (const EvaluationLine& line : result.lines) {
+    messages.push_back(Text(line.message));
+    messageList.append(Text(messages.back()));
+  }
+  const CampaignResults& r = *result.campaign;
+  TakeResult(result, *data);
+  const EvaluationInputs inputs = InputsAsRun(in, result);
+  const std::optional<CoreMessage> reason = DirectFitReason(result.direct.outcome);
+  out["json"] = Text(EvaluationJson(inputs, seed, *data, r, messages, result.direct, reason ? Text(*reason) : ""));
+  out["messages"] = messageList;
+  switch (result.outcome) {
+    case EvaluationOutcome::kCompleted: out["outcome"] = "completed"; break;
+    case EvaluationOutcome::kMethodRefused: out["outcome"] = "method_refused"; break;
+    default: out["outcome"] = "campaign_failed"; break;
+  }
+  // The fits file's columns, over the completed fits.
+  const int fits = r.completedFits;
+  py::dict perFit;
+  for (int j = 1; j <= kParameterCount; ++j) {
+    std::vector<long double> values(static_cast<std::size_t>(fits));
+    for (int k = 1; k <= fits; ++k) values[k - 1] = r.fitted[k][j];
+    perFit[kParameterNames[j]] = LongDoubleArray(values);
+  }
+  perFit["tE"] = PerFit(r.tE, fits);
+  perFit["tD"] = PerFit(r.tD, fits);
+  perFit["FWHM"] = PerFit(r.fwhm, fits);
+  perFit["chi2"] = PerFit(r.fitChi2, fits);
+  if (source.timeSystem != TimeSystem::kHours) {
+    std::vector<long double> values(static_cast<std::size_t>(fits));
+    for (int k = 1; k <= fits; ++k) values[k - 1] = TimeOfHours(source.timeSystem, r.fitted[k][kT0], source.dayStart);
+    perFit[Text("t0_" + TimeSystemKey(source.timeSystem))] = LongDoubleArray(values);
+  }
+  out["fits"] = perFit;
+  return out;
+}
 }  // namespace
 
 PYBIND11_MODULE(_eclipsefit, m) {
@@ -217,7 +421,26 @@ PYBIND11_MODULE(_eclipsefit, m) {
       "file (the name as given), line (1-based, 0 for the file as a whole) and problem (the\n"
       "message without file and line) give its parts.",
       errorClass, nullptr);
-  if (errorClass == nullptr || measurementFileErrorClass == nullptr) throw py::error_already_set();
+  py::tuple refusedBases = py::make_tuple(py::handle(errorClass), py::handle(PyExc_ValueError));
+  refusedInputClass = PyErr_NewExceptionWithDoc(
+      "eclipsefit.RefusedInput",
+      "Inputs of fit() the program refuses before any fit runs (the evaluation's checks of the\n"
+      "values, start values no fit could move, errors from the scatter that cannot be found):\n"
+      "str(error) is the program's message, the attribute messages lists each refusal. Also a\n"
+      "ValueError.",
+      refusedBases.ptr(), nullptr);
+  fitFailedClass = PyErr_NewExceptionWithDoc(
+      "eclipsefit.FitFailed",
+      "A campaign of fit() that did not complete: a fit failed and the campaign stopped there, or\n"
+      "the method (ar, permutation) ran no fit. str(error) is the program's message; the\n"
+      "attribute result holds the partial result (the fits before the failure, the direct fit,\n"
+      "the noise diagnostics), which is not the campaign asked for.",
+      errorClass, nullptr);
+  if (errorClass == nullptr || measurementFileErrorClass == nullptr || refusedInputClass == nullptr ||
+      fitFailedClass == nullptr)
+    throw py::error_already_set();
+  m.add_object("RefusedInput", py::handle(refusedInputClass));
+  m.add_object("FitFailed", py::handle(fitFailedClass));
   m.add_object("Error", py::handle(errorClass));
   m.add_object("MeasurementFileError", py::handle(measurementFileErrorClass));
   py::register_exception_translator([](std::exception_ptr thrown) {
@@ -260,6 +483,16 @@ PYBIND11_MODULE(_eclipsefit, m) {
         "columns 1-based (0: default, error 0: none); time_system str or None; window (2,) longdouble\n"
         "or None. Returns (times, fluxes, errors or None, hours) longdouble (N,) and info.\n"
         "Arguments unchecked: call eclipsefit.read.");
+  m.def("parse_real", &ParsedReal, py::arg("text"),
+        "parse_real(text): the real batch mode reads from an option's text, as numpy.longdouble\n"
+        "(None for text that is no number).");
+  m.def("fit", &Fit, py::arg("time"), py::arg("flux"), py::arg("error"), py::arg("time_system"),
+        py::arg("start"), py::arg("held"), py::arg("vary_slope"), py::arg("vary_quadratic"), py::arg("count"),
+        py::arg("factor"), py::arg("exposure"), py::arg("supersample"), py::arg("ld"), py::arg("method"),
+        py::arg("scale_errors"), py::arg("seed"), py::arg("threads"),
+        "fit(...): batch mode's evaluation of the points; reals as (k,) numpy.longdouble arrays.\n"
+        "Returns a dict with outcome, refusals or json, messages and fits.\n"
+        "Arguments unchecked: call eclipsefit.fit.");
   m.def(
       "time_system_known", [](const std::string& name) { return TimeSystemNamed(name).has_value(); },
       py::arg("name"), "time_system_known(name): whether batch mode's --time knows the name.");

@@ -44,9 +44,8 @@ void RefuseUnwritableOutputs(const EvaluationInputs& in, const std::string& chi2
       throw OutputFileError(Say("file.output_problem", {{"file", ShownName(name)}, {"problem", problem}}));
 }
 
-// A file without an error column: every point gets the rms of the residuals of the direct fit
-// with equal weights, so that the direct fit's chi² per degree of freedom is 1, times the
-// magnification factor.
+}  // namespace
+
 void ScatterErrors(const EvaluationInputs& in, DataSet& data) {
   const int n = data.pointCount;
   for (int i = 1; i <= n; ++i) data.fluxErrors[i] = 1;
@@ -63,8 +62,6 @@ void ScatterErrors(const EvaluationInputs& in, DataSet& data) {
   for (int i = 1; i <= n; ++i) data.fluxErrors[i] = error;
   data.source.scatterSigma = sigma;
 }
-
-}  // namespace
 
 const char* const kVersionText = "19.5.2014";
 const char* const kChi2LogFileName = "test.txt";

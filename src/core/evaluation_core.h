@@ -5,6 +5,7 @@
 //
 //   RefuseStartsWithoutInfluence   free parameters that no fit could move, refused before writing
 //   BeginEvaluation     measurements, chi² log, result file with the echo of the inputs, start vector
+//   ScatterErrors       the errors of points without an error column, from the direct fit's residuals
 //   RunMethodCampaign   the campaign of an error method after the direct fit
 //   DirectFitReason     why a direct fit gives no errors, as a message id
 //   FitMeasurements     one fit of the unmodified measurements with its covariance matrix
@@ -92,6 +93,14 @@ EvaluationInputs InputsInHours(const EvaluationInputs& inputs, const Measurement
 // ReplacingProblem) throws OutputFileError, before anything is written too.
 void BeginEvaluation(EvaluationInputs& inputs, DataSet& data, const std::string& chi2LogFileName,
                      TextFileWriter& resultFile);
+
+// The errors of a file without an error column (BeginEvaluation's, and the Python module's for
+// points given without errors): every point gets the rms of the residuals of the direct fit with
+// equal weights, so that the direct fit's chi² per degree of freedom is 1, times the magnification
+// factor; data.source.scatterSigma gets that rms. The inputs in hours (InputsInHours). Throws
+// MeasurementFileError naming in.measurementFileName (scatter.too_few_points [points, free],
+// scatter.no_direct_fit, scatter.zero_or_not_finite).
+void ScatterErrors(const EvaluationInputs& inputs, DataSet& data);
 
 struct DirectFitResult;
 

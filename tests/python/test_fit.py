@@ -1,0 +1,334 @@
+"""eclipsefit.fit: batch mode's evaluation from Python. The same numbers as batch mode's JSON line and
+fits file for the same inputs (the shipped sample, a JD comma file without errors, a TESS-like FITS
+light curve, and every option of the evaluation), the program's refusals as RefusedInput, a failed
+campaign as FitFailed with its partial result, the same result for any thread count, no file
+written, the times' system carried by read()'s TimeArray."""
+
+import csv
+import inspect
+import json
+import os
+import subprocess
+import sys
+import _thread
+import threading
+from time import sleep
+
+import numpy as np
+import pytest
+
+import eclipsefit
+
+HELPER = os.environ["ECLIPSEFIT_TEST_HELPER"]
+PROGRAM = os.environ["ECLIPSEFIT_PROGRAM"]
+SAMPLE = os.path.join(os.environ["ECLIPSEFIT_DATA_DIR"], "messdaten_2014-04-21.csv")
+
+
+def batch(tmp_path, path, *options):
+    """Batch mode on one file: its JSON line parsed (without the file names) and its fits file's
+    columns as numpy.longdouble (NaN for an empty field)."""
+    out = tmp_path / "batch"
+    out.mkdir(exist_ok=True)
+    run = subprocess.run([PROGRAM, "--batch", str(path), "--json", "--result", str(out / "res.txt"),
+                          "--fits", str(out / "fits.csv"), *options],
+                         cwd=out, capture_output=True, timeout=600)
+    assert run.returncode in (0, 1), run.stderr.decode()
+    line = json.loads(run.stdout)
+    del line["file"]
+    del line["inputs"]["resultFile"]
+    with open(out / "fits.csv", newline="") as f:
+        rows = list(csv.reader(f))
+    columns = {name: np.array([np.longdouble(r[c]) if r[c] else np.longdouble("nan") for r in rows[1:]])
+               for c, name in enumerate(rows[0]) if name != "k" and not name.startswith("dayStart")}
+    return line, columns, run.returncode
+
+
+def write_jd_file(path):
+    """The sample's points as JD (its hours after JD 2457926.5, the start of that day), two comma
+    columns without errors."""
+    lines = ["JD,flux"]
+    for row in open(SAMPLE, encoding="cp1252").read().splitlines():
+        if row:
+            hours, flux = row.split(";")[:2]
+            lines.append(f"{2457926.5 + float(hours) / 24:.8f},{flux}")
+    path.write_text("\n".join(lines) + "\n")
+    return path
+
+
+def write_fits_file(path):
+    subprocess.run([HELPER, "fits", str(path)], capture_output=True, check=True)
+    return path
+
+
+# (file, read()'s options, batch mode's options, fit()'s options): each option of fit under batch
+# mode's name, its value as batch mode's text.
+CASES = {
+    "sample": ("sample", {}, [], {}),
+    "sample, every option": ("sample", {},
+                             ["--fix", "v", "--factor", "1.5", "--exposure", "0.01", "--ld", "0.4,0.25",
+                              "--vary-quadratic", "n", "--method", "ar", "--scale-errors", "--rp", "0.08",
+                              "--t0", "2.7501"],
+                             dict(fix="v", factor="1.5", exposure="0.01", ld="0.4,0.25", vary_quadratic=False,
+                                  method="ar", scale_errors=True, Rp="0.08", t0="2.7501")),
+    "sample, permutation": ("sample", {},
+                            ["--method", "permutation", "--exposure", "0.01", "--supersample", "5",
+                             "--vary-slope", "n", "--fp", "0.39", "--fs", "0.0", "--m", "0.02", "--a", "0.001"],
+                            dict(method="permutation", exposure="0.01", supersample=5, vary_slope=False,
+                                 fp="0.39", fs="0.0", m="0.02", a="0.001")),
+    "JD comma file": ("jd", dict(time="jd"), ["--time", "jd", "--t0", "2457926.6145833", "--factor", "-2.5"],
+                      dict(t0="2457926.6145833", factor=-2.5)),
+    "FITS file": ("fits", {}, ["--t0", "1600.7708", "--rp", "0.3", "--fp", "0.39", "--p", "0.3", "--v", "13",
+                               "--fix", "v,p", "--vary-quadratic", "n"],
+                  dict(t0="1600.7708", Rp="0.3", Fp="0.39", p="0.3", v="13", fix=["v", "p"], vary_quadratic=False)),
+}
+
+
+def file_of(kind, tmp_path):
+    if kind == "sample":
+        return SAMPLE
+    if kind == "jd":
+        return write_jd_file(tmp_path / "jd.csv")
+    return write_fits_file(tmp_path / "curve.fits")
+
+
+@pytest.mark.parametrize("case", CASES, ids=list(CASES))
+def test_the_numbers_are_batch_modes(tmp_path, case):
+    kind, read_options, batch_options, fit_options = CASES[case]
+    path = file_of(kind, tmp_path)
+    count, seed = 25, 987654321
+    line, columns, status = batch(tmp_path, path, "--count", str(count), "--seed", str(seed), *batch_options)
+    result = eclipsefit.fit(*eclipsefit.read(path, **read_options)[:3], count=count, seed=seed, **fit_options)
+    assert status == 0
+    same_as_batch(result, line, columns)
+    assert result["completedFits"] == count
+
+
+def same_as_batch(result, line, columns):
+    fits = result.pop("fits")
+    messages = result.pop("messages")
+    # Every key and value of the line: parameters, spreads, quantiles, durations, completedFits,
+    # the direct fit, the noise, the inputs as run.
+    assert result == line
+    # The per-fit values to the last bit of the long double, against the fits file's shortest texts.
+    assert set(fits) == set(columns)
+    for name, values in columns.items():
+        assert fits[name].dtype == np.longdouble
+        assert np.array_equal(fits[name], values, equal_nan=True), name
+    assert all(isinstance(m, str) for m in messages)
+
+
+def test_the_cases_reach_what_they_are_about(tmp_path):
+    """The table above covers what it claims: a day-based system, errors from the scatter, a FITS
+    header's system, each method, the exposure's chosen and given counts."""
+    jd = eclipsefit.fit(*eclipsefit.read(write_jd_file(tmp_path / "jd.csv"), time="jd")[:3], count=3, seed=1,
+                        t0="2457926.6145833")
+    assert jd["time"]["system"] == "jd" and jd["time"]["dayStart"] == 2457926.5
+    assert jd["fluxErrors"]["source"] == "scatter" and jd["fluxErrors"]["sigma"] > 0
+    assert "t0_jd" in jd["fits"]
+    curve = eclipsefit.fit(*eclipsefit.read(write_fits_file(tmp_path / "curve.fits"))[:3], count=3, seed=1,
+                           **CASES["FITS file"][3])
+    assert curve["time"]["system"] == "btjd" and curve["completedFits"] == 3
+    every = eclipsefit.fit(*eclipsefit.read(SAMPLE)[:3], count=3, seed=1, **CASES["sample, every option"][3])
+    assert every["inputs"]["method"] == "ar" and every["noise"]["arModel"] is not None
+    assert every["inputs"]["held"]["v"] and every["inputs"]["exposure"]["supersampleGiven"] is False
+    assert every["inputs"]["limbDarkening"] == {"u1": 0.4, "u2": 0.25} and every["noise"]["scaleFactor"] >= 1
+    permutation = eclipsefit.fit(*eclipsefit.read(SAMPLE)[:3], count=3, seed=1, **CASES["sample, permutation"][3])
+    assert permutation["noise"]["shifts"] == 3 and permutation["inputs"]["exposure"]["supersample"] == 5
+
+
+def test_the_same_result_for_one_and_four_threads():
+    points = eclipsefit.read(SAMPLE)[:3]
+    one = eclipsefit.fit(*points, count=40, seed=5, threads=1)
+    four = eclipsefit.fit(*points, count=40, seed=5, threads=4)
+    fits_one, fits_four = one.pop("fits"), four.pop("fits")
+    assert one == four
+    assert fits_one.keys() == fits_four.keys()
+    for name in fits_one:
+        assert np.array_equal(fits_one[name], fits_four[name], equal_nan=True), name
+
+
+def test_the_gil_is_released_while_the_fits_run():
+    """While a thread is inside the extension's fit, this one keeps running Python and sees it there
+    again and again. With the GIL held through the call, this thread could only look at the few
+    bytecode boundaries of that line before and after the call (a handful of looks); 1000 fits on
+    one thread take a good fraction of a second, in which a free thread looks about every 0.1 ms."""
+    call = fit_call_line()
+    points = eclipsefit.read(SAMPLE)[:3]
+    done = []
+    worker = threading.Thread(target=lambda: done.append(eclipsefit.fit(*points, count=1000, seed=1, threads=1)))
+    looks = 0
+    worker.start()
+    while worker.is_alive():
+        frame = sys._current_frames().get(worker.ident)
+        while frame is not None:
+            if frame.f_code is eclipsefit.fit.__code__ and frame.f_lineno == call:
+                looks += 1
+            frame = frame.f_back
+        sleep(1e-4)  # leaves the GIL to the worker's progress between two fits
+    worker.join()
+    assert done and done[0]["completedFits"] == 1000
+    assert looks > 50, looks
+
+
+def fit_call_line():
+    lines, first = inspect.getsourcelines(eclipsefit.fit)
+    return first + next(i for i, line in enumerate(lines) if "_eclipsefit.fit(" in line)
+
+
+def test_ctrl_c_inside_the_fits_is_a_keyboard_interrupt():
+    """Ctrl-C (here interrupt_main, from a thread that has seen this one inside the extension's fit)
+    comes out of fit as KeyboardInterrupt, and the next call runs as ever. (That the campaign stops
+    after the running fit rather than at its end is not seen from here.)"""
+    call = fit_call_line()
+    main = threading.get_ident()
+    def interrupt():
+        while True:
+            frame = sys._current_frames().get(main)
+            while frame is not None:
+                if frame.f_code is eclipsefit.fit.__code__ and frame.f_lineno == call:
+                    _thread.interrupt_main()
+                    return
+                frame = frame.f_back
+            sleep(1e-4)
+    points = eclipsefit.read(SAMPLE)[:3]
+    watcher = threading.Thread(target=interrupt)
+    watcher.start()
+    with pytest.raises(KeyboardInterrupt):
+        eclipsefit.fit(*points, count=1000, seed=1, threads=1)
+    watcher.join()
+    assert eclipsefit.fit(*points, count=3, seed=1)["completedFits"] == 3
+
+
+def test_float_times_are_the_longdouble_times_they_round_to():
+    """float64 times are taken exactly as the long doubles they are."""
+    time, flux, error, _ = eclipsefit.read(SAMPLE)
+    as_double = time.astype(np.float64)
+    a = eclipsefit.fit(as_double, flux, error, count=5, seed=2)
+    b = eclipsefit.fit(as_double.astype(np.longdouble), flux, error, count=5, seed=2)
+    a.pop("fits"), b.pop("fits")
+    assert a == b
+
+
+def test_the_module_writes_no_file(tmp_path, monkeypatch):
+    data = tmp_path / "data"
+    data.mkdir()
+    path = write_jd_file(data / "jd.csv")
+    work = tmp_path / "work"
+    work.mkdir()
+    monkeypatch.chdir(work)
+    before = sorted(os.listdir(data))
+    eclipsefit.fit(*eclipsefit.read(path, time="jd")[:3], count=3, seed=1, t0="2457926.6145833")
+    eclipsefit.fit(*eclipsefit.read(SAMPLE)[:3], count=3, seed=1, method="ar")
+    with pytest.raises(eclipsefit.RefusedInput):
+        eclipsefit.fit(*eclipsefit.read(SAMPLE)[:3], count=0)
+    # Batch mode would have written the chi² log test.txt and a result file here.
+    assert os.listdir(work) == [] and sorted(os.listdir(data)) == before
+
+
+REFUSALS = [
+    # The request's own checks, in the catalogue's words.
+    (dict(count=0), "Die Anzahl der Variationen 0 liegt nicht zwischen 1 und 1000."),
+    (dict(exposure=-0.01), "Die Belichtungszeit ist nicht größer als 0 oder nicht endlich."),
+    (dict(exposure=0.01, supersample=4), "Die Anzahl der Zeitpunkte je Belichtung 4 ist gerade."),
+    (dict(exposure=0.01, supersample=1003), "Die Anzahl der Zeitpunkte je Belichtung 1003 ist größer als 1001."),
+    (dict(ld=(1.5, 0.2)), "Die Randverdunkelung ergibt auf einem Teil der Scheibe eine negative Helligkeit."),
+    # Start values no fit could move, as batch mode says it (without the file).
+    (dict(p=0), "ohne Einfluss auf das Modell beim Startwert: p = 0 (das Modell hängt nur von p² ab"),
+    (dict(fix="t0,v,p,rp,fs,fp", vary_slope=False), "kein Parameter ist frei, es gibt nichts zu fitten"),
+]
+
+
+@pytest.mark.parametrize("options,message", REFUSALS)
+def test_refusals_are_named_with_the_programs_message(options, message):
+    with pytest.raises(eclipsefit.RefusedInput) as raised:
+        eclipsefit.fit(*eclipsefit.read(SAMPLE)[:3], seed=1, **{"count": 5, **options})
+    assert isinstance(raised.value, eclipsefit.Error) and isinstance(raised.value, ValueError)
+    assert message in str(raised.value) and raised.value.messages
+    assert not str(raised.value).startswith("Datei")
+
+
+def test_a_start_refusal_is_batch_modes_message(tmp_path):
+    run = subprocess.run([PROGRAM, "--batch", SAMPLE, "--p", "0", "--result", str(tmp_path / "r.txt")],
+                         cwd=tmp_path, capture_output=True, timeout=600)
+    assert run.returncode == 2
+    with pytest.raises(eclipsefit.RefusedInput) as raised:
+        eclipsefit.fit(*eclipsefit.read(SAMPLE)[:3], p="0")
+    said = run.stderr.decode().splitlines()[0]
+    assert said == f'eclipsefit: Datei "{SAMPLE}": {raised.value}'
+
+
+def test_errors_from_the_scatter_need_more_points_than_free_parameters():
+    time, flux, _, _ = eclipsefit.read(SAMPLE)
+    with pytest.raises(eclipsefit.RefusedInput, match="keine Fehlerspalte, und die Fehler aus der Streuung: "
+                                                      "8 Punkte sind nicht mehr als die 8 freien Parameter"):
+        eclipsefit.fit(time[185:193], flux[185:193])
+
+
+def test_a_failed_campaign_is_fit_failed_with_batch_modes_partial_result(tmp_path):
+    # Three points in the total occultation, p free: with this seed a fit of the campaign meets a
+    # singular matrix, and the campaign stops there.
+    path = write_fits_file(tmp_path / "curve.fits")
+    options = ["--t0", "1600.7708", "--rp", "0.3", "--fp", "0.39", "--p", "0.3", "--v", "13", "--fix", "p"]
+    line, columns, status = batch(tmp_path, path, "--count", "10", "--seed", "1", *options)
+    assert status == 1
+    with pytest.raises(eclipsefit.FitFailed) as raised:
+        eclipsefit.fit(*eclipsefit.read(path)[:3], count=10, seed=1, t0="1600.7708", Rp="0.3", Fp="0.39", p="0.3",
+                       v="13", fix="p")
+    failed = raised.value
+    assert isinstance(failed, eclipsefit.Error)
+    assert failed.result["completedFits"] < 10 and "fehlgeschlagen" in failed.result["failure"]
+    assert str(failed) == "\n".join(failed.result["messages"]) == failed.result["failure"]
+    same_as_batch(failed.result, line, columns)
+
+
+def test_times_keep_their_system_only_while_they_are_the_files():
+    time, flux, error, _ = eclipsefit.read(SAMPLE, time="jd")
+    assert isinstance(time, eclipsefit.TimeArray) and time.time_system == "jd"
+    assert time[3:].time_system == "jd" and time.copy().time_system == "jd"
+    shifted = time - 2457000
+    assert type(shifted) is np.ndarray
+    with pytest.raises(ValueError, match="time_system: 'h', aber die Zeiten sind aus einer Datei in 'jd'"):
+        eclipsefit.fit(time, flux, error, time_system="h")
+    time += 0
+    assert time.time_system is None
+    with pytest.raises(ValueError, match="time: das Zeitsystem"):
+        eclipsefit.fit(time, flux, error)
+
+
+ARGUMENTS = [
+    (dict(flux=np.ones(3)), ValueError, "flux: Form (3,), erwartet (400,) wie time"),
+    (dict(error=np.ones((400, 1))), ValueError, "error: Form (400, 1), erwartet eindimensional"),
+    (dict(count=2.5), TypeError, "count: eine ganze Zahl erwartet"),
+    (dict(Rp="x"), ValueError, "Rp: 'x' ist keine Zahl"),
+    (dict(rp=0.07, Rp=0.07), TypeError, "Rp ist schon gegeben"),
+    (dict(fix="v,q"), ValueError, "fix: 'q' ist kein Parameter"),
+    (dict(method="bootstrap"), ValueError, "method: 'bootstrap' ist keines der Verfahren"),
+    (dict(supersample=3), ValueError, "supersample: wirkt nur zusammen mit exposure"),
+    (dict(seed=-1), ValueError, "seed: -1 liegt nicht zwischen 0 und"),
+    (dict(threads=0), ValueError, "threads: 0 ist kleiner als 1"),
+    (dict(vary_slope="n"), TypeError, "vary_slope: True oder False erwartet"),
+    (dict(columns=(1, 2)), TypeError, "columns: unbekannte Option"),
+    (dict(time_system="hours"), ValueError, "time_system: 'hours' ist keines von"),
+    (dict(Rp="1e400"), ValueError, "Rp: '1e400' ist dem Betrag nach größer als 1.7976931348623157e+308"),
+    (dict(exposure=np.longdouble("1e-310")), ValueError, "exposure: 1e-310 ist dem Betrag nach kleiner als"),
+]
+
+
+@pytest.mark.parametrize("options,kind,message", ARGUMENTS)
+def test_arguments_are_checked_and_named(options, kind, message):
+    time, flux, error, _ = eclipsefit.read(SAMPLE)
+    arguments = dict(time=np.asarray(time), flux=flux, error=error)
+    for name in ("flux", "error"):
+        if name in options:
+            arguments[name] = options.pop(name)
+    with pytest.raises(kind) as raised:
+        eclipsefit.fit(arguments["time"], arguments["flux"], arguments["error"], **options)
+    assert message in str(raised.value)
+
+
+def test_a_zero_error_is_named():
+    time, flux, error, _ = eclipsefit.read(SAMPLE)
+    error = error.copy()
+    error[7] = 0
+    with pytest.raises(ValueError, match=r"error\[7\]: ist nach der Vergrößerung null"):
+        eclipsefit.fit(time, flux, error)
