@@ -26,11 +26,12 @@ SAMPLE = os.path.join(os.environ["ECLIPSEFIT_DATA_DIR"], "messdaten_2014-04-21.c
 
 def batch(tmp_path, path, *options):
     """Batch mode on one file: its JSON line parsed (without the file names) and its fits file's
-    columns as numpy.longdouble (NaN for an empty field)."""
+    columns as numpy.longdouble (NaN for an empty field). With --starts builtin, since fit() takes
+    the built-in start values where none are given: batch mode finds them from the data by default."""
     out = tmp_path / "batch"
     out.mkdir(exist_ok=True)
     run = subprocess.run([PROGRAM, "--batch", str(path), "--json", "--result", str(out / "res.txt"),
-                          "--fits", str(out / "fits.csv"), *options],
+                          "--fits", str(out / "fits.csv"), "--starts", "builtin", *options],
                          cwd=out, capture_output=True, timeout=600)
     assert run.returncode in (0, 1), run.stderr.decode()
     line = json.loads(run.stdout)
@@ -100,7 +101,8 @@ def test_the_numbers_are_batch_modes(tmp_path, case):
     result = eclipsefit.fit(*eclipsefit.read(path, **read_options)[:3], count=count, seed=seed, **fit_options)
     assert status == 0
     same_as_batch(result, line, columns)
-    assert result["completedFits"] == count
+    # ar and permutation leave out copies that cannot be fitted, and count them.
+    assert result["completedFits"] == count - (result["noise"] or {}).get("failedCopies", 0)
 
 
 def same_as_batch(result, line, columns):
@@ -248,7 +250,7 @@ def test_refusals_are_named_with_the_programs_message(options, message):
 
 
 def test_a_start_refusal_is_batch_modes_message(tmp_path):
-    run = subprocess.run([PROGRAM, "--batch", SAMPLE, "--p", "0", "--result", str(tmp_path / "r.txt")],
+    run = subprocess.run([PROGRAM, "--batch", SAMPLE, "--starts", "builtin", "--p", "0", "--result", str(tmp_path / "r.txt")],
                          cwd=tmp_path, capture_output=True, timeout=600)
     assert run.returncode == 2
     with pytest.raises(eclipsefit.RefusedInput) as raised:
