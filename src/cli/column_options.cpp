@@ -5,6 +5,7 @@
 #include <regex>
 #include <vector>
 
+#include "message_catalogue.h"
 #include "number_text.h"
 
 namespace {
@@ -18,8 +19,7 @@ std::string LowerAscii(std::string text) {
 }  // namespace
 
 std::string ColumnsProblem(const std::string& text, const std::string& quoted, MeasurementReadOptions& read) {
-  const std::string form = quoted + " hat nicht die Form ZEIT,FLUSS oder ZEIT,FLUSS,FEHLER "
-                                    "(Spaltennummern ab 1, zum Beispiel 1,2,3)";
+  const std::string form = Text(Say("cli.columns_form", {{"value", quoted}}));
   std::vector<std::string> parts;
   for (std::size_t from = 0;;) {
     const std::size_t comma = text.find(',', from);
@@ -38,7 +38,7 @@ std::string ColumnsProblem(const std::string& text, const std::string& quoted, M
     long double ignored = 0;
     if (std::regex_match(parts[k], digits)) {
       numbers[k] = std::stoi(parts[k]);
-      if (numbers[k] < 1) return quoted + ": Spalten werden ab 1 gezählt";
+      if (numbers[k] < 1) return Text(Say("cli.columns_from_one", {{"value", quoted}}));
     } else if (parts[k].empty() || ParseReal(parts[k], ignored) == 0) {
       return form;  // a number that is not a column's, or nothing between the commas
     } else {
@@ -48,7 +48,7 @@ std::string ColumnsProblem(const std::string& text, const std::string& quoted, M
   for (std::size_t i = 0; i < parts.size(); ++i)
     for (std::size_t j = i + 1; j < parts.size(); ++j)
       if ((numbers[i] != 0 && numbers[i] == numbers[j]) || (!names[i].empty() && LowerAscii(names[i]) == LowerAscii(names[j])))
-        return quoted + " nennt eine Spalte zweimal";
+        return Text(Say("cli.columns_twice", {{"value", quoted}}));
   read.timeColumn = numbers[0];
   read.fluxColumn = numbers[1];
   read.errorColumn = numbers[2];
