@@ -247,15 +247,27 @@ TEST(Limits, WithoutThreadsTheEvaluationRunsOnTheMainThreadWithTheSameResults) {
   EXPECT_TRUE(limited.out == free.out) << "the JSON differs from that of eight threads";
 }
 
-// Address-space limits from 96 to 128 MiB: whatever does not fit is named as memory, the run ends
-// with 0 or 2 and never by a signal or with a thread's bare "Resource temporarily unavailable".
-TEST(Limits, AnAddressSpaceOf96To128MiBIsNamedAsMemoryNeverASignal) {
+// Address-space limits from 8 to 40 MiB above what loading needs (104 to 136 MiB today): whatever
+// does not fit is named as memory, the run ends with 0 or 2 and never by a signal or with a
+// thread's bare "Resource temporarily unavailable".
+TEST(Limits, AnAddressSpaceJustAboveWhatLoadingNeedsIsNamedAsMemoryNeverASignal) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves more address space than the limits allow";
 #endif
   TemporaryDirectory dir;
   CopySample();
-  for (const rlim_t mib : {96u, 104u, 112u, 120u, 128u}) {
+  // The least address space in which the program loads at all (its libraries mapped: 96 MiB on
+  // Debian 12 when this was written, growing with the program), found in steps of 4 MiB. In the
+  // first 8 MiB above it fontconfig's unchecked allocations at start-up can still crash; the limits
+  // start above that.
+  rlim_t floor = 0;
+  for (rlim_t mib = 64; mib <= 512 && floor == 0; mib += 4) {
+    ProgramConditions loading;
+    loading.addressSpaceLimit = mib << 20;
+    if (RunEclipsefit({"--version"}, loading).status == 0) floor = mib;
+  }
+  ASSERT_NE(floor, 0u) << "the program does not even load in 512 MiB";
+  for (const rlim_t mib : {floor + 8, floor + 16, floor + 24, floor + 32, floor + 40}) {
     SCOPED_TRACE(std::to_string(mib) + " MiB");
     ProgramConditions limited;
     limited.addressSpaceLimit = mib << 20;
