@@ -258,8 +258,8 @@ TEST(Limits, AnAddressSpaceJustAboveWhatLoadingNeedsIsNamedAsMemoryNeverASignal)
   CopySample();
   // The least address space in which the program loads at all (its libraries mapped: 96 MiB on
   // Debian 12 when this was written, growing with the program), found in steps of 4 MiB. In the
-  // first 8 MiB above it fontconfig's unchecked allocations at start-up can still crash; the limits
-  // start above that.
+  // first 8 MiB above it the program can still end by SIGSEGV while its libraries start up (not
+  // traced: a debugger does not start there); the limits start above that.
   rlim_t floor = 0;
   for (rlim_t mib = 64; mib <= 512 && floor == 0; mib += 4) {
     ProgramConditions loading;
