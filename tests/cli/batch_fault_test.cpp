@@ -18,31 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "built_program.h"
 #include "program_runner.h"
 #include "test_support.h"
 #include "text_file.h"
 
-#ifndef ECLIPSEFIT_EXECUTABLE
-#error "ECLIPSEFIT_EXECUTABLE must name the built program"
-#endif
-#ifndef ECLIPSEFIT_DATA_DIR
-#error "ECLIPSEFIT_DATA_DIR must name the shipped data folder"
-#endif
-
 namespace {
 
 namespace fs = std::filesystem;
-
-const char* const kSample = "messdaten_2014-04-21.csv";
-
-ProgramResult RunEclipsefit(const std::vector<std::string>& arguments,
-                            const ProgramConditions& conditions = {}) {
-  return RunProgramUnder(ECLIPSEFIT_EXECUTABLE, arguments, conditions);
-}
-
-void CopySample(const std::string& to = kSample) {
-  fs::copy_file(fs::path(ECLIPSEFIT_DATA_DIR) / kSample, to);
-}
 
 // Names in a folder, recursively, links not followed.
 std::set<std::string> FilesIn(const std::string& folder) {
@@ -58,17 +41,6 @@ std::vector<std::string> TemporaryFilesIn(const std::string& folder) {
   for (const std::string& name : FilesIn(folder))
     if (name.find(".tmp") != std::string::npos) left.push_back(name);
   return left;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
 }
 
 // Whether the file system of a file takes advisory locks.

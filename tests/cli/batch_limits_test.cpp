@@ -25,41 +25,13 @@
 #include "fault_injection.h"
 #include "fit_campaign.h"
 #include "light_curve_fixtures.h"
+#include "built_program.h"
 #include "program_runner.h"
 #include "test_support.h"
-
-#ifndef ECLIPSEFIT_EXECUTABLE
-#error "ECLIPSEFIT_EXECUTABLE must name the built program"
-#endif
-#ifndef ECLIPSEFIT_DATA_DIR
-#error "ECLIPSEFIT_DATA_DIR must name the shipped data folder"
-#endif
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const char* const kSample = "messdaten_2014-04-21.csv";
-
-ProgramResult RunEclipsefit(const std::vector<std::string>& arguments,
-                            const ProgramConditions& conditions = {}) {
-  return RunProgramUnder(ECLIPSEFIT_EXECUTABLE, arguments, conditions);
-}
-
-void CopySample(const std::string& to = kSample) {
-  fs::copy_file(fs::path(ECLIPSEFIT_DATA_DIR) / kSample, to, fs::copy_options::overwrite_existing);
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 // A JSON object parsed strictly, or an empty one with the parser's complaint in `problem`.
 QJsonObject StrictJson(const std::string& line, std::string& problem) {
