@@ -75,6 +75,7 @@ const std::vector<CatalogueEntry> kEntries = {
     {"report.row_undefined", "{label} nicht definiert"},
     {"report.row_held", "{label}{value}{unit} (fest)"},
     // The command line's refusals of an option's value, after "--option: ".
+    {"cli.integer_too_large", "{value} ist größer als {largest}, die größte ganze Zahl, die die Option nimmt"},
     {"cli.not_integer", "{value} ist keine ganze Zahl"},
     {"cli.below_one", "{value} ist kleiner als 1"},
     {"cli.too_large", "{value} ist dem Betrag nach größer als {largest}, die größte Zahl, die die Ausgaben schreiben können"},

@@ -66,6 +66,7 @@ const std::vector<CatalogueEntry> kEntries = {
     {"plot.fitted_model", " fitted model"},
     {"report.row_undefined", "{label} not defined"},
     {"report.row_held", "{label}{value}{unit} (held)"},
+    {"cli.integer_too_large", "{value} is larger than {largest}, the largest whole number the option takes"},
     {"cli.not_integer", "{value} is not a whole number"},
     {"cli.below_one", "{value} is less than 1"},
     {"cli.too_large", "{value} is larger in magnitude than {largest}, the largest number the outputs can write"},

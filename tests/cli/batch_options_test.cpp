@@ -88,7 +88,10 @@ TEST(BatchOptions, SupersampleIsBoundAt1001) {
       {WithFile({"--exposure", "0.01", "--supersample", "2147483647"}),
        "--supersample: \"2147483647\" ist größer als 1001"},
       {WithFile({"--exposure", "0.01", "--supersample", "2147483648"}),
-       "--supersample: \"2147483648\" ist keine ganze Zahl"},
+       "--supersample: \"2147483648\" ist größer als 2147483647, die größte ganze Zahl, die die Option nimmt"},
+      {WithFile({"--threads", "99999999999999999999"}),
+       "--threads: \"99999999999999999999\" ist größer als 2147483647, die größte ganze Zahl, die die Option nimmt"},
+      {WithFile({"--threads", "1e3"}), "--threads: \"1e3\" ist keine ganze Zahl"},
   });
   EXPECT_EQ(ParseBatchOptions(WithFile({"--exposure", "0.01", "--supersample", "1001"})).inputs.model.supersample,
             1001);
