@@ -165,7 +165,9 @@ TEST(EnglishBatch, WithoutALanguageOrWithDeTheRunIsTheGermanOneAndItsJsonNamesNo
   EXPECT_NE(runs.front().out.find("\"scaleErrors\":false}"), std::string::npos);
   const ProgramResult help = RunProgramUnder(ECLIPSEFIT_EXECUTABLE, {"--help"});
   EXPECT_EQ(help.out.rfind("Aufruf: eclipsefit", 0), 0u);
-  EXPECT_EQ(help.out.find("--lang"), std::string::npos);  // the German help as it always was
+  // The German help names --lang too, so that a German user finds the English one.
+  EXPECT_NE(help.out.find("\n  --lang de|en          Sprache der Texte und Ausgaben: de (Vorgabe) oder en; ohne: ECLIPSEFIT_LANG\n"),
+            std::string::npos) << help.out;
 }
 
 }  // namespace
