@@ -1,0 +1,177 @@
+#!/usr/bin/env python3
+"""English runs say nothing in German: every command-line case of the golden table (cases.txt),
+and the extra cases of english_cases.txt (paths the table does not reach), run once with
+`--lang en` in front of the arguments and once with ECLIPSEFIT_LANG=en, and every output scanned:
+standard output, standard error and every file the run wrote or changed (result file, chi² log
+test.txt, JSON, fits CSV, summary, the texts of SVG figures). Pictures (GIF, PNG, PDF, FITS) hold
+no readable text and are left out; their SVG twins are scanned.
+
+  english_scan.py --program BIN --fits-fixture BIN [--only REGEX] [--jobs N]
+  english_scan.py self-check --program BIN --fits-fixture BIN
+
+A German word is a word with an umlaut or ß, or one of the German words listed in
+tests/support/german_words.h (the list the C++ tests use, read from there). Words the case
+itself brings in (its arguments, its inputs' names and their header lines: file names such as
+"ohne_pdcsap.fits" or "bild.gif" are echoed as given) are not counted. Outputs are read as
+UTF-8, else as Windows-1252 (the result file and the chi² log).
+
+self-check proves the scan can fail: the same cases run in German must be found German, and a
+case whose English output holds one German word must be named with that word.
+"""
+import argparse
+import concurrent.futures
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+import golden
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+WORD_LIST = os.path.join(golden.ROOT, "tests", "support", "german_words.h")
+PICTURES = (".gif", ".png", ".pdf", ".fits", ".gz")
+UMLAUTS = set("äöüÄÖÜß")
+
+
+def german_words():
+    with open(WORD_LIST, encoding="utf-8") as f:
+        text = f.read()
+    words = re.search(r"kWords = \{(.*?)\};", text, re.S).group(1)
+    english = re.search(r"kAlsoEnglish = \{(.*?)\};", text, re.S).group(1)
+    return set(re.findall(r'"([^"]+)"', words)) - set(re.findall(r'"([^"]+)"', english))
+
+
+WORDS = german_words()
+
+
+def words_of(text):
+    return re.findall(r"[^\W\d_]+", text)
+
+
+def decoded(data):
+    try:
+        return data.decode("utf-8")
+    except UnicodeDecodeError:
+        return data.decode("cp1252", errors="replace")
+
+
+def svg_texts(text):
+    return re.sub(r"<[^>]*>", " ", text)
+
+
+def german_in(text, own):
+    return sorted({w for w in words_of(text)
+                   if w.lower() not in own and (w.lower() in WORDS or UMLAUTS & set(w))})
+
+
+def own_words(case):
+    """Words the case brings in itself: its arguments, its inputs' names and header lines."""
+    text = " ".join(case.arguments) + " " + " ".join(case.inputs)
+    for item in case.inputs:
+        source = item.partition(">")[0]
+        for folder in (golden.INPUTS, golden.DATA):
+            path = os.path.join(folder, source)
+            if os.path.isfile(path):
+                with open(path, "rb") as f:
+                    head = f.read(4096)
+                if b"\0" not in head:
+                    text += " " + " ".join(l for l in decoded(head).splitlines() if not re.match(r"\s*[-+\d.]", l))
+            elif os.path.isdir(path):
+                text += " " + " ".join(os.listdir(path))
+    words = {w.lower() for w in words_of(text)}
+    # The result file proposed beside a measurement file: its name with "res" after it.
+    return words | {w + "res" for w in words}
+
+
+def run_in(case, program, fits_fixture, scratch, way):
+    """{output name: text} of the case run in English the given way ("option" or "environment"),
+    or in German ("german", for the self-check)."""
+    work = tempfile.mkdtemp(prefix=case.name + "-", dir=scratch)
+    golden.prepare_inputs(case, work, fits_fixture)
+    before = golden.snapshot(work)
+    arguments = [a.replace("@WORK@", work) for a in case.arguments if a != "@full-stdout"]
+    extra = {"ECLIPSEFIT_LANG": "en" if way == "environment" else ""}
+    if way == "option":
+        arguments = ["--lang", "en"] + arguments
+    env = golden.environment(**extra)
+    if "@full-stdout" in case.arguments:
+        with open("/dev/full", "wb") as full:
+            run = subprocess.run([program] + arguments, cwd=work, stdin=subprocess.DEVNULL, stdout=full,
+                                 stderr=subprocess.PIPE, env=env, timeout=golden.TIMEOUT)
+        run.stdout = b""
+    else:
+        run = subprocess.run([program] + arguments, cwd=work, stdin=subprocess.DEVNULL,
+                             capture_output=True, env=env, timeout=golden.TIMEOUT)
+    outputs = {"stdout": decoded(run.stdout), "stderr": decoded(run.stderr)}
+    for name, data in golden.snapshot(work).items():
+        if before.get(name) == data or name.lower().endswith(PICTURES) or b"\0" in data:
+            continue
+        text = decoded(data)
+        outputs[name] = svg_texts(text) if name.lower().endswith(".svg") else text
+    return outputs
+
+
+def scan(cases, args, ways):
+    """[(case, way, output, words)] of every German word found."""
+    found = []
+    with tempfile.TemporaryDirectory(prefix="eclipsefit-english-", dir="/tmp") as scratch:
+        def one(job):
+            case, way = job
+            own = own_words(case)
+            outputs = run_in(case, args.program, args.fits_fixture, scratch, way)
+            return [(case.name, way, name, german_in(text, own))
+                    for name, text in sorted(outputs.items()) if german_in(text, own)]
+
+        jobs = [(c, w) for c in cases for w in ways]
+        with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+            for result in pool.map(one, jobs):
+                found.extend(result)
+    return found
+
+
+def all_cases(only):
+    cases = golden.read_cases(os.path.join(HERE, "cases.txt")) + golden.read_cases(
+        os.path.join(HERE, "english_cases.txt"))
+    return [c for c in cases if not c.window and re.search(only, c.name)]
+
+
+def self_check(args):
+    failures = []
+    german = all_cases(r"^(bad_count|file_missing|sample_default|help)$")
+    found = {(c, o) for c, _, o, _ in scan(german, args, ["german"])}
+    for case in ("bad_count", "file_missing", "sample_default", "help"):
+        if not any(c == case for c, _ in found):
+            failures.append("self-check: the German run of %s was not found German\n" % case)
+    if not german_in("Done: the fit failed (fehlgeschlagen).", set()) == ["fehlgeschlagen"]:
+        failures.append("self-check: one German word in an English line was not found\n")
+    if german_in("The file \"ohne.csv\" is empty.", {"ohne", "csv"}):
+        failures.append("self-check: a word of the case's own file name was counted\n")
+    for f in failures:
+        sys.stdout.write(f)
+    print("self-check: %d failure(s)" % len(failures))
+    return 1 if failures else 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("mode", nargs="?", default="check", choices=["check", "self-check"])
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--fits-fixture", required=True)
+    parser.add_argument("--only", default="")
+    parser.add_argument("--jobs", type=int, default=4)
+    args = parser.parse_args()
+    args.program, args.fits_fixture = os.path.abspath(args.program), os.path.abspath(args.fits_fixture)
+    if args.mode == "self-check":
+        return self_check(args)
+    cases = all_cases(args.only)
+    found = scan(cases, args, ["option", "environment"])
+    for case, way, output, words in found:
+        print("case %s (%s): %s holds German: %s" % (
+            case, "--lang en" if way == "option" else "ECLIPSEFIT_LANG=en", output, ", ".join(words)))
+    print("english scan: %d cases, 2 ways each, %d output(s) with German" % (len(cases), len(found)))
+    return 1 if found else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
