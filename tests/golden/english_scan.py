@@ -6,8 +6,11 @@ standard output, standard error and every file the run wrote or changed (result 
 test.txt, JSON, fits CSV, summary, the texts of SVG figures). Pictures (GIF, PNG, PDF, FITS) hold
 no readable text and are left out; their SVG twins are scanned.
 
-  english_scan.py --program BIN --fits-fixture BIN [--only REGEX] [--jobs N]
-  english_scan.py self-check --program BIN --fits-fixture BIN
+The window sessions of the table (golden_window_sessions) run with ECLIPSEFIT_LANG=en, their
+dialogs (titles, prompts, offered values, message boxes) and files scanned the same way.
+
+  english_scan.py --program BIN --fits-fixture BIN --window BIN [--only REGEX] [--jobs N]
+  english_scan.py self-check --program BIN --fits-fixture BIN --window BIN
 
 A German word is a word with an umlaut or ß, or one of the German words listed in
 tests/support/german_words.h (the list the C++ tests use, read from there). Words the case
@@ -68,6 +71,8 @@ def german_in(text, own):
 def own_words(case):
     """Words the case brings in itself: its arguments, its inputs' names and header lines."""
     text = " ".join(case.arguments) + " " + " ".join(case.inputs)
+    if case.window:  # a session's inputs are named in golden_window_sessions.cpp, all from inputs/
+        text += " " + " ".join(os.listdir(golden.INPUTS))
     for item in case.inputs:
         source = item.partition(">")[0]
         for folder in (golden.INPUTS, golden.DATA):
@@ -84,10 +89,24 @@ def own_words(case):
     return words | {w + "res" for w in words}
 
 
-def run_in(case, program, fits_fixture, scratch, way):
+def run_window(case, window, work, way):
+    """{output name: text} of a window session: its dialogs and the files it wrote."""
+    env = golden.environment(ECLIPSEFIT_GOLDEN_OUT=work, ECLIPSEFIT_LANG="" if way == "german" else "en")
+    run = subprocess.run([window, "--gtest_filter=GoldenWindow." + case.arguments[1]], stdin=subprocess.DEVNULL,
+                         capture_output=True, env=env, timeout=golden.TIMEOUT)
+    if run.returncode != 0 or not os.path.exists(os.path.join(work, "session_folder")):
+        return {"the session": "the session failed: " + decoded(run.stdout)[-3000:]}
+    os.remove(os.path.join(work, "session_folder"))
+    return {name: decoded(data) for name, data in golden.snapshot(work).items()
+            if not name.lower().endswith(PICTURES) and b"\0" not in data}
+
+
+def run_in(case, program, fits_fixture, window, scratch, way):
     """{output name: text} of the case run in English the given way ("option" or "environment"),
     or in German ("german", for the self-check)."""
     work = tempfile.mkdtemp(prefix=case.name + "-", dir=scratch)
+    if case.window:
+        return run_window(case, window, work, way)
     golden.prepare_inputs(case, work, fits_fixture)
     before = golden.snapshot(work)
     arguments = [a.replace("@WORK@", work) for a in case.arguments if a != "@full-stdout"]
@@ -119,11 +138,14 @@ def scan(cases, args, ways):
         def one(job):
             case, way = job
             own = own_words(case)
-            outputs = run_in(case, args.program, args.fits_fixture, scratch, way)
+            outputs = run_in(case, args.program, args.fits_fixture, args.window, scratch, way)
+            if "the session" in outputs:
+                return [(case.name, way, "the session", [outputs["the session"]])]
             return [(case.name, way, name, german_in(text, own))
                     for name, text in sorted(outputs.items()) if german_in(text, own)]
 
-        jobs = [(c, w) for c in cases for w in ways]
+        # A window session has no --lang of its own: it runs once, with ECLIPSEFIT_LANG.
+        jobs = [(c, w) for c in cases for w in ways if not (c.window and w == "option")]
         with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
             for result in pool.map(one, jobs):
                 found.extend(result)
@@ -133,14 +155,15 @@ def scan(cases, args, ways):
 def all_cases(only):
     cases = golden.read_cases(os.path.join(HERE, "cases.txt")) + golden.read_cases(
         os.path.join(HERE, "english_cases.txt"))
-    return [c for c in cases if not c.window and re.search(only, c.name)]
+    return [c for c in cases if re.search(only, c.name)]
 
 
 def self_check(args):
     failures = []
-    german = all_cases(r"^(bad_count|file_missing|sample_default|help)$")
+    names = ("bad_count", "file_missing", "sample_default", "help", "window_refused_file")
+    german = all_cases("^(%s)$" % "|".join(names))
     found = {(c, o) for c, _, o, _ in scan(german, args, ["german"])}
-    for case in ("bad_count", "file_missing", "sample_default", "help"):
+    for case in names:
         if not any(c == case for c, _ in found):
             failures.append("self-check: the German run of %s was not found German\n" % case)
     if not german_in("Done: the fit failed (fehlgeschlagen).", set()) == ["fehlgeschlagen"]:
@@ -158,10 +181,11 @@ def main():
     parser.add_argument("mode", nargs="?", default="check", choices=["check", "self-check"])
     parser.add_argument("--program", required=True)
     parser.add_argument("--fits-fixture", required=True)
+    parser.add_argument("--window", required=True)
     parser.add_argument("--only", default="")
     parser.add_argument("--jobs", type=int, default=4)
     args = parser.parse_args()
-    args.program, args.fits_fixture = os.path.abspath(args.program), os.path.abspath(args.fits_fixture)
+    args.program, args.fits_fixture, args.window = (os.path.abspath(a) for a in (args.program, args.fits_fixture, args.window))
     if args.mode == "self-check":
         return self_check(args)
     cases = all_cases(args.only)
@@ -169,7 +193,8 @@ def main():
     for case, way, output, words in found:
         print("case %s (%s): %s holds German: %s" % (
             case, "--lang en" if way == "option" else "ECLIPSEFIT_LANG=en", output, ", ".join(words)))
-    print("english scan: %d cases, 2 ways each, %d output(s) with German" % (len(cases), len(found)))
+    print("english scan: %d cases (window sessions one way, the others two), %d output(s) with German" % (
+        len(cases), len(found)))
     return 1 if found else 0
 
 
