@@ -24,6 +24,7 @@ case whose English output holds one German word must be named with that word.
 import argparse
 import concurrent.futures
 import os
+import pty
 import re
 import subprocess
 import sys
@@ -109,12 +110,31 @@ def run_in(case, program, fits_fixture, window, scratch, way):
         return run_window(case, window, work, way)
     golden.prepare_inputs(case, work, fits_fixture)
     before = golden.snapshot(work)
-    arguments = [a.replace("@WORK@", work) for a in case.arguments if a != "@full-stdout"]
+    arguments = [a.replace("@WORK@", work) for a in case.arguments if a not in ("@full-stdout", "@terminal-stderr")]
     extra = {"ECLIPSEFIT_LANG": "en" if way == "environment" else ""}
     if way == "option":
         arguments = ["--lang", "en"] + arguments
     env = golden.environment(**extra)
-    if "@full-stdout" in case.arguments:
+    if "@terminal-stderr" in case.arguments:
+        # Standard error on a terminal: the progress line "Fit k of N" is written there.
+        master, slave = pty.openpty()
+        run = subprocess.run([program] + arguments, cwd=work, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                             stderr=slave, env=env, timeout=golden.TIMEOUT)
+        os.close(slave)
+        run.stderr = b""
+        while True:
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:  # EIO: the terminal's other end is closed and everything read
+                break
+            if not chunk:
+                break
+            run.stderr += chunk
+        os.close(master)
+        if b"Fit 1" not in run.stderr:
+            outputs = {"the session": "no progress line on the terminal: %r" % run.stderr[-300:]}
+            return outputs
+    elif "@full-stdout" in case.arguments:
         with open("/dev/full", "wb") as full:
             run = subprocess.run([program] + arguments, cwd=work, stdin=subprocess.DEVNULL, stdout=full,
                                  stderr=subprocess.PIPE, env=env, timeout=golden.TIMEOUT)
