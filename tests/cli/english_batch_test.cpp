@@ -120,6 +120,25 @@ TEST(EnglishBatch, HelpRefusalsAndAWholeEvaluationSayNothingInGerman) {
   }
 }
 
+// --summarize takes --lang before it or after its folder, as every other use does.
+TEST(EnglishBatch, TheSummaryTakesTheLanguageBeforeOrAfterIt) {
+  TemporaryDirectory folder;
+  const std::string english =
+      "eclipsefit --summarize: File \"nothere/manifest.tsv\": cannot be read (No such file or directory)\n";
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--lang", "en", "--summarize", "nothere"}, {"--summarize", "nothere", "--lang", "en"},
+        {"--summarize", "nothere", "--lang=en"}}) {
+    ProgramConditions conditions;
+    conditions.environment = {"ECLIPSEFIT_LANG="};
+    const ProgramResult result = RunProgramUnder(ECLIPSEFIT_EXECUTABLE, arguments, conditions);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, english) << arguments[0] << " " << arguments[1];
+  }
+  const ProgramResult usage = RunProgramUnder(ECLIPSEFIT_EXECUTABLE, {"--summarize", "--lang", "en"});
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_EQ(usage.err, "Usage: eclipsefit --summarize OUTPUTFOLDER\n");
+}
+
 TEST(EnglishBatch, AnUnknownLanguageIsRefusedWithTheKnownOnes) {
   TemporaryDirectory folder;
   const struct {

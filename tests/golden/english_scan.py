@@ -9,6 +9,9 @@ no readable text and are left out; their SVG twins are scanned.
 The window sessions of the table (golden_window_sessions) run with ECLIPSEFIT_LANG=en, their
 dialogs (titles, prompts, offered values, message boxes) and files scanned the same way.
 
+A case of the golden table must also end with its recorded exit status: an English run that
+is refused where the German one ran is a fault even when its refusal is English.
+
   english_scan.py --program BIN --fits-fixture BIN --window BIN [--only REGEX] [--jobs N]
   english_scan.py self-check --program BIN --fits-fixture BIN --window BIN
 
@@ -96,7 +99,7 @@ def run_window(case, window, work, way):
     run = subprocess.run([window, "--gtest_filter=GoldenWindow." + case.arguments[1]], stdin=subprocess.DEVNULL,
                          capture_output=True, env=env, timeout=golden.TIMEOUT)
     if run.returncode != 0 or not os.path.exists(os.path.join(work, "session_folder")):
-        return {"the session": "the session failed: " + decoded(run.stdout)[-3000:]}
+        return {"the run": "the session failed: " + decoded(run.stdout)[-3000:]}
     os.remove(os.path.join(work, "session_folder"))
     return {name: decoded(data) for name, data in golden.snapshot(work).items()
             if not name.lower().endswith(PICTURES) and b"\0" not in data}
@@ -112,6 +115,10 @@ def run_in(case, program, fits_fixture, window, scratch, way):
     before = golden.snapshot(work)
     arguments = [a.replace("@WORK@", work) for a in case.arguments if a not in ("@full-stdout", "@terminal-stderr")]
     extra = {"ECLIPSEFIT_LANG": "en" if way == "environment" else ""}
+    if way != "german":
+        # The yes/no answers follow the language: the German j is the English y.
+        arguments = [{"j": "y", "J": "Y"}.get(a, a) if k > 0 and arguments[k - 1] in ("--vary-slope", "--vary-quadratic")
+                     else a for k, a in enumerate(arguments)]
     if way == "option":
         arguments = ["--lang", "en"] + arguments
     env = golden.environment(**extra)
@@ -132,7 +139,7 @@ def run_in(case, program, fits_fixture, window, scratch, way):
             run.stderr += chunk
         os.close(master)
         if b"Fit 1" not in run.stderr:
-            outputs = {"the session": "no progress line on the terminal: %r" % run.stderr[-300:]}
+            outputs = {"the run": "no progress line on the terminal: %r" % run.stderr[-300:]}
             return outputs
     elif "@full-stdout" in case.arguments:
         with open("/dev/full", "wb") as full:
@@ -143,6 +150,14 @@ def run_in(case, program, fits_fixture, window, scratch, way):
         run = subprocess.run([program] + arguments, cwd=work, stdin=subprocess.DEVNULL,
                              capture_output=True, env=env, timeout=golden.TIMEOUT)
     outputs = {"stdout": decoded(run.stdout), "stderr": decoded(run.stderr)}
+    # A recorded case ends in English as in German: the same exit status.
+    recorded = os.path.join(HERE, "expected", case.name, "exit_status")
+    if way != "german" and os.path.exists(recorded):
+        with open(recorded, "rb") as f:
+            expected = int(f.read())
+        if run.returncode != expected:
+            return {"the run": "exit status %d, in German %d; standard error: %s" % (
+                run.returncode, expected, decoded(run.stderr)[-1000:])}
     for name, data in golden.snapshot(work).items():
         if before.get(name) == data or name.lower().endswith(PICTURES) or b"\0" in data:
             continue
@@ -159,8 +174,8 @@ def scan(cases, args, ways):
             case, way = job
             own = own_words(case)
             outputs = run_in(case, args.program, args.fits_fixture, args.window, scratch, way)
-            if "the session" in outputs:
-                return [(case.name, way, "the session", [outputs["the session"]])]
+            if "the run" in outputs:
+                return [(case.name, way, "the run", [outputs["the run"]])]
             return [(case.name, way, name, german_in(text, own))
                     for name, text in sorted(outputs.items()) if german_in(text, own)]
 
@@ -211,8 +226,11 @@ def main():
     cases = all_cases(args.only)
     found = scan(cases, args, ["option", "environment"])
     for case, way, output, words in found:
-        print("case %s (%s): %s holds German: %s" % (
-            case, "--lang en" if way == "option" else "ECLIPSEFIT_LANG=en", output, ", ".join(words)))
+        how = "--lang en" if way == "option" else "ECLIPSEFIT_LANG=en"
+        if output == "the run":
+            print("case %s (%s): %s" % (case, how, words[0]))
+        else:
+            print("case %s (%s): %s holds German: %s" % (case, how, output, ", ".join(words)))
     print("english scan: %d cases (window sessions one way, the others two), %d output(s) with German" % (
         len(cases), len(found)))
     return 1 if found else 0
