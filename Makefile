@@ -25,17 +25,24 @@ configure: setup
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# Without a display the batch mode evaluates the shipped sample and says where its files are.
+# Without a display the batch mode evaluates the shipped sample and says where its files are, in
+# the program's language (ECLIPSEFIT_LANG=en: English).
 run: build
 	@if [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; then \
 	  cd $(BUILD)/bin && ./eclipsefit; \
 	else \
-	  echo "Kein Bildschirm (DISPLAY und WAYLAND_DISPLAY leer): Auswertung der Beispieldaten ohne Fenster."; \
+	  if [ "$$ECLIPSEFIT_LANG" = en ]; then \
+	    echo "No display (DISPLAY and WAYLAND_DISPLAY empty): evaluation of the sample without a window."; \
+	    result="Result file: "; picture="Picture:     "; figure="Figure:      "; \
+	  else \
+	    echo "Kein Bildschirm (DISPLAY und WAYLAND_DISPLAY leer): Auswertung der Beispieldaten ohne Fenster."; \
+	    result="Ergebnisdatei: "; picture="Bild:          "; figure="Abbildung:     "; \
+	  fi; \
 	  cd $(BUILD)/bin && ./eclipsefit --batch messdaten_2014-04-21.csv --picture messdaten_2014-04-21.gif \
 	    --figure messdaten_2014-04-21.figure.png \
-	    && echo "Ergebnisdatei: $$PWD/messdaten_2014-04-21res.txt" \
-	    && echo "Bild:          $$PWD/messdaten_2014-04-21.gif" \
-	    && echo "Abbildung:     $$PWD/messdaten_2014-04-21.figure.png"; \
+	    && echo "$$result$$PWD/messdaten_2014-04-21res.txt" \
+	    && echo "$$picture$$PWD/messdaten_2014-04-21.gif" \
+	    && echo "$$figure$$PWD/messdaten_2014-04-21.figure.png"; \
 	fi
 
 # The whole suite three ways: as built, under the sanitizers, and the fuzzers for a bounded time.

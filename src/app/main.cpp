@@ -6,7 +6,6 @@
 
 #include <iostream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "batch_mode.h"
@@ -28,16 +27,26 @@ int main(int argc, char* argv[]) {
   ProtectStandardDescriptors();
   IgnoreFileSizeLimitSignal();
   CleanUpOnTerminationSignals();
-  // The summary of a folder of batch evaluations needs no window.
-  if (argc >= 2 && std::string_view(argv[1]) == "--summarize") {
-    if (const std::string problem = ChooseLanguage({}); !problem.empty()) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  // The summary of a folder of batch evaluations needs no window; --lang may stand before or
+  // after --summarize, as with every other use.
+  std::vector<std::string> withoutLanguage;
+  for (std::size_t k = 0; k < arguments.size(); ++k) {
+    const std::string& a = arguments[k];
+    if ((a == "--lang" || a == "-lang") && k + 1 < arguments.size()) {
+      ++k;
+    } else if (a.rfind("--lang=", 0) != 0 && a.rfind("-lang=", 0) != 0) {
+      withoutLanguage.push_back(a);
+    }
+  }
+  if (!withoutLanguage.empty() && withoutLanguage[0] == "--summarize") {
+    if (const std::string problem = ChooseLanguage(arguments); !problem.empty()) {
       std::cerr << "eclipsefit: " << problem << "\n";
       return 2;
     }
-    return RunSummarize(argc == 3 ? argv[2] : "", std::cerr);
+    return RunSummarize(withoutLanguage.size() == 2 ? withoutLanguage[1] : "", std::cerr);
   }
   // The window starts without arguments, or with --lang alone; anything else is the command line's.
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
   const bool languageOnly = (arguments.size() == 2 && (arguments[0] == "--lang" || arguments[0] == "-lang")) ||
                             (arguments.size() == 1 && arguments[0].rfind("--lang=", 0) == 0);
   if (argc > 1 && !languageOnly) return RunCommandLine(argc, argv);

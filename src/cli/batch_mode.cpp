@@ -151,7 +151,7 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
         resultFile.WriteLine(elsewhere);
       }
     }
-    if (result.chi2Logged) ReplaceFileContents(kChi2LogFileName, Chi2LogContents(result.campaign->chi2));
+    if (result.chi2Logged) ReplaceFileContents(kChi2LogFileName, Chi2LogContents(result.campaign->chi2, Text(Say("log.chi2_not_finite"))));
     results = *result.campaign;
     KindDurations(o.kind, results);
     TakeResult(result, data);

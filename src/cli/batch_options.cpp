@@ -464,9 +464,6 @@ std::string OptionsHelp() {
   std::string text;
   for (const Option& option : kOptions) {
     if (option.usage.id.empty()) continue;
-    // The German help stays as it was before the program spoke English; --lang is for those
-    // who read the English one.
-    if (CurrentLanguage() == Language::kGerman && std::string(option.name) == "lang") continue;
     const std::string usage = "  " + Text(option.usage);
     text += usage + (usage.size() + 2 <= indent.size() ? std::string(indent.size() - usage.size(), ' ')
                                                         : "\n" + indent);

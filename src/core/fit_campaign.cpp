@@ -56,8 +56,10 @@ void MeanAndSpread(const long double* values, int count, long double& mean, long
 
 }  // namespace
 
-std::string Chi2LogContents(long double chi2) {
-  const std::string line = std::isfinite(chi2) ? FixedText(chi2, 10, 3) : kChi2NotFinite;
+std::string Chi2LogContents(long double chi2) { return Chi2LogContents(chi2, kChi2NotFinite); }
+
+std::string Chi2LogContents(long double chi2, const std::string& notFinite) {
+  const std::string line = std::isfinite(chi2) ? FixedText(chi2, 10, 3) : notFinite;
   return kChi2LogHeading + Utf8ToWindows1252(line) + "\r\n";
 }
 

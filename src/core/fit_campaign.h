@@ -68,6 +68,9 @@ inline const std::string kChi2LogHeading = "chi^2\r\n";
 // The chi² log as the campaign leaves it: the heading and the final chi² (a chi² that is no finite
 // number as kChi2NotFinite), Windows-1252 with CR LF.
 std::string Chi2LogContents(long double chi2);
+// The same with notFinite (UTF-8, the front end's text in the program's language) in place of
+// kChi2NotFinite.
+std::string Chi2LogContents(long double chi2, const std::string& notFinite);
 
 // Maximum number of iterating MRQMIN calls of one fit; a fit that has not stopped by then fails.
 constexpr int kMaxFitIterations = 1000;

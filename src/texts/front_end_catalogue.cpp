@@ -70,6 +70,8 @@ const std::vector<CatalogueEntry> kEntries = {
     {"plot.no_range_times", "Keine Grafik: der Bereich der Zeiten ist nicht endlich (Überlauf)."},
     {"plot.no_range_fluxes", "Keine Grafik: der Bereich der Flüsse ist nicht endlich (Überlauf)."},
     {"plot.start_model", " Ausgangsmodell"},
+    // The chi² log's line when the final chi² is no finite number.
+    {"log.chi2_not_finite", "nicht endlich"},
     {"plot.fitted_model", " optimiertes Modell"},
     // The report's parameter rows: not defined, held at the start value.
     {"report.row_undefined", "{label} nicht definiert"},

@@ -63,6 +63,7 @@ const std::vector<CatalogueEntry> kEntries = {
     {"plot.no_range_times", "No graphics: the range of the times is not finite (overflow)."},
     {"plot.no_range_fluxes", "No graphics: the range of the fluxes is not finite (overflow)."},
     {"plot.start_model", " start model"},
+    {"log.chi2_not_finite", "not finite"},
     {"plot.fitted_model", " fitted model"},
     {"report.row_undefined", "{label} not defined"},
     {"report.row_held", "{label}{value}{unit} (held)"},

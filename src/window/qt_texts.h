@@ -3,6 +3,7 @@
 // German, Qt's own English otherwise.
 #pragma once
 
-// Installs the translations into the running application; false when German is asked for and
+// Installs the translations of the current language into the running application (removing the
+// German ones for English, when a language is chosen anew); false when German is asked for and
 // Qt's German translations cannot be loaded (the dialogs then stay in Qt's English).
 bool InstallQtTexts();

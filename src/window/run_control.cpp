@@ -210,7 +210,7 @@ void ComputeStep() {
     if (line.destination == MessageDestination::kConsoleAndResultFile) s.resultFile.WriteLine(text);
   }
   try {
-    if (result.chi2Logged) ReplaceFileContents(s.chi2LogFileName, Chi2LogContents(result.campaign->chi2));
+    if (result.chi2Logged) ReplaceFileContents(s.chi2LogFileName, Chi2LogContents(result.campaign->chi2, Text(Say("log.chi2_not_finite"))));
   } catch (...) {
     SetCaptionStatusText("");  // as for a failed computation
     throw;

@@ -120,6 +120,25 @@ TEST(EnglishBatch, HelpRefusalsAndAWholeEvaluationSayNothingInGerman) {
   }
 }
 
+// --summarize takes --lang before it or after its folder, as every other use does.
+TEST(EnglishBatch, TheSummaryTakesTheLanguageBeforeOrAfterIt) {
+  TemporaryDirectory folder;
+  const std::string english =
+      "eclipsefit --summarize: File \"nothere/manifest.tsv\": cannot be read (No such file or directory)\n";
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--lang", "en", "--summarize", "nothere"}, {"--summarize", "nothere", "--lang", "en"},
+        {"--summarize", "nothere", "--lang=en"}}) {
+    ProgramConditions conditions;
+    conditions.environment = {"ECLIPSEFIT_LANG="};
+    const ProgramResult result = RunProgramUnder(ECLIPSEFIT_EXECUTABLE, arguments, conditions);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, english) << arguments[0] << " " << arguments[1];
+  }
+  const ProgramResult usage = RunProgramUnder(ECLIPSEFIT_EXECUTABLE, {"--summarize", "--lang", "en"});
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_EQ(usage.err, "Usage: eclipsefit --summarize OUTPUTFOLDER\n");
+}
+
 TEST(EnglishBatch, AnUnknownLanguageIsRefusedWithTheKnownOnes) {
   TemporaryDirectory folder;
   const struct {
@@ -165,7 +184,9 @@ TEST(EnglishBatch, WithoutALanguageOrWithDeTheRunIsTheGermanOneAndItsJsonNamesNo
   EXPECT_NE(runs.front().out.find("\"scaleErrors\":false}"), std::string::npos);
   const ProgramResult help = RunProgramUnder(ECLIPSEFIT_EXECUTABLE, {"--help"});
   EXPECT_EQ(help.out.rfind("Aufruf: eclipsefit", 0), 0u);
-  EXPECT_EQ(help.out.find("--lang"), std::string::npos);  // the German help as it always was
+  // The German help names --lang too, so that a German user finds the English one.
+  EXPECT_NE(help.out.find("\n  --lang de|en          Sprache der Texte und Ausgaben: de (Vorgabe) oder en; ohne: ECLIPSEFIT_LANG\n"),
+            std::string::npos) << help.out;
 }
 
 }  // namespace

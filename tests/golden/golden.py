@@ -20,7 +20,7 @@ run left that was not among its inputs or whose bytes it changed. GIF, PNG, PDF 
 bytes"). Every other output is stored whole, gzip-compressed as <name>.gz when it is over
 64 KiB (SVG figures); it is compared uncompressed, so that a difference shows as a diff.
 
-The program runs with LANG=C.UTF-8, no LC_* variable, TZ=UTC and Qt's offscreen platform,
+The program runs with LANG=C.UTF-8, no LC_* variable, no ECLIPSEFIT_LANG (German), TZ=UTC and Qt's offscreen platform,
 whatever the caller's environment, each case in a folder of its own below /tmp. Normalised, and
 nothing else: the case's folder (an absolute path) is replaced by @WORK@ and the folder of the
 program by @PROGRAM_DIR@, in standard output, standard error and every file before it is
@@ -128,7 +128,7 @@ def hashed(name, data):
 
 def environment(**extra):
     """The program's environment: the caller's, with the locale and time zone fixed."""
-    env = {k: v for k, v in os.environ.items() if not k.startswith("LC_")}
+    env = {k: v for k, v in os.environ.items() if not k.startswith("LC_") and k != "ECLIPSEFIT_LANG"}
     env.update(LANG="C.UTF-8", TZ="UTC", QT_QPA_PLATFORM="offscreen", **extra)
     return env
 

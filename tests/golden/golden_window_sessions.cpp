@@ -20,6 +20,10 @@
 #include <set>
 
 #include "app_fixture.h"
+#include "language.h"
+#include "message_catalogue.h"
+#include "windows1252.h"
+#include "qt_texts.h"
 
 namespace {
 
@@ -45,6 +49,14 @@ class GoldenWindow : public testing::Test {
     fs::current_path(folder_);
     for (const char* name : {"eclipsefit.txt", "messdaten_2014-04-21.csv"})
       fs::copy_file(fs::path(ECLIPSEFIT_DATA_DIR) / name, folder_ / name);
+    // In the language ECLIPSEFIT_LANG names, as the program starts the window (German without
+    // it: the recorded sessions); the English title text beside the program as installed.
+    const std::optional<Language> language = LanguageOfEnvironment();
+    ASSERT_TRUE(language) << "ECLIPSEFIT_LANG names no language";
+    SetLanguage(*language);
+    ASSERT_TRUE(InstallQtTexts());
+    if (*language == Language::kEnglish)
+      fs::copy_file(fs::path(ECLIPSEFIT_DATA_DIR) / "eclipsefit_en.txt", folder_ / "eclipsefit_en.txt");
     const std::string executable = (folder_ / "eclipsefit.exe").string();
     StartKernel(executable);
     StartConsole(executable);
@@ -78,13 +90,16 @@ class GoldenWindow : public testing::Test {
     if (!previous_.empty()) fs::current_path(previous_);
     if (!folder_.empty()) fs::remove_all(folder_);
     if (lock_ >= 0) ::close(lock_);
+    SetLanguage(Language::kGerman);
   }
 
   // Every file the session wrote, the dialogs it showed, and the folder's name.
   void Collect() {
     for (const auto& entry : fs::directory_iterator(folder_)) {
       const std::string name = entry.path().filename().string();
-      if (name == "eclipsefit.txt" || name == "messdaten_2014-04-21.csv" || inputs_.count(name) != 0) continue;
+      if (name == "eclipsefit.txt" || name == "eclipsefit_en.txt" || name == "messdaten_2014-04-21.csv" ||
+          inputs_.count(name) != 0)
+        continue;
       fs::copy_file(entry.path(), fs::path(out_) / name, fs::copy_options::overwrite_existing);
     }
     std::string dialogs;
@@ -122,8 +137,9 @@ class GoldenWindow : public testing::Test {
   }
   int ResultsBlocks(const std::string& resultFile) const {
     const std::string text = FileExists(resultFile) ? ReadBytes(resultFile) : "";
+    const std::string heading = Utf8ToWindows1252(Text(Say("report.file_heading")));  // in the session's language
     int n = 0;
-    for (std::size_t at = text.find("Fit-Ergebnisse:"); at != std::string::npos; at = text.find("Fit-Ergebnisse:", at + 1))
+    for (std::size_t at = text.find(heading); at != std::string::npos; at = text.find(heading, at + 1))
       ++n;
     return n;
   }

@@ -144,6 +144,46 @@ for way in env option; do
     [ -z "$(german_words "$f")" ] || fail "$way: German in $f: $(german_words "$f")"
   done
 done
+# Every refusal of the script in English, each way: one line naming the script, exit status 2,
+# nothing submitted, no German word.
+mkdir -p "$work/full" && touch "$work/full/x" "$work/plain-file"
+refusals=(
+  "--array=0-3 -- $work/r $data/normal.csv"
+  "-a 1-2 -- $work/r $data/normal.csv"
+  "--parsable -- $work/r $data/normal.csv"
+  "-p astro $work/r $data/normal.csv"
+  "-- $work/r"
+  "-- $work/r $data/normal.csv -- --seed"
+  "-- $work/r $data/normal.csv -- --seed x"
+  "-- $work/r $data/normal.csv -- --result r.txt"
+  "-- $work/r $data/normal.csv -- --json"
+  "-- $work/r $work/missing.csv"
+  "-- $work/r{x} $data/normal.csv"
+  "-- $work/full $data/normal.csv"
+  "-- $work/plain-file $data/normal.csv"
+  "poll=abc --wait -- $work/r $data/normal.csv"
+  "poll=0.01 --wait -- $work/r $data/normal.csv"
+  "program=$work/missing -- $work/r $data/normal.csv"
+)
+for way in env option; do
+  for refusal in "${refusals[@]}"; do
+    rm -rf "$STAND_IN_LOG".* "$work/r"
+    read -r -a words <<< "$refusal"
+    settings=(ECLIPSEFIT_SLURM_POLL=5 ECLIPSEFIT="$program")
+    case ${words[0]} in
+      poll=*) settings=(ECLIPSEFIT_SLURM_POLL="${words[0]#poll=}" ECLIPSEFIT="$program"); words=("${words[@]:1}") ;;
+      program=*) settings=(ECLIPSEFIT_SLURM_POLL=5 ECLIPSEFIT="${words[0]#program=}"); words=("${words[@]:1}") ;;
+    esac
+    if [ $way = env ]; then settings+=(ECLIPSEFIT_LANG=en); else words+=(--lang en); settings+=(ECLIPSEFIT_LANG=); fi
+    status=0
+    env "${settings[@]}" "$slurm_script" "${words[@]}" > "$work/refusal.txt" 2>&1 || status=$?
+    [ $status -eq 2 ] && grep -q "^eclipsefit-slurm: " "$work/refusal.txt" ||
+      fail "$way: $refusal: status $status: $(cat "$work/refusal.txt")"
+    [ ! -e "$STAND_IN_LOG.sbatch" ] || fail "$way: $refusal: jobs submitted"
+    [ -z "$(german_words "$work/refusal.txt")" ] ||
+      fail "$way: $refusal: German in the refusal: $(german_words "$work/refusal.txt")"
+  done
+done
 status=0
 ECLIPSEFIT_LANG=fr "$slurm_script" --help > "$work/unknown.txt" 2>&1 || status=$?
 [ $status -eq 2 ] && grep -q 'keine der Sprachen de, en' "$work/unknown.txt" || fail "unknown language: $(cat "$work/unknown.txt")"

@@ -1,6 +1,11 @@
 // The window in English, driven through the real dialogs: the file dialogs' titles and filters,
 // every prompt, the answers' defaults y and the echo block; y/Y is yes, j is not.
+#include <QAbstractButton>
+#include <QLabel>
+#include <QMessageBox>
+
 #include <filesystem>
+#include <functional>
 
 #include "app_fixture.h"
 #include "german_words.h"
@@ -72,6 +77,89 @@ TEST_F(EnglishWindowTest, YAndUpperYAreYesAndTheGermanJIsNot) {
     EXPECT_EQ(::Setup().inputs.varySlope, c.yes);
     ::Setup().resultFile.Close();
   }
+}
+
+// Every text a dialog shows (its title, labels, buttons, a message box's text), collected
+// before the answer, without the mnemonics' "&".
+std::vector<std::string> VisibleTexts(QWidget& dialog) {
+  std::vector<QString> texts = {dialog.windowTitle()};
+  for (const QLabel* label : dialog.findChildren<QLabel*>())
+    if (label->isVisible()) texts.push_back(label->text());
+  for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+    if (button->isVisible()) texts.push_back(button->text());
+  std::vector<std::string> shown;
+  for (QString& t : texts) shown.push_back(t.remove(QLatin1Char('&')).toStdString());
+  return shown;
+}
+
+// A whole window session with a refused file on the way (its message box, the open dialog
+// again, the save dialog, every prompt), each dialog's visible texts collected.
+std::vector<std::string> SessionTexts(DialogAnswerer& answerer, const std::string& folder,
+                                      const std::function<void()>& run) {
+  std::vector<std::string> texts;
+  auto collect = [&texts](DialogAnswerer::Action answer) -> DialogAnswerer::Action {
+    return [&texts, answer](QWidget& d) {
+      for (std::string& t : VisibleTexts(d)) texts.push_back(std::move(t));
+      answer(d);
+    };
+  };
+  const DialogAnswerer::Action accept = [](QWidget& d) { static_cast<QMessageBox&>(d).accept(); };
+  answerer.Script(ShownDialog::kOpen, collect(DialogAnswerer::ChooseFile(QString::fromStdString(folder + "/broken.csv"))));
+  answerer.Script(ShownDialog::kMessage, collect(accept));
+  answerer.Script(ShownDialog::kOpen,
+                  collect(DialogAnswerer::ChooseFile(QString::fromStdString(folder + "/messdaten_2014-04-21.csv"))));
+  answerer.Script(ShownDialog::kSave, collect(kEnter));
+  for (int i = 0; i < 12; ++i) answerer.Script(ShownDialog::kInput, collect(kEnter));
+  run();
+  return texts;
+}
+
+TEST_F(EnglishWindowTest, EveryTextOfTheFileDialogsMessageBoxAndPromptsIsEnglish) {
+  ASSERT_TRUE(InstallQtTexts());
+  WriteBytes(dir_.File("broken.csv"), "1.0;0.5;0.01\r\n2.0;abc;0.01\r\n");
+  const std::vector<std::string> texts = SessionTexts(*answerer_, dir_.path(), [] { ReadEvaluationInput(); });
+  ASSERT_TRUE(Console().inputComplete);
+  std::string all;
+  for (const std::string& t : texts) all += t + "\n";
+  // Qt's own buttons and labels of its file dialog, the program's message and prompts.
+  for (const char* english : {"Look in:", "File name:", "Cancel", "Open", "Save", "line 2: flux is not a number"})
+    EXPECT_NE(all.find(english), std::string::npos) << english << "\n" << all;
+  const std::vector<std::string> german = GermanWordsIn(all);
+  EXPECT_TRUE(german.empty()) << german.front() << "\n" << all;
+}
+
+}  // namespace
+
+namespace {
+
+// The same session in German: Qt's own texts of the file dialogs from Qt's German translations,
+// none of Qt's English ones left.
+class GermanWindowTest : public AppFixture {
+ protected:
+  void SetUp() override {
+    SetLanguage(Language::kGerman);
+    ASSERT_TRUE(InstallQtTexts()) << "Qt's German translations (qt6-translations-l10n) are missing";
+    AppFixture::SetUp();
+  }
+  void TearDown() override {
+    AppFixture::TearDown();
+    SetLanguage(Language::kEnglish);
+    InstallQtTexts();  // Qt's English again for the tests after this one
+    SetLanguage(Language::kGerman);
+  }
+};
+
+TEST_F(GermanWindowTest, TheFileDialogsAndTheMessageBoxAreGerman) {
+  WriteBytes(dir_.File("broken.csv"), "1.0;0.5;0.01\r\n2.0;abc;0.01\r\n");
+  const std::vector<std::string> texts = SessionTexts(*answerer_, dir_.path(), [] { ReadEvaluationInput(); });
+  ASSERT_TRUE(Console().inputComplete);
+  std::string all;
+  for (const std::string& t : texts) all += t + "\n";
+  for (const char* german : {"Suchen in:", "Dateiname:", "Abbrechen", "Zeile 2: Fluss ist keine Zahl"})
+    EXPECT_NE(all.find(german), std::string::npos) << german << "\n" << all;
+  for (const std::string& t : texts)
+    for (const char* english : {"Look in:", "File name:", "Files of type:", "Cancel"})
+      EXPECT_NE(t, english) << all;
 }
 
 }  // namespace
