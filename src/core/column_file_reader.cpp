@@ -251,6 +251,18 @@ MeasurementPoints ReadColumnFile(const std::string& fileName, long double errorM
         timeColumn = 1;
         fluxColumn = 2;
         errorColumn = columns >= 3 ? 3 : 0;
+        // A video-timing program's layout: a frame number, then the UT stamps, then the signal
+        // and further numbers (background, aperture sums) that are no errors. The stamps are the
+        // time, the first number after them the flux, and the errors come from the scatter.
+        if (columns >= 3 && IsNumber(fields[0]) && !IsNumber(fields[1]) && IsStamp(fields[1])) {
+          for (int k = 3; k <= columns; ++k)
+            if (IsNumber(fields[static_cast<std::size_t>(k) - 1])) {
+              timeColumn = 2;
+              fluxColumn = k;
+              errorColumn = 0;
+              break;
+            }
+        }
       }
       read.hasErrors = errorColumn != 0;
       if (timeColumn <= columns) {

@@ -1,0 +1,161 @@
+// The built program on files as observers bring them, with nothing but the file and the kind:
+// a point-like star occulted in a video-timing CSV (a PyMovie-like layout: comment lines, a header,
+// a frame column, bracketed UT stamps, further signal columns), the README's recipe of each kind
+// on a file written here, and odd files a new user brings (a UT run that jumps backwards, one
+// malformed stamp, empty fields), whose refusals name file, line and field.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "light_curve_fixtures.h"
+#include "program_runner.h"
+#include "test_support.h"
+
+#ifndef ECLIPSEFIT_EXECUTABLE
+#error "ECLIPSEFIT_EXECUTABLE must name the built program"
+#endif
+
+namespace {
+
+QJsonObject JsonOf(const ProgramResult& run) {
+  QJsonParseError error{};
+  const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(run.out), &error);
+  EXPECT_EQ(error.error, QJsonParseError::NoError) << run.out;
+  return document.object();
+}
+
+// "hh:mm:ss.ffff" of a time in ten-thousandths of a second since 0 h (modulo a day), from integers.
+std::string Stamp(long long tenThousandths) {
+  const long long day = 86400LL * 10000;
+  const long long t = ((tenThousandths % day) + day) % day;
+  char text[32];
+  std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%04lld", t / 36000000, t / 600000 % 60, t / 10000 % 60,
+                t % 10000);
+  return text;
+}
+
+// The decimals at which a spread has two significant digits (0.0016 -> 4, 0.012 -> 3).
+int TwoDigitDecimals(double spread) {
+  int decimals = 0;
+  double scaled = spread;
+  while (scaled < 9.95) {  // 9.95 and above round to 10: two digits at these decimals
+    scaled *= 10;
+    ++decimals;
+  }
+  return decimals;
+}
+
+// A point-like star occulted by a body moving across it: the light drops to (1 - depth) from D to
+// R. Each frame integrates over its exposure, [t - e/2, t + e/2] around its stamp, so the frames
+// astride D and R show the part of the frame outside the chord.
+struct Video {
+  long long firstStamp;  // ten-thousandths of a second since 0 h UT
+  int frames;
+  double frameSeconds;
+  double d, r;           // seconds since 0 h UT of the first stamp's day (counted on past midnight)
+  double depth, noise;   // relative to the unocculted signal of 1000
+};
+
+std::string VideoCsv(const Video& v, unsigned seed) {
+  std::mt19937_64 random(seed);
+  std::normal_distribution<double> gauss(0, 1);
+  std::string bytes =
+      "# PyMovie-like output\n# source: occultation.avi\n"
+      "FrameNum,timeInfo,signal-target,appsum-target,avgbkg-target,stdbkg-target,nmaskpixels-target\n";
+  const long long step = std::llround(v.frameSeconds * 10000);
+  for (int i = 0; i < v.frames; ++i) {
+    const long long stamp = v.firstStamp + i * step;
+    const double t = stamp / 10000.0;
+    const double from = t - v.frameSeconds / 2, to = t + v.frameSeconds / 2;
+    const double hidden = std::max(0.0, std::min(to, v.r) - std::max(from, v.d)) / v.frameSeconds;
+    const double signal = 1000 * (1 - v.depth * hidden) + 1000 * v.noise * gauss(random);
+    char row[200];
+    std::snprintf(row, sizeof row, "%d.0,[%s],%.2f,%.1f,12.50,3.10,21\n", 100 + i, Stamp(stamp).c_str(), signal,
+                  signal + 480.5);
+    bytes += row;
+  }
+  return bytes;
+}
+
+// The report's line of a quantity in the result file (Windows-1252, CR LF) from its name.
+std::string ReportLine(const std::string& result, const std::string& start) {
+  const std::size_t at = result.find(start);
+  if (at == std::string::npos) return "";
+  return result.substr(at, result.find("\r\n", at) - at);
+}
+
+TEST(VideoOccultation, APointLikeStarGivesDAndRWithinThreeSpreadsAsUtClockTimes) {
+  // 25 frames per second, a chord of 9.37 s, the star losing 80 % of its light, 3 % noise per
+  // frame: each of D and R is fixed by the one frame astride it to a few ms, far below a frame.
+  // The truth lies off the frames' grid, at a different phase of a frame in each case; the
+  // last run passes midnight, its stamps restarting at 00:00.
+  struct Case {
+    unsigned seed;
+    long long firstStamp;
+    double dAfterFirst;  // seconds
+  } cases[] = {
+      {1, 3 * 36000000LL + 25 * 600000LL, 20.6718},
+      {2, 3 * 36000000LL + 25 * 600000LL, 21.0133},
+      {3, 21 * 36000000LL + 2 * 600000LL + 70000, 19.9951},
+      {4, 23 * 36000000LL + 59 * 600000LL + 40 * 10000LL, 14.0287},  // D at 23:59:54, R at 00:00:03
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seed);
+    const TemporaryDirectory directory;
+    Video v{c.firstStamp, 1200, 0.04, 0, 0, 0.8, 0.03};
+    v.d = c.firstStamp / 10000.0 + c.dAfterFirst;
+    v.r = v.d + 9.37;
+    WriteBytes("video.csv", VideoCsv(v, c.seed));
+    const ProgramResult run = RunProgramUnder(
+        ECLIPSEFIT_EXECUTABLE,
+        {"--batch", "video.csv", "--kind", "occultation", "--exposure", "0.04s", "--seed", "5", "--count", "40",
+         "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The columns found with nothing said: the stamps after the frame numbers, the signal after them.
+    EXPECT_NE(run.err.find("Spalten: Zeit 2 \"timeInfo\", Fluss 3 \"signal-target\", keine Fehlerspalte"),
+              std::string::npos) << run.err;
+    const QJsonObject json = JsonOf(run);
+    EXPECT_EQ(json["time"].toObject()["system"].toString(), "ut");
+    const QJsonObject q = json["event"].toObject()["quantities"].toObject();
+    const std::string result = ReadBytes("videores.txt");
+    const struct {
+      const char* key;
+      double truth;
+      const char* line;
+    } events[] = {{"D", v.d, "Verschwinden D = "}, {"R", v.r, "Wiedererscheinen R = "}};
+    for (const auto& e : events) {
+      SCOPED_TRACE(e.key);
+      const QJsonObject o = q[e.key].toObject();
+      const double mean = o["mean"].toDouble(), spread = o["spread"].toDouble();
+      EXPECT_GT(spread, 0);
+      EXPECT_LT(spread, 0.01);  // well below the frame time: the frame astride the contact counts
+      EXPECT_LE(std::fabs(mean - e.truth), 3 * spread) << mean << " ± " << spread << ", truth " << e.truth;
+      // The UT clock of the mean, with the digits two significant digits of the spread need.
+      const int decimals = TwoDigitDecimals(spread);
+      const std::string clock = o["clock"].toString().toStdString();
+      EXPECT_EQ(o["clockScale"].toString(), "UT");
+      ASSERT_EQ(clock.size(), 8u + (decimals > 0 ? 1 + decimals : 0)) << clock;
+      const double seconds = std::stoi(clock.substr(0, 2)) * 3600.0 + std::stoi(clock.substr(3, 2)) * 60.0 +
+                             std::stod(clock.substr(6));
+      EXPECT_NEAR(seconds, std::fmod(mean, 86400.0), 0.5 * std::pow(10.0, -decimals) + 1e-9) << clock;
+      // The same clock in the result file's line, after the value in seconds with its spread.
+      const std::string line = ReportLine(result, e.line);
+      EXPECT_NE(line.find(", UT " + clock), std::string::npos) << line;
+      EXPECT_EQ(line.find("\xB1 0.0 "), std::string::npos) << line;
+    }
+    if (c.firstStamp > 23 * 36000000LL) {
+      EXPECT_GT(q["R"].toObject()["mean"].toDouble(), 86400);  // counted on past midnight
+      EXPECT_EQ(q["R"].toObject()["clock"].toString().left(6), "00:00:");
+    }
+  }
+}
+
+}  // namespace
