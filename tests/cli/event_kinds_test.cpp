@@ -2,7 +2,8 @@
 // their own geometry (a brute-force integration of the light a disk in front hides of a
 // limb-darkened disk behind, independent of the program's model), over a table of depths,
 // durations, cadences, noise levels and time systems; fitted through Evaluate from start values
-// found by StartsForFile, with no start value given.
+// found by StartsForFile, with no start value given. The UT rows are written as files of
+// bracketed clock times or ISO date-times (some passing midnight) and read as the program reads them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,8 +17,10 @@
 #include "evaluation_core.h"
 #include "event_kinds.h"
 #include "message_catalogue.h"
+#include "measurement_reader.h"
 #include "number_text.h"
 #include "spread_text.h"
+#include "temporary_directory.h"
 #include "time_system.h"
 
 namespace {
@@ -50,6 +53,11 @@ double HiddenFraction(double d, double r, double u1, double u2) {
 
 enum class Kind { kEclipse, kTransit, kOccultation, kMutual };
 
+// How a UT file writes its times: not as stamps (the series is handed over as numbers), as
+// bracketed clock times "[hh:mm:ss.ssss]" as video-timing programs write them, or as ISO 8601
+// date-times.
+enum class Stamps { kNone, kBracketed, kIso };
+
 struct Curve {
   Kind kind;
   TimeSystem system;
@@ -57,6 +65,8 @@ struct Curve {
   double duration;   // first to last contact, hours
   double cadence;    // spacing of the points, seconds
   double noise;      // of one point, relative to the light outside
+  Stamps stamps = Stamps::kNone;  // for TimeSystem::kUt: how the file writes its times
+  bool midnight = false;          // UT: the event at about midnight, the stamps passing it
 };
 
 const char* KindName(Kind kind) {
@@ -96,6 +106,45 @@ double FirstTime(TimeSystem system) {
   }
 }
 
+// "hh:mm:ss.ssss" of ten-thousandths of a second since 0 h, modulo a day, from integers.
+std::string ClockStamp(long long tenThousandths) {
+  const long long t = tenThousandths % (86400LL * 10000);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%04lld", t / 36000000, t / 600000 % 60, t / 10000 % 60,
+                t % 10000);
+  return text;
+}
+
+// The series written as a UT file of stamps, flux and error, and read back as the program reads
+// it: the stamps of the hours' seconds to the ten-thousandth (the first time and the cadences are
+// whole ten-thousandths, so that the times are those the curve was made at), ISO date-times from
+// 2024-03-05 on (one midnight at most).
+DataSet ReadAsStamps(const DataSet& made, Stamps stamps) {
+  const TemporaryDirectory directory(TemporaryDirectory::kLeaveCurrent);
+  std::string bytes = stamps == Stamps::kIso ? "time,flux,error\n" : "FrameNo,Time (UT),Signal,Error\n";
+  for (int i = 1; i <= made.pointCount; ++i) {
+    const long long t = std::llround(made.times[i] * 3600 * 10000);
+    const std::string clock = ClockStamp(t);
+    const std::string time = stamps == Stamps::kIso
+                                 ? "2024-03-0" + std::to_string(5 + t / (86400LL * 10000)) + "T" + clock
+                                 : std::to_string(i) + ",[" + clock + "]";
+    char row[120];
+    std::snprintf(row, sizeof row, ",%.9f,%.9f\n", static_cast<double>(made.fluxes[i]),
+                  static_cast<double>(made.fluxErrors[i]));
+    bytes += time + row;
+  }
+  const std::string name = directory.File("ut.csv");
+  std::FILE* file = std::fopen(name.c_str(), "wb");
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::fclose(file);
+  DataSet read;
+  MeasurementReadOptions options;
+  if (stamps == Stamps::kBracketed) options.columnNames = {"Time (UT)", "Signal", "Error"};
+  ReadMeasurements(name, 1, read, options);
+  read.measuredFluxes = read.fluxes;  // as the evaluation's start takes them
+  return read;
+}
+
 Made MakeCurve(const Curve& c, unsigned seed, double u1 = 0, double u2 = 0) {
   std::mt19937_64 random(seed);
   std::normal_distribution<double> gauss(0, 1);
@@ -104,7 +153,10 @@ Made MakeCurve(const Curve& c, unsigned seed, double u1 = 0, double u2 = 0) {
   const double span = 3 * c.duration;  // hours of data, the event somewhere in the middle third
   const double cadenceHours = c.cadence / 3600;
   const int n = static_cast<int>(span / cadenceHours);
-  const double first = FirstTime(c.system);
+  // UT: a quarter past three, or whole seconds before midnight so that it falls in the middle.
+  const double first = c.system != TimeSystem::kUt ? FirstTime(c.system)
+                       : c.midnight                 ? 86400 - std::floor(span / 2 * 3600)
+                                                    : 11700.0;
   const long double dayStart = DayStartOf(c.system, first);
   const double firstHours = static_cast<double>(HoursOf(c.system, first, dayStart));
   m.t0Hours = firstHours + span * (0.4 + 0.2 * uniform(random));
@@ -176,6 +228,21 @@ Made MakeCurve(const Curve& c, unsigned seed, double u1 = 0, double u2 = 0) {
     m.data.fluxes[i] = m.data.measuredFluxes[i] = flux;
     m.data.fluxErrors[i] = c.noise;
   }
+  if (c.stamps != Stamps::kNone) {
+    const DataSet read = ReadAsStamps(m.data, c.stamps);
+    EXPECT_EQ(read.pointCount, n);
+    EXPECT_EQ(read.source.timeSystem, TimeSystem::kUt);
+    EXPECT_EQ(read.source.utDateKnown, c.stamps == Stamps::kIso);
+    int moved = 0;  // points whose time the stamps did not keep
+    for (int i = 1; i <= n && i <= read.pointCount; ++i)
+      if (std::fabs(read.times[i] - m.data.times[i]) > 1e-9) ++moved;
+    EXPECT_EQ(moved, 0);
+    if (c.midnight) {  // the stamps pass midnight, and the reader counts them on
+      EXPECT_LT(read.times[1], 24);
+      EXPECT_GT(read.times[read.pointCount], 24);
+    }
+    m.data = read;
+  }
   return m;
 }
 
@@ -239,12 +306,23 @@ std::vector<Curve> Table() {
             ++system;
           }
   }
+  // The same combinations once more as UT files, bracketed clock times and ISO date-times in turn,
+  // every second pair of them with the event at midnight.
+  const std::size_t numbers = table.size();
+  for (std::size_t k = 0; k < numbers; ++k) {
+    Curve ut = table[k];
+    ut.system = TimeSystem::kUt;
+    ut.stamps = k % 2 == 0 ? Stamps::kBracketed : Stamps::kIso;
+    ut.midnight = k % 4 >= 2;
+    table.push_back(ut);
+  }
   return table;
 }
 
 TEST(AutomaticStarts, RecoverT0WithinThreeSpreadsOfAtLeast95PercentOfTheCurves) {
   const std::vector<Curve> table = Table();
   int recovered = 0, total = 0;
+  int utRecovered = 0, utTotal = 0;
   std::string misses;
   for (std::size_t c = 0; c < table.size(); ++c) {
     const Curve& curve = table[c];
@@ -260,6 +338,7 @@ TEST(AutomaticStarts, RecoverT0WithinThreeSpreadsOfAtLeast95PercentOfTheCurves) 
       refused = true;
     }
     ++total;
+    if (curve.system == TimeSystem::kUt) ++utTotal;
     // Every start value was found from the data.
     if (!refused) {
       for (int j = 1; j <= kParameterCount; ++j) {
@@ -272,10 +351,13 @@ TEST(AutomaticStarts, RecoverT0WithinThreeSpreadsOfAtLeast95PercentOfTheCurves) 
     const bool ok = !refused && fitted.usable && std::fabs(t0 - made.t0Hours) <= 3 * spread;
     if (ok) {
       ++recovered;
+      if (curve.system == TimeSystem::kUt) ++utRecovered;
     } else {
       char line[200];
-      std::snprintf(line, sizeof line, "\n  %zu %s system %d depth %g duration %g h cadence %g s noise %g: %s", c,
-                    KindName(curve.kind), static_cast<int>(curve.system), curve.depth, curve.duration,
+      std::snprintf(line, sizeof line, "\n  %zu %s system %d%s depth %g duration %g h cadence %g s noise %g: %s", c,
+                    KindName(curve.kind), static_cast<int>(curve.system),
+                    curve.stamps == Stamps::kNone ? "" : curve.stamps == Stamps::kIso ? " ISO" : " bracketed",
+                    curve.depth, curve.duration,
                     curve.cadence, curve.noise,
                     refused ? "refused" : !fitted.usable ? "not usable"
                                                          : ("off by " + std::to_string(static_cast<double>(
@@ -285,8 +367,11 @@ TEST(AutomaticStarts, RecoverT0WithinThreeSpreadsOfAtLeast95PercentOfTheCurves) 
       misses += line;
     }
   }
-  std::printf("t0 recovered within 3 spreads: %d of %d curves%s\n", recovered, total, misses.c_str());
+  std::printf("t0 recovered within 3 spreads: %d of %d curves, %d of %d UT files%s\n", recovered, total,
+              utRecovered, utTotal, misses.c_str());
+  EXPECT_EQ(utTotal, total / 2);
   EXPECT_GE(recovered, 0.95 * total) << misses;
+  EXPECT_GE(utRecovered, 0.95 * utTotal) << misses;
 }
 
 TEST(AutomaticStarts, ATransitWithLimbDarkeningGivesT14T23DepthKAndBWithinThreeSpreads) {
