@@ -19,6 +19,7 @@
 #include "message_catalogue.h"
 #include "measurement_reader.h"
 #include "number_text.h"
+#include "result_figure.h"
 #include "spread_text.h"
 #include "temporary_directory.h"
 #include "time_system.h"
@@ -459,6 +460,70 @@ TEST(AutomaticStarts, APointLikeIngressWithoutExposureIsRefusedNamingTheExposure
   ASSERT_GE(lines.size(), 4u);
   EXPECT_NE(lines[1].find("Verschwinden D = "), std::string::npos) << lines[1];
   EXPECT_NE(lines[1].find(", UT 03:0"), std::string::npos) << lines[1];
+}
+
+// "12340.0 ± 0.0 s" tells nothing: an occultation's times and durations, in seconds and in UT
+// stamps, are shown in the figure's title and the corner's captions with the digits their spreads
+// need and the file's unit, the figure's axis in seconds.
+TEST(NumbersToCopy, AnOccultationsFigureAndCornerShowItsSecondsWithTheDigitsOfTheirSpreads) {
+  for (const Stamps stamps : {Stamps::kNone, Stamps::kBracketed}) {
+    SCOPED_TRACE(static_cast<int>(stamps));
+    Curve curve{Kind::kOccultation, stamps == Stamps::kNone ? TimeSystem::kSeconds : TimeSystem::kUt,
+                0.8, 10.0 / 3600, 0.04, 0.02};
+    curve.stamps = stamps;
+    const Made made = MakeCurve(curve, 21);
+    KindOptions kind;
+    kind.kind = EventKind::kOccultation;
+    const Fitted fitted = Fit(made, kind, "", 30);
+    ASSERT_TRUE(fitted.usable);
+    const long double t0Spread = fitted.results.parameterSpreads[kT0] * 3600;
+    ASSERT_GT(t0Spread, 0);
+    ASSERT_LT(t0Spread, 0.05);  // a spread that "%.1f" prints as 0.0
+    const KindFigureTexts texts = KindFigure(kind, fitted.inputs, made.data, fitted.results);
+    EXPECT_EQ(texts.subtitle.find("\xC2\xB1 0.0 "), std::string::npos) << texts.subtitle;
+    EXPECT_EQ(texts.subtitle.find("\xC2\xB1 0 "), std::string::npos) << texts.subtitle;
+    const std::string t0 = "t0 = " + ValueWithSpreadText(fitted.results.parameterMeans[kT0] * 3600,
+                                                          t0Spread, 6);
+    EXPECT_EQ(texts.subtitle.rfind(t0, 0), 0u) << texts.subtitle << " / " << t0;
+    EXPECT_EQ(texts.axisTitle, "UT in s");
+    // The corner: t0 and the durations in seconds, two significant digits of their spreads.
+    const CornerFigure corner = ComposeCornerFigure(fitted.inputs, fitted.results, "video.csv", 1200, 1200,
+                                                    &made.data.source);
+    int shown = 0;
+    for (const CornerHistogram& h : corner.histograms) {
+      const bool time = h.name == "t0", duration = h.name == "tE" || h.name == "tD" || h.name == "FWHM";
+      if (!time && !duration) continue;
+      SCOPED_TRACE(h.caption);
+      ++shown;
+      // The histogram over seconds: its median is the seconds' median.
+      std::vector<long double> values(1, 0);
+      for (int f = 1; f <= fitted.results.statisticsFitCount; ++f)
+        values.push_back(time ? fitted.results.fitted[f][kT0] * 3600
+                              : 3600 * (h.name == "tE" ? fitted.results.tE[f]
+                                        : h.name == "tD" ? fitted.results.tD[f] : fitted.results.fwhm[f]));
+      std::sort(values.begin() + 1, values.end());
+      EXPECT_GE(h.median, values[1]);
+      EXPECT_LE(h.median, values.back());
+      const std::string unit = time ? (stamps == Stamps::kNone ? " s" : " UT") : " s";
+      ASSERT_GE(h.caption.size(), unit.size());
+      EXPECT_EQ(h.caption.substr(h.caption.size() - unit.size()), unit);
+      // "+0.0012 -0.0011": the smaller of the two has two digits at most one place further right.
+      const std::size_t plus = h.caption.find(" +"), minus = h.caption.find(" -", plus);
+      ASSERT_NE(minus, std::string::npos);
+      const std::string median = h.caption.substr(h.caption.find(" = ") + 3, plus - h.caption.find(" = ") - 3);
+      const std::string up = h.caption.substr(plus + 2, minus - plus - 2);
+      const int decimals = SpreadDecimals((h.p84 - h.p16) / 2, 6);
+      EXPECT_EQ(median, DecimalText(h.median, decimals));
+      EXPECT_EQ(up, DecimalText(h.p84 - h.median, decimals));
+      EXPECT_GE(decimals, 3);  // spreads of ms: "0.0" would say nothing
+      EXPECT_NE(std::stold(up), 0);
+    }
+    EXPECT_EQ(shown, 4);
+    // Without the file's units the corner stays in hours, as the eclipse kind's always was.
+    const CornerFigure hours = ComposeCornerFigure(fitted.inputs, fitted.results, "video.csv");
+    for (const CornerHistogram& h : hours.histograms)
+      if (h.name == "t0") EXPECT_LT(h.median, 24 * 1.1L);
+  }
 }
 
 TEST(AutomaticStarts, AFailedFitFromAT0AwayFromTheEventSaysWhereTheEventIs) {
