@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,6 +23,9 @@
 
 #ifndef ECLIPSEFIT_EXECUTABLE
 #error "ECLIPSEFIT_EXECUTABLE must name the built program"
+#endif
+#ifndef ECLIPSEFIT_README
+#error "ECLIPSEFIT_README must name the README with the recipes"
 #endif
 
 namespace {
@@ -154,6 +159,118 @@ TEST(VideoOccultation, APointLikeStarGivesDAndRWithinThreeSpreadsAsUtClockTimes)
     if (c.firstStamp > 23 * 36000000LL) {
       EXPECT_GT(q["R"].toObject()["mean"].toDouble(), 86400);  // counted on past midnight
       EXPECT_EQ(q["R"].toObject()["clock"].toString().left(6), "00:00:");
+    }
+  }
+}
+
+// The README's recipes: the lines of the block after "Recipes, with nothing but the file and the
+// kind", run as they stand (with a seed and --json added, to read the answer) on a file of each
+// kind written here with a known mid-time.
+std::vector<std::vector<std::string>> ReadmeRecipes() {
+  std::ifstream in(ECLIPSEFIT_README);
+  std::string line;
+  bool block = false, found = false;
+  std::vector<std::vector<std::string>> recipes;
+  while (std::getline(in, line)) {
+    if (line.rfind("Recipes, with nothing but the file and the kind", 0) == 0) found = true;
+    if (!found) continue;
+    if (line.rfind("```", 0) == 0) {
+      if (block) break;
+      block = true;
+      continue;
+    }
+    if (!block || line.rfind("eclipsefit ", 0) != 0) continue;
+    std::istringstream words(line);
+    std::vector<std::string> recipe;
+    for (std::string word; words >> word;) recipe.push_back(word);
+    recipes.push_back(recipe);
+  }
+  return recipes;
+}
+
+TEST(ObserverRecipes, TheReadmesRecipeOfEachKindFindsTheEvent) {
+  const std::vector<std::vector<std::string>> recipes = ReadmeRecipes();
+  ASSERT_EQ(recipes.size(), 4u);
+  struct Truth {
+    std::string file, kind;
+    double t0Hours;  // since the day start of the file's system (hours UT: since 0 h)
+  };
+  std::vector<Truth> truths;
+  const TemporaryDirectory directory;
+  // A transit in a TESS light curve: a dark planet of k = 0.1 at b = 0.3 across a uniform star of
+  // 12000 e/s (the program's transit: the star of radius 1/k behind the unit planet, p = b/k), T14 3 h.
+  {
+    const SyntheticCurve c = MakeCurve(MakeParameterVector(14.2L, 7.0553L, 3, 10, 0, 12000, 0, 0), 1683.5L, 2000,
+                                       4, 40, 11);
+    ASSERT_TRUE(WriteSpocFits("tess_lc.fits", c));
+    truths.push_back({"tess_lc.fits", "transit", 14.2});
+  }
+  // An occultation in a video-timing CSV.
+  {
+    Video v{3 * 36000000LL + 25 * 600000LL, 1200, 0.04, 0, 0, 0.8, 0.03};
+    v.d = v.firstStamp / 10000.0 + 20.6718;
+    v.r = v.d + 9.37;
+    WriteBytes("video.csv", VideoCsv(v, 9));
+    truths.push_back({"video.csv", "occultation", (v.d + v.r) / 2 / 3600});
+  }
+  // An eclipsing binary in JD: the sample's eclipse, a header and errors.
+  {
+    const long double dayStart = 2459500.5L;
+    const SyntheticCurve c = MakeCurve(SampleEclipse(21.3L), dayStart, 800, 0.25L, 0.01L, 12);
+    std::string bytes = "JD flux error\n";
+    for (std::size_t i = 0; i < c.hours.size(); ++i)
+      bytes += Formatted("%.8Lf", dayStart + c.hours[i] / 24) + " " + Formatted("%.6Lf", c.fluxes[i]) + " 0.01\n";
+    WriteBytes("binary.txt", bytes);
+    truths.push_back({"binary.txt", "eclipse", 21.3});
+  }
+  // A mutual event of two moons of one size, a partial event (p = 0.9), in hours UT.
+  {
+    const SyntheticCurve c = MakeCurve(MakeParameterVector(2.75L, 3, 0.9L, 1, 0.5L, 0.5L, 0, 0), 0, 600, 1.5L,
+                                       0.004L, 13);
+    std::string bytes;
+    for (std::size_t i = 0; i < c.hours.size(); ++i)
+      bytes += Formatted("%.6Lf", c.hours[i]) + "," + Formatted("%.6Lf", c.fluxes[i]) + ",0.004\n";
+    WriteBytes("mutual.csv", bytes);
+    truths.push_back({"mutual.csv", "mutual", 2.75});
+  }
+  for (std::size_t r = 0; r < recipes.size(); ++r) {
+    std::vector<std::string> arguments(recipes[r].begin() + 1, recipes[r].end());
+    const std::string joined = [&] {
+      std::string text;
+      for (const std::string& a : arguments) text += " " + a;
+      return text;
+    }();
+    SCOPED_TRACE(joined);
+    ASSERT_GE(arguments.size(), 4u);
+    EXPECT_EQ(arguments[0], "--batch");
+    const Truth& truth = truths[r];
+    EXPECT_EQ(arguments[1], truth.file);  // the recipes in the order transit, occultation, binary, mutual
+    const auto kind = std::find(arguments.begin(), arguments.end(), "--kind");
+    ASSERT_NE(kind, arguments.end());
+    ASSERT_NE(kind + 1, arguments.end());
+    EXPECT_EQ(*(kind + 1), truth.kind);
+    // Nothing given that the search has to find: no start value, no column, no held parameter.
+    for (const char* option : {"--t0", "--v", "--p", "--rp", "--fs", "--fp", "--columns", "--fix", "--starts"})
+      EXPECT_EQ(std::find(arguments.begin(), arguments.end(), option), arguments.end()) << option;
+    arguments.insert(arguments.end(), {"--seed", "17", "--count", "40", "--json"});
+    const ProgramResult run = RunProgramUnder(ECLIPSEFIT_EXECUTABLE, arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const QJsonObject json = JsonOf(run);
+    const QJsonObject t0 = json["parameters"].toObject()["t0"].toObject();
+    const double mean = t0["mean"].toDouble(), spread = t0["spread"].toDouble();
+    EXPECT_GT(spread, 0);
+    EXPECT_LE(std::fabs(mean - truth.t0Hours), 3 * spread) << mean << " ± " << spread << " h, truth " << truth.t0Hours;
+    // Every start value was found from the data (the transit holds Fs at 0, the occultation p and Rp).
+    const QJsonObject found = json["event"].toObject()["startsFound"].toObject();
+    EXPECT_TRUE(found["t0"].toBool());
+    EXPECT_TRUE(found["v"].toBool());
+    if (truth.kind == "transit") {
+      const QJsonObject q = json["event"].toObject()["quantities"].toObject();
+      for (const auto& [key, value] : {std::pair<const char*, double>{"k", 0.1}, {"b", 0.3}, {"depth", 0.01}}) {
+        const QJsonObject o = q[key].toObject();
+        EXPECT_LE(std::fabs(o["mean"].toDouble() - value), 3 * o["spread"].toDouble() + 1e-12)
+            << key << " " << o["mean"].toDouble() << " ± " << o["spread"].toDouble();
+      }
     }
   }
 }
