@@ -275,4 +275,64 @@ TEST(ObserverRecipes, TheReadmesRecipeOfEachKindFindsTheEvent) {
   }
 }
 
+// Odd files as a new user brings them, in the PyMovie-like layout: each refusal names the file, the
+// line and the column, writes nothing, and exits with 2; empty fields in columns not read are
+// no trouble.
+TEST(ObserverFiles, OddVideoFilesAreRefusedNamingFileLineAndColumn) {
+  Video v{3 * 36000000LL + 25 * 600000LL, 600, 0.04, 0, 0, 0.8, 0.03};
+  v.d = v.firstStamp / 10000.0 + 10.3;
+  v.r = v.d + 5;
+  const std::string good = VideoCsv(v, 4);
+  std::vector<std::string> lines;
+  for (std::size_t from = 0; from < good.size();) {
+    const std::size_t end = good.find('\n', from);
+    lines.push_back(good.substr(from, end - from));
+    from = end + 1;
+  }
+  // Line 3 is the header; line 4 the first frame at 03:25:00.0000, frame k (from 0) on line 4 + k.
+  auto changed = [&](int line, int column, const std::string& field) {
+    std::vector<std::string> copy = lines;
+    std::string& text = copy[static_cast<std::size_t>(line) - 1];
+    std::size_t from = 0;
+    for (int c = 1; c < column; ++c) from = text.find(',', from) + 1;
+    const std::size_t to = text.find(',', from);
+    text.replace(from, to - from, field);
+    std::string bytes;
+    for (const std::string& l : copy) bytes += l + "\n";
+    return bytes;
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string message;  // "": read and fitted
+  } cases[] = {
+      {"a jump backwards", changed(204, 2, "[03:25:05.0000]"),
+       "eclipsefit: Datei \"video.csv\", Zeile 204: Spalte 2 (Zeit) \"[03:25:05.0000]\" liegt vor dem Zeitstempel "
+       "\"[03:25:07.9600]\" der Zeile 203; Uhrzeiten ohne Datum werden in ihrer Folge über Mitternacht gezählt und "
+       "müssen der Zeit nach folgen (ein Sprung zurück ist ein Fehler der Zeitstempel)\n"},
+      {"a letter O for a zero", changed(304, 2, "[03:25:1O.0000]"),
+       "eclipsefit: Datei \"video.csv\", Zeile 304: Spalte 2 (Zeit) ist kein UT-Zeitstempel wie die des ersten "
+       "Punktes: Zeitstempel \"[03:25:1O.0000]\": die Sekunden brauchen zwei Ziffern (hh:mm:ss)\n"},
+      {"an empty stamp", changed(100, 2, ""), "eclipsefit: Datei \"video.csv\", Zeile 100: Spalte 2 (Zeit) ist leer\n"},
+      {"an empty signal", changed(101, 3, ""), "eclipsefit: Datei \"video.csv\", Zeile 101: Spalte 3 (Fluss) ist leer\n"},
+      {"empty fields in columns not read", changed(150, 5, "") , ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TemporaryDirectory directory;
+    WriteBytes("video.csv", c.bytes);
+    const ProgramResult run = RunProgramUnder(
+        ECLIPSEFIT_EXECUTABLE,
+        {"--batch", "video.csv", "--kind", "occultation", "--exposure", "0.04s", "--seed", "2", "--count", "10"});
+    if (c.message.empty()) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_NE(ReadBytes("videores.txt").find("Wiedererscheinen R = "), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, c.message);
+    EXPECT_EQ(directory.Names(), std::vector<std::string>{"video.csv"});  // nothing written
+  }
+}
+
 }  // namespace
