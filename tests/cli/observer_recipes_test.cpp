@@ -67,6 +67,7 @@ struct Video {
   double frameSeconds;
   double d, r;           // seconds since 0 h UT of the first stamp's day (counted on past midnight)
   double depth, noise;   // relative to the unocculted signal of 1000
+  bool iso = false;      // ISO 8601 date-times from 2024-03-05 on in place of bracketed clock times
 };
 
 std::string VideoCsv(const Video& v, unsigned seed) {
@@ -83,7 +84,9 @@ std::string VideoCsv(const Video& v, unsigned seed) {
     const double hidden = std::max(0.0, std::min(to, v.r) - std::max(from, v.d)) / v.frameSeconds;
     const double signal = 1000 * (1 - v.depth * hidden) + 1000 * v.noise * gauss(random);
     char row[200];
-    std::snprintf(row, sizeof row, "%d.0,[%s],%.2f,%.1f,12.50,3.10,21\n", 100 + i, Stamp(stamp).c_str(), signal,
+    const std::string time = v.iso ? "2024-03-0" + std::to_string(5 + stamp / (86400LL * 10000)) + "T" + Stamp(stamp)
+                                   : "[" + Stamp(stamp) + "]";
+    std::snprintf(row, sizeof row, "%d.0,%s,%.2f,%.1f,12.50,3.10,21\n", 100 + i, time.c_str(), signal,
                   signal + 480.5);
     bytes += row;
   }
@@ -106,16 +109,18 @@ TEST(VideoOccultation, APointLikeStarGivesDAndRWithinThreeSpreadsAsUtClockTimes)
     unsigned seed;
     long long firstStamp;
     double dAfterFirst;  // seconds
+    bool iso;
   } cases[] = {
-      {1, 3 * 36000000LL + 25 * 600000LL, 20.6718},
-      {2, 3 * 36000000LL + 25 * 600000LL, 21.0133},
-      {3, 21 * 36000000LL + 2 * 600000LL + 70000, 19.9951},
-      {4, 23 * 36000000LL + 59 * 600000LL + 40 * 10000LL, 14.0287},  // D at 23:59:54, R at 00:00:03
+      {1, 3 * 36000000LL + 25 * 600000LL, 20.6718, false},
+      {2, 3 * 36000000LL + 25 * 600000LL, 21.0133, false},
+      {3, 21 * 36000000LL + 2 * 600000LL + 70000, 19.9951, false},
+      {4, 23 * 36000000LL + 59 * 600000LL + 40 * 10000LL, 14.0287, false},  // D at 23:59:54, R at 00:00:03
+      {5, 23 * 36000000LL + 59 * 600000LL + 40 * 10000LL, 14.0287, true},   // the same with dates
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.seed);
     const TemporaryDirectory directory;
-    Video v{c.firstStamp, 1200, 0.04, 0, 0, 0.8, 0.03};
+    Video v{c.firstStamp, 1200, 0.04, 0, 0, 0.8, 0.03, c.iso};
     v.d = c.firstStamp / 10000.0 + c.dAfterFirst;
     v.r = v.d + 9.37;
     WriteBytes("video.csv", VideoCsv(v, c.seed));
@@ -143,6 +148,8 @@ TEST(VideoOccultation, APointLikeStarGivesDAndRWithinThreeSpreadsAsUtClockTimes)
       EXPECT_GT(spread, 0);
       EXPECT_LT(spread, 0.01);  // well below the frame time: the frame astride the contact counts
       EXPECT_LE(std::fabs(mean - e.truth), 3 * spread) << mean << " ± " << spread << ", truth " << e.truth;
+      std::printf("case %u %s = %.4f ± %.4f s, truth %.4f: %+.2f spreads\n", c.seed, e.key, mean, spread, e.truth,
+                  (mean - e.truth) / spread);
       // The UT clock of the mean, with the digits two significant digits of the spread need.
       const int decimals = TwoDigitDecimals(spread);
       const std::string clock = o["clock"].toString().toStdString();
@@ -153,7 +160,10 @@ TEST(VideoOccultation, APointLikeStarGivesDAndRWithinThreeSpreadsAsUtClockTimes)
       EXPECT_NEAR(seconds, std::fmod(mean, 86400.0), 0.5 * std::pow(10.0, -decimals) + 1e-9) << clock;
       // The same clock in the result file's line, after the value in seconds with its spread.
       const std::string line = ReportLine(result, e.line);
-      EXPECT_NE(line.find(", UT " + clock), std::string::npos) << line;
+      // With dates, the day of each: D before midnight, R after it.
+      const std::string date = !c.iso ? "" : mean < 86400 ? "2024-03-05" : "2024-03-06";
+      EXPECT_EQ(o["date"].toString().toStdString(), date);
+      EXPECT_NE(line.find(", UT " + (date.empty() ? "" : date + " ") + clock), std::string::npos) << line;
       EXPECT_EQ(line.find("\xB1 0.0 "), std::string::npos) << line;
     }
     if (c.firstStamp > 23 * 36000000LL) {
