@@ -526,6 +526,49 @@ TEST(NumbersToCopy, AnOccultationsFigureAndCornerShowItsSecondsWithTheDigitsOfTh
   }
 }
 
+// A day-based file: the corner's t0 is the time in BTJD (the day start added to the days since it),
+// its durations in days, and the figure's title gives t0 in BTJD with the spread's digits.
+TEST(NumbersToCopy, ATransitsCornerGivesT0InBtjdAndItsDurationsInDays) {
+  const Curve curve{Kind::kTransit, TimeSystem::kBtjd, 0.0144, 3.0, 120, 0.0005};
+  const Made made = MakeCurve(curve, 31);
+  KindOptions kind;
+  kind.kind = EventKind::kTransit;
+  const Fitted fitted = Fit(made, kind, "", 20);
+  ASSERT_TRUE(fitted.usable);
+  const CornerFigure corner =
+      ComposeCornerFigure(fitted.inputs, fitted.results, "tess.csv", 1200, 1200, &made.data.source);
+  std::vector<long double> t0(1, 0);
+  for (int f = 1; f <= fitted.results.statisticsFitCount; ++f)
+    t0.push_back(made.data.source.dayStart + fitted.results.fitted[f][kT0] / 24);
+  std::sort(t0.begin() + 1, t0.end());
+  int shown = 0;
+  for (const CornerHistogram& h : corner.histograms) {
+    SCOPED_TRACE(h.caption);
+    if (h.name == "t0") {
+      ++shown;
+      const std::size_t at = h.caption.find(" = ") + 3;
+      const long double median = std::stold(h.caption.substr(at, h.caption.find(" +") - at));
+      EXPECT_GE(median, t0[1] - 1e-6L);
+      EXPECT_LE(median, t0.back() + 1e-6L);
+      EXPECT_GT(median, 2384);  // the time itself, not hours or days since the day start
+      EXPECT_EQ(h.caption.substr(h.caption.size() - 5), " BTJD");
+    }
+    if (h.name == "tE") {
+      ++shown;
+      EXPECT_EQ(h.caption.substr(h.caption.size() - 2), " d");
+      const std::size_t at = h.caption.find(" = ") + 3;
+      EXPECT_NEAR(static_cast<double>(std::stold(h.caption.substr(at, h.caption.find(" +") - at))), 3.0 / 24,
+                  0.01);  // T14 of 3 h in days
+    }
+  }
+  EXPECT_EQ(shown, 2);
+  const KindFigureTexts texts = KindFigure(kind, fitted.inputs, made.data, fitted.results);
+  const std::string expected =
+      "t0 = " + ValueWithSpreadText(made.data.source.dayStart + fitted.results.parameterMeans[kT0] / 24,
+                                    fitted.results.parameterSpreads[kT0] / 24, 6) + " BTJD";
+  EXPECT_EQ(texts.subtitle.rfind(expected, 0), 0u) << texts.subtitle << " / " << expected;
+}
+
 TEST(AutomaticStarts, AFailedFitFromAT0AwayFromTheEventSaysWhereTheEventIs) {
   const Made made = MakeCurve({Kind::kEclipse, TimeSystem::kBtjd, 0.4, 2.0, 120, 0.003}, 11);
   EvaluationInputs in;
