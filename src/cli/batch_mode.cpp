@@ -198,8 +198,11 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
     });
   if (!out.corner.empty())
     write(out.corner, [&] {
-      SaveFigure(out.corner, CornerFigureBytes(ComposeCornerFigure(inputs, results, inputs.measurementFileName),
-                                               out.corner));
+      // A kind's corner in the file's units, like its light-curve figure; the eclipse's in hours.
+      SaveFigure(out.corner,
+                 CornerFigureBytes(ComposeCornerFigure(inputs, results, inputs.measurementFileName, 1200, 1200,
+                                                       o.kind.kind != EventKind::kEclipse ? &data.source : nullptr),
+                                   out.corner));
     });
 
   if (o.json) {

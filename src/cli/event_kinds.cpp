@@ -13,6 +13,7 @@
 #include "result_figure.h"
 #include "spread_text.h"
 #include "text_file.h"
+#include "time_stamps.h"
 #include "time_system.h"
 
 namespace {
@@ -338,18 +339,36 @@ std::string NameOf(const std::string& key) {
   return Text(Say("kind.name.chord_length"));
 }
 
-// The clock time (with the date where the system has one) of a time of the file's system.
-std::string ClockOf(const MeasurementSource& source, long double value, long double spreadSpan) {
+// The clock time of a time of the file's system, with the date where the system has one (the
+// day-based systems, UT stamps with dates): the clock is UT, or BJD for BTJD and BKJD.
+struct ClockParts {
+  std::string scale, date, clock;  // clock "" for a time that is not finite
+};
+
+ClockParts ClockPartsOf(const MeasurementSource& source, long double value, long double spreadSpan) {
   const TimeSystem system = source.timeSystem;
+  ClockParts parts;
+  parts.scale = ClockLabel(system);
   const long double hours = HoursOf(system, value, source.dayStart);
   const long double spreadSeconds = HoursOfSpan(system, spreadSpan) * 3600;
-  if (!std::isfinite(hours)) return "";
+  if (!std::isfinite(hours)) return parts;
   const long double days = std::floor(hours / 24);
-  const std::string clock = ClockTextForSpread((hours - 24 * days) * 3600, spreadSeconds, 4);
-  MeasurementSource day = source;
-  if (IsDayBased(system)) day.dayStart += days;
-  const std::string date = IsDayBased(system) ? DayStartDate(day) : "";
-  return ClockLabel(system) + " " + (date.empty() ? "" : date + " ") + clock;
+  parts.clock = ClockTextForSpread((hours - 24 * days) * 3600, spreadSeconds, 4);
+  if (IsDayBased(system)) {
+    MeasurementSource day = source;
+    day.dayStart += days;
+    parts.date = DayStartDate(day);
+  } else if (system == TimeSystem::kUt && source.utDateKnown) {
+    // Seconds past midnight count on from the first point's day.
+    parts.date = DateText(source.utDay + static_cast<long long>(days));
+  }
+  return parts;
+}
+
+std::string ClockOf(const MeasurementSource& source, long double value, long double spreadSpan) {
+  const ClockParts parts = ClockPartsOf(source, value, spreadSpan);
+  if (parts.clock.empty()) return "";
+  return parts.scale + " " + (parts.date.empty() ? "" : parts.date + " ") + parts.clock;
 }
 
 }  // namespace
@@ -410,7 +429,17 @@ std::string KindJson(const KindOptions& kind, const FileStarts& starts, const Ev
   for (const KindQuantity& q : KindQuantities(kind, inputs, data, results)) {
     j += std::string(first ? "" : ",") + "\"" + q.key + "\":{\"mean\":" + JsonNumberOf(q.mean) +
          ",\"spread\":" + JsonNumberOf(q.spread) + ",\"median\":" + JsonNumberOf(q.median) +
-         ",\"p16\":" + JsonNumberOf(q.p16) + ",\"p84\":" + JsonNumberOf(q.p84) + "}";
+         ",\"p16\":" + JsonNumberOf(q.p16) + ",\"p84\":" + JsonNumberOf(q.p84);
+    if (q.time) {
+      // The clock time as the report prints it, for copying: "hh:mm:ss.ssss" with the digits the
+      // spread needs, its scale (UT, or BJD for BTJD and BKJD) and the date where known.
+      const ClockParts parts = ClockPartsOf(data.source, q.mean, q.spread);
+      if (!parts.clock.empty()) {
+        j += ",\"clock\":\"" + parts.clock + "\",\"clockScale\":\"" + parts.scale + "\"";
+        if (!parts.date.empty()) j += ",\"date\":\"" + parts.date + "\"";
+      }
+    }
+    j += "}";
     first = false;
   }
   j += "}}";
@@ -453,7 +482,8 @@ KindFigureTexts KindFigure(const KindOptions& kind, const EvaluationInputs& inpu
   texts.subtitle = subtitle;
   if (IsDayBased(system)) {
     texts.axisTitle = Text(Say("kind.axis.days", {{"day", DayText(source)}}));
-  } else if (system == TimeSystem::kSeconds) {
+  } else if (system == TimeSystem::kSeconds || system == TimeSystem::kUt) {
+    // UT stamps are counted in seconds like a file of seconds.
     texts.axisTitle = Text(Say("kind.axis.seconds"));
   } else if (system == TimeSystem::kMinutes) {
     texts.axisTitle = Text(Say("kind.axis.minutes"));

@@ -181,6 +181,8 @@ MeasurementPoints ReadColumnFile(const std::string& fileName, long double errorM
   // stamp's day, or without dates seconds of day counted on over midnight.
   bool stamps = false;
   long double previousSecondsOfDay = 0;
+  int previousStampLine = 0;
+  std::string previousStamp;
   long long midnights = 0;
   auto eachLine = [&](std::string& line, int lineNumber) {
     if (lineNumber == 1 && line.compare(0, 3, kUtf8ByteOrderMark) == 0) line.erase(0, 3);
@@ -251,6 +253,18 @@ MeasurementPoints ReadColumnFile(const std::string& fileName, long double errorM
         timeColumn = 1;
         fluxColumn = 2;
         errorColumn = columns >= 3 ? 3 : 0;
+        // A video-timing program's layout: a frame number, then the UT stamps, then the signal
+        // and further numbers (background, aperture sums) that are no errors. The stamps are the
+        // time, the first number after them the flux, and the errors come from the scatter.
+        if (columns >= 3 && IsNumber(fields[0]) && !IsNumber(fields[1]) && IsStamp(fields[1])) {
+          for (int k = 3; k <= columns; ++k)
+            if (IsNumber(fields[static_cast<std::size_t>(k) - 1])) {
+              timeColumn = 2;
+              fluxColumn = k;
+              errorColumn = 0;
+              break;
+            }
+        }
       }
       read.hasErrors = errorColumn != 0;
       if (timeColumn <= columns) {
@@ -297,9 +311,20 @@ MeasurementPoints ReadColumnFile(const std::string& fileName, long double errorM
                    {{"column", at}, {"text", QuotedForMessage(text)}, {"first", IntegerText(firstPointLine)}}));
         }
         if (stamp.hasDate) return SecondsFrom(stamp, read.utDay);
-        // A clock time more than 12 h below the one before begins the next day.
-        if (!first && stamp.secondsOfDay < previousSecondsOfDay - 43200) ++midnights;
+        // A clock time more than 12 h below the one before begins the next day. Counted so, the
+        // clock times must follow in time: a smaller step back is a fault of the stamps (a video's
+        // timer), which the day count cannot tell from a midnight, and is refused, naming both.
+        if (!first && stamp.secondsOfDay < previousSecondsOfDay - 43200) {
+          ++midnights;
+        } else if (!first && stamp.secondsOfDay < previousSecondsOfDay) {
+          fail(Say("column.stamp_backwards", {{"column", at},
+                                              {"text", QuotedForMessage(text)},
+                                              {"line", IntegerText(previousStampLine)},
+                                              {"before", QuotedForMessage(previousStamp)}}));
+        }
         previousSecondsOfDay = stamp.secondsOfDay;
+        previousStampLine = lineNumber;
+        previousStamp = text;
         return stamp.secondsOfDay + 86400.0L * static_cast<long double>(midnights);
       }
       if (ParseReal(text, value) == 0) return value;

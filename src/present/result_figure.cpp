@@ -14,6 +14,7 @@
 #include "input_echo.h"
 #include "message_catalogue.h"
 
+#include "spread_text.h"
 #include "time_stamps.h"
 #include "time_system.h"
 
@@ -299,6 +300,12 @@ struct Quantity {
   std::string name;
   std::vector<long double> values;  // 1-based, as QuantilesOf takes them
   bool geometric = false;
+  // In a file's own units: the caption's numbers with the digits the spread needs, the unit
+  // after them, and `offset` added to the median (t0: the histogram over the span since the
+  // file's day start, the caption the time itself).
+  bool ownDigits = false;
+  std::string unit;
+  long double offset = 0;
 };
 
 void Histogram(const Quantity& q, int count, const FigureFrame& frame, CornerHistogram& h) {
@@ -343,6 +350,18 @@ void Histogram(const Quantity& q, int count, const FigureFrame& frame, CornerHis
   h.medianX = h.scale.X(h.median);
   h.p16X = h.scale.X(h.p16);
   h.p84X = h.scale.X(h.p84);
+  if (q.ownDigits) {
+    // Two significant digits of the half width of the 16 ... 84 % range, and the median at them.
+    const int decimals = SpreadDecimals((h.p84 - h.p16) / 2, 6);
+    const std::string median = DecimalText(h.median + q.offset, decimals);
+    const std::string plus = DecimalText(h.p84 - h.median, decimals);
+    const std::string minus = DecimalText(h.median - h.p16, decimals);
+    h.caption = q.unit.empty()
+                    ? Text(Say("corner.caption", {{"name", q.name}, {"median", median}, {"plus", plus}, {"minus", minus}}))
+                    : Text(Say("corner.caption_unit",
+                               {{"name", q.name}, {"median", median}, {"plus", plus}, {"minus", minus}, {"unit", q.unit}}));
+    return;
+  }
   h.caption = Text(Say("corner.caption", {{"name", q.name},
                                           {"median", Printed("%.6Lg", h.median)},
                                           {"plus", Printed("%.2Lg", h.p84 - h.median)},
@@ -352,7 +371,8 @@ void Histogram(const Quantity& q, int count, const FigureFrame& frame, CornerHis
 }  // namespace
 
 CornerFigure ComposeCornerFigure(const EvaluationInputs& inputs, const CampaignResults& results,
-                                 const std::string& fileName, int width, int height) {
+                                 const std::string& fileName, int width, int height,
+                                 const MeasurementSource* fileUnits) {
   CornerFigure c;
   c.width = width;
   c.height = height;
@@ -367,15 +387,31 @@ CornerFigure ComposeCornerFigure(const EvaluationInputs& inputs, const CampaignR
     for (int f = 1; f <= count; ++f) v[f] = value(f);
     return v;
   };
+  const TimeSystem system = fileUnits ? fileUnits->timeSystem : TimeSystem::kHours;
   for (int k = kT0; k <= kParameterCount; ++k) {
     if (k != kT0 && !ParameterFree(inputs, k)) continue;
     Quantity q{kParameterNames[k], perFit([&](int f) { return results.fitted[f][k]; }), k <= kRp};
+    if (fileUnits) {
+      q.ownDigits = true;
+      if (k == kT0) {
+        for (long double& value : q.values) value = SpanOfHours(system, value);
+        q.offset = TimeOfHours(system, 0, fileUnits->dayStart);
+        q.unit = TimeSystemLabel(system);
+      }
+    }
     (q.geometric && ParameterFree(inputs, k) ? geometric : others).push_back(q);
   }
   const std::pair<const char*, const DataArray*> durations[] = {
       {"tE", &results.tE}, {"tD", &results.tD}, {"FWHM", &results.fwhm}};
-  for (const auto& [name, array] : durations)
-    others.push_back({name, perFit([array = array](int f) { return (*array)[f]; }), false});
+  for (const auto& [name, array] : durations) {
+    Quantity q{name, perFit([array = array](int f) { return (*array)[f]; }), false};
+    if (fileUnits) {
+      for (long double& value : q.values) value = SpanOfHours(system, value);
+      q.ownDigits = true;
+      q.unit = SpanUnit(system);
+    }
+    others.push_back(q);
+  }
 
   // The grid of the geometric parameters at the top, then rows of four histograms of the others.
   const double margin = 60, top = 60, cellGap = 30;

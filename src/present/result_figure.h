@@ -123,6 +123,10 @@ struct CornerFigure {
 };
 
 // The corner figure over the fits the statistics ran over (results.statisticsFitCount). Values in
-// hours as in the JSON's "parameters" and "durations".
+// hours as in the JSON's "parameters" and "durations"; with `fileUnits` in the file's own units
+// instead: t0's histogram over the span since the day start and its caption the time in the
+// file's time system, tE, tD and FWHM in its span unit, each caption (the parameters' too) with
+// the digits two significant digits of half the 16 ... 84 % range need.
 CornerFigure ComposeCornerFigure(const EvaluationInputs& inputs, const CampaignResults& results,
-                                 const std::string& fileName, int width = 1200, int height = 1200);
+                                 const std::string& fileName, int width = 1200, int height = 1200,
+                                 const MeasurementSource* fileUnits = nullptr);

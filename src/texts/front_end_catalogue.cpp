@@ -64,6 +64,7 @@ const std::vector<CatalogueEntry> kEntries = {
     {"figure.residual", "Residuum"},
     {"corner.undefined", "{name} nicht bestimmt"},
     {"corner.caption", "{name} = {median} +{plus} -{minus}"},
+    {"corner.caption_unit", "{name} = {median} +{plus} -{minus} {unit}"},
     {"corner.title", "Verteilungen aus {count} Fits: {file}   (Median, 16. und 84. Perzentil)"},
     {"corner.title_none", "Verteilungen aus {count} Fits: {file}   (kein Fit ist gelungen: keine Werte)"},
     {"plot.no_range_both", "Keine Grafik: der Bereich der Zeiten und Flüsse ist nicht endlich (Überlauf)."},

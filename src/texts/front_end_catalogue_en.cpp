@@ -57,6 +57,7 @@ const std::vector<CatalogueEntry> kEntries = {
     {"figure.residual", "Residual"},
     {"corner.undefined", "{name} not determined"},
     {"corner.caption", "{name} = {median} +{plus} -{minus}"},
+    {"corner.caption_unit", "{name} = {median} +{plus} -{minus} {unit}"},
     {"corner.title", "Distributions from {count} fits: {file}   (median, 16th and 84th percentile)"},
     {"corner.title_none", "Distributions from {count} fits: {file}   (no fit succeeded: no values)"},
     {"plot.no_range_both", "No graphics: the range of the times and fluxes is not finite (overflow)."},

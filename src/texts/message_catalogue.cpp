@@ -153,6 +153,10 @@ const std::vector<CatalogueEntry> kEntries = {
     {"column.no_header", "keine Kopfzeile nennt die Spalte {name}: die Datei hat keine Zeile aus Namen vor ihren Punkten"},
     {"column.names_same_column", "die Namen von --columns treffen dieselbe Spalte; die Namen der Kopfzeile: {names}"},
     {"column.time_not_a_stamp", "Spalte {column} (Zeit) ist kein UT-Zeitstempel wie die des ersten Punktes: {problem}"},
+    {"column.stamp_backwards",
+     "Spalte {column} (Zeit) {text} liegt vor dem Zeitstempel {before} der Zeile {line}; Uhrzeiten ohne Datum "
+     "werden in ihrer Folge über Mitternacht gezählt und müssen der Zeit nach folgen (ein Sprung zurück ist ein "
+     "Fehler der Zeitstempel)"},
     {"column.stamp_without_date",
      "Spalte {column} (Zeit) ist ein Zeitstempel ohne Datum: {text}; der des ersten Punktes (Zeile {first}) hat eines"},
     {"column.stamp_with_date",

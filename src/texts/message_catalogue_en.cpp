@@ -216,6 +216,10 @@ const std::vector<CatalogueEntry> kCoreEntries = {
      "no header line names the column {name}: the file has no line of names before its points"},
     {"column.names_same_column", "the names of --columns meet the same column; the names of the header line: {names}"},
     {"column.time_not_a_stamp", "column {column} (time) is not a UT time stamp like that of the first point: {problem}"},
+    {"column.stamp_backwards",
+     "column {column} (time) {text} lies before the time stamp {before} of line {line}; clock times without a "
+     "date are counted over midnight in their order and must follow in time (a jump back is a fault of the time "
+     "stamps)"},
     {"column.stamp_without_date",
      "column {column} (time) is a time stamp without a date: {text}; that of the first point (line {first}) has one"},
     {"column.stamp_with_date",

@@ -2,7 +2,8 @@
 // their own geometry (a brute-force integration of the light a disk in front hides of a
 // limb-darkened disk behind, independent of the program's model), over a table of depths,
 // durations, cadences, noise levels and time systems; fitted through Evaluate from start values
-// found by StartsForFile, with no start value given.
+// found by StartsForFile, with no start value given. The UT rows are written as files of
+// bracketed clock times or ISO date-times (some passing midnight) and read as the program reads them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,8 +17,11 @@
 #include "evaluation_core.h"
 #include "event_kinds.h"
 #include "message_catalogue.h"
+#include "measurement_reader.h"
 #include "number_text.h"
+#include "result_figure.h"
 #include "spread_text.h"
+#include "temporary_directory.h"
 #include "time_system.h"
 
 namespace {
@@ -50,6 +54,11 @@ double HiddenFraction(double d, double r, double u1, double u2) {
 
 enum class Kind { kEclipse, kTransit, kOccultation, kMutual };
 
+// How a UT file writes its times: not as stamps (the series is handed over as numbers), as
+// bracketed clock times "[hh:mm:ss.ssss]" as video-timing programs write them, or as ISO 8601
+// date-times.
+enum class Stamps { kNone, kBracketed, kIso };
+
 struct Curve {
   Kind kind;
   TimeSystem system;
@@ -57,6 +66,8 @@ struct Curve {
   double duration;   // first to last contact, hours
   double cadence;    // spacing of the points, seconds
   double noise;      // of one point, relative to the light outside
+  Stamps stamps = Stamps::kNone;  // for TimeSystem::kUt: how the file writes its times
+  bool midnight = false;          // UT: the event at about midnight, the stamps passing it
 };
 
 const char* KindName(Kind kind) {
@@ -96,6 +107,45 @@ double FirstTime(TimeSystem system) {
   }
 }
 
+// "hh:mm:ss.ssss" of ten-thousandths of a second since 0 h, modulo a day, from integers.
+std::string ClockStamp(long long tenThousandths) {
+  const long long t = tenThousandths % (86400LL * 10000);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%04lld", t / 36000000, t / 600000 % 60, t / 10000 % 60,
+                t % 10000);
+  return text;
+}
+
+// The series written as a UT file of stamps, flux and error, and read back as the program reads
+// it: the stamps of the hours' seconds to the ten-thousandth (the first time and the cadences are
+// whole ten-thousandths, so that the times are those the curve was made at), ISO date-times from
+// 2024-03-05 on (one midnight at most).
+DataSet ReadAsStamps(const DataSet& made, Stamps stamps) {
+  const TemporaryDirectory directory(TemporaryDirectory::kLeaveCurrent);
+  std::string bytes = stamps == Stamps::kIso ? "time,flux,error\n" : "FrameNo,Time (UT),Signal,Error\n";
+  for (int i = 1; i <= made.pointCount; ++i) {
+    const long long t = std::llround(made.times[i] * 3600 * 10000);
+    const std::string clock = ClockStamp(t);
+    const std::string time = stamps == Stamps::kIso
+                                 ? "2024-03-0" + std::to_string(5 + t / (86400LL * 10000)) + "T" + clock
+                                 : std::to_string(i) + ",[" + clock + "]";
+    char row[120];
+    std::snprintf(row, sizeof row, ",%.9f,%.9f\n", static_cast<double>(made.fluxes[i]),
+                  static_cast<double>(made.fluxErrors[i]));
+    bytes += time + row;
+  }
+  const std::string name = directory.File("ut.csv");
+  std::FILE* file = std::fopen(name.c_str(), "wb");
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::fclose(file);
+  DataSet read;
+  MeasurementReadOptions options;
+  if (stamps == Stamps::kBracketed) options.columnNames = {"Time (UT)", "Signal", "Error"};
+  ReadMeasurements(name, 1, read, options);
+  read.measuredFluxes = read.fluxes;  // as the evaluation's start takes them
+  return read;
+}
+
 Made MakeCurve(const Curve& c, unsigned seed, double u1 = 0, double u2 = 0) {
   std::mt19937_64 random(seed);
   std::normal_distribution<double> gauss(0, 1);
@@ -104,7 +154,10 @@ Made MakeCurve(const Curve& c, unsigned seed, double u1 = 0, double u2 = 0) {
   const double span = 3 * c.duration;  // hours of data, the event somewhere in the middle third
   const double cadenceHours = c.cadence / 3600;
   const int n = static_cast<int>(span / cadenceHours);
-  const double first = FirstTime(c.system);
+  // UT: a quarter past three, or whole seconds before midnight so that it falls in the middle.
+  const double first = c.system != TimeSystem::kUt ? FirstTime(c.system)
+                       : c.midnight                 ? 86400 - std::floor(span / 2 * 3600)
+                                                    : 11700.0;
   const long double dayStart = DayStartOf(c.system, first);
   const double firstHours = static_cast<double>(HoursOf(c.system, first, dayStart));
   m.t0Hours = firstHours + span * (0.4 + 0.2 * uniform(random));
@@ -176,6 +229,21 @@ Made MakeCurve(const Curve& c, unsigned seed, double u1 = 0, double u2 = 0) {
     m.data.fluxes[i] = m.data.measuredFluxes[i] = flux;
     m.data.fluxErrors[i] = c.noise;
   }
+  if (c.stamps != Stamps::kNone) {
+    const DataSet read = ReadAsStamps(m.data, c.stamps);
+    EXPECT_EQ(read.pointCount, n);
+    EXPECT_EQ(read.source.timeSystem, TimeSystem::kUt);
+    EXPECT_EQ(read.source.utDateKnown, c.stamps == Stamps::kIso);
+    int moved = 0;  // points whose time the stamps did not keep
+    for (int i = 1; i <= n && i <= read.pointCount; ++i)
+      if (std::fabs(read.times[i] - m.data.times[i]) > 1e-9) ++moved;
+    EXPECT_EQ(moved, 0);
+    if (c.midnight) {  // the stamps pass midnight, and the reader counts them on
+      EXPECT_LT(read.times[1], 24);
+      EXPECT_GT(read.times[read.pointCount], 24);
+    }
+    m.data = read;
+  }
   return m;
 }
 
@@ -239,12 +307,23 @@ std::vector<Curve> Table() {
             ++system;
           }
   }
+  // The same combinations once more as UT files, bracketed clock times and ISO date-times in turn,
+  // every second pair of them with the event at midnight.
+  const std::size_t numbers = table.size();
+  for (std::size_t k = 0; k < numbers; ++k) {
+    Curve ut = table[k];
+    ut.system = TimeSystem::kUt;
+    ut.stamps = k % 2 == 0 ? Stamps::kBracketed : Stamps::kIso;
+    ut.midnight = k % 4 >= 2;
+    table.push_back(ut);
+  }
   return table;
 }
 
 TEST(AutomaticStarts, RecoverT0WithinThreeSpreadsOfAtLeast95PercentOfTheCurves) {
   const std::vector<Curve> table = Table();
   int recovered = 0, total = 0;
+  int utRecovered = 0, utTotal = 0;
   std::string misses;
   for (std::size_t c = 0; c < table.size(); ++c) {
     const Curve& curve = table[c];
@@ -260,6 +339,7 @@ TEST(AutomaticStarts, RecoverT0WithinThreeSpreadsOfAtLeast95PercentOfTheCurves) 
       refused = true;
     }
     ++total;
+    if (curve.system == TimeSystem::kUt) ++utTotal;
     // Every start value was found from the data.
     if (!refused) {
       for (int j = 1; j <= kParameterCount; ++j) {
@@ -272,10 +352,13 @@ TEST(AutomaticStarts, RecoverT0WithinThreeSpreadsOfAtLeast95PercentOfTheCurves) 
     const bool ok = !refused && fitted.usable && std::fabs(t0 - made.t0Hours) <= 3 * spread;
     if (ok) {
       ++recovered;
+      if (curve.system == TimeSystem::kUt) ++utRecovered;
     } else {
       char line[200];
-      std::snprintf(line, sizeof line, "\n  %zu %s system %d depth %g duration %g h cadence %g s noise %g: %s", c,
-                    KindName(curve.kind), static_cast<int>(curve.system), curve.depth, curve.duration,
+      std::snprintf(line, sizeof line, "\n  %zu %s system %d%s depth %g duration %g h cadence %g s noise %g: %s", c,
+                    KindName(curve.kind), static_cast<int>(curve.system),
+                    curve.stamps == Stamps::kNone ? "" : curve.stamps == Stamps::kIso ? " ISO" : " bracketed",
+                    curve.depth, curve.duration,
                     curve.cadence, curve.noise,
                     refused ? "refused" : !fitted.usable ? "not usable"
                                                          : ("off by " + std::to_string(static_cast<double>(
@@ -285,8 +368,11 @@ TEST(AutomaticStarts, RecoverT0WithinThreeSpreadsOfAtLeast95PercentOfTheCurves) 
       misses += line;
     }
   }
-  std::printf("t0 recovered within 3 spreads: %d of %d curves%s\n", recovered, total, misses.c_str());
+  std::printf("t0 recovered within 3 spreads: %d of %d curves, %d of %d UT files%s\n", recovered, total,
+              utRecovered, utTotal, misses.c_str());
+  EXPECT_EQ(utTotal, total / 2);
   EXPECT_GE(recovered, 0.95 * total) << misses;
+  EXPECT_GE(utRecovered, 0.95 * utTotal) << misses;
 }
 
 TEST(AutomaticStarts, ATransitWithLimbDarkeningGivesT14T23DepthKAndBWithinThreeSpreads) {
@@ -374,6 +460,113 @@ TEST(AutomaticStarts, APointLikeIngressWithoutExposureIsRefusedNamingTheExposure
   ASSERT_GE(lines.size(), 4u);
   EXPECT_NE(lines[1].find("Verschwinden D = "), std::string::npos) << lines[1];
   EXPECT_NE(lines[1].find(", UT 03:0"), std::string::npos) << lines[1];
+}
+
+// "12340.0 ± 0.0 s" tells nothing: an occultation's times and durations, in seconds and in UT
+// stamps, are shown in the figure's title and the corner's captions with the digits their spreads
+// need and the file's unit, the figure's axis in seconds.
+TEST(NumbersToCopy, AnOccultationsFigureAndCornerShowItsSecondsWithTheDigitsOfTheirSpreads) {
+  for (const Stamps stamps : {Stamps::kNone, Stamps::kBracketed}) {
+    SCOPED_TRACE(static_cast<int>(stamps));
+    Curve curve{Kind::kOccultation, stamps == Stamps::kNone ? TimeSystem::kSeconds : TimeSystem::kUt,
+                0.8, 10.0 / 3600, 0.04, 0.02};
+    curve.stamps = stamps;
+    const Made made = MakeCurve(curve, 21);
+    KindOptions kind;
+    kind.kind = EventKind::kOccultation;
+    const Fitted fitted = Fit(made, kind, "", 30);
+    ASSERT_TRUE(fitted.usable);
+    const long double t0Spread = fitted.results.parameterSpreads[kT0] * 3600;
+    ASSERT_GT(t0Spread, 0);
+    ASSERT_LT(t0Spread, 0.05);  // a spread that "%.1f" prints as 0.0
+    const KindFigureTexts texts = KindFigure(kind, fitted.inputs, made.data, fitted.results);
+    EXPECT_EQ(texts.subtitle.find("\xC2\xB1 0.0 "), std::string::npos) << texts.subtitle;
+    EXPECT_EQ(texts.subtitle.find("\xC2\xB1 0 "), std::string::npos) << texts.subtitle;
+    const std::string t0 = "t0 = " + ValueWithSpreadText(fitted.results.parameterMeans[kT0] * 3600,
+                                                          t0Spread, 6);
+    EXPECT_EQ(texts.subtitle.rfind(t0, 0), 0u) << texts.subtitle << " / " << t0;
+    EXPECT_EQ(texts.axisTitle, "UT in s");
+    // The corner: t0 and the durations in seconds, two significant digits of their spreads.
+    const CornerFigure corner = ComposeCornerFigure(fitted.inputs, fitted.results, "video.csv", 1200, 1200,
+                                                    &made.data.source);
+    int shown = 0;
+    for (const CornerHistogram& h : corner.histograms) {
+      const bool time = h.name == "t0", duration = h.name == "tE" || h.name == "tD" || h.name == "FWHM";
+      if (!time && !duration) continue;
+      SCOPED_TRACE(h.caption);
+      ++shown;
+      // The histogram over seconds: its median is the seconds' median.
+      std::vector<long double> values(1, 0);
+      for (int f = 1; f <= fitted.results.statisticsFitCount; ++f)
+        values.push_back(time ? fitted.results.fitted[f][kT0] * 3600
+                              : 3600 * (h.name == "tE" ? fitted.results.tE[f]
+                                        : h.name == "tD" ? fitted.results.tD[f] : fitted.results.fwhm[f]));
+      std::sort(values.begin() + 1, values.end());
+      EXPECT_GE(h.median, values[1]);
+      EXPECT_LE(h.median, values.back());
+      const std::string unit = time ? (stamps == Stamps::kNone ? " s" : " UT") : " s";
+      ASSERT_GE(h.caption.size(), unit.size());
+      EXPECT_EQ(h.caption.substr(h.caption.size() - unit.size()), unit);
+      // "+0.0012 -0.0011": the smaller of the two has two digits at most one place further right.
+      const std::size_t plus = h.caption.find(" +"), minus = h.caption.find(" -", plus);
+      ASSERT_NE(minus, std::string::npos);
+      const std::string median = h.caption.substr(h.caption.find(" = ") + 3, plus - h.caption.find(" = ") - 3);
+      const std::string up = h.caption.substr(plus + 2, minus - plus - 2);
+      const int decimals = SpreadDecimals((h.p84 - h.p16) / 2, 6);
+      EXPECT_EQ(median, DecimalText(h.median, decimals));
+      EXPECT_EQ(up, DecimalText(h.p84 - h.median, decimals));
+      EXPECT_GE(decimals, 3);  // spreads of ms: "0.0" would say nothing
+      EXPECT_NE(std::stold(up), 0);
+    }
+    EXPECT_EQ(shown, 4);
+    // Without the file's units the corner stays in hours, as the eclipse kind's always was.
+    const CornerFigure hours = ComposeCornerFigure(fitted.inputs, fitted.results, "video.csv");
+    for (const CornerHistogram& h : hours.histograms)
+      if (h.name == "t0") EXPECT_LT(h.median, 24 * 1.1L);
+  }
+}
+
+// A day-based file: the corner's t0 is the time in BTJD (the day start added to the days since it),
+// its durations in days, and the figure's title gives t0 in BTJD with the spread's digits.
+TEST(NumbersToCopy, ATransitsCornerGivesT0InBtjdAndItsDurationsInDays) {
+  const Curve curve{Kind::kTransit, TimeSystem::kBtjd, 0.0144, 3.0, 120, 0.0005};
+  const Made made = MakeCurve(curve, 31);
+  KindOptions kind;
+  kind.kind = EventKind::kTransit;
+  const Fitted fitted = Fit(made, kind, "", 20);
+  ASSERT_TRUE(fitted.usable);
+  const CornerFigure corner =
+      ComposeCornerFigure(fitted.inputs, fitted.results, "tess.csv", 1200, 1200, &made.data.source);
+  std::vector<long double> t0(1, 0);
+  for (int f = 1; f <= fitted.results.statisticsFitCount; ++f)
+    t0.push_back(made.data.source.dayStart + fitted.results.fitted[f][kT0] / 24);
+  std::sort(t0.begin() + 1, t0.end());
+  int shown = 0;
+  for (const CornerHistogram& h : corner.histograms) {
+    SCOPED_TRACE(h.caption);
+    if (h.name == "t0") {
+      ++shown;
+      const std::size_t at = h.caption.find(" = ") + 3;
+      const long double median = std::stold(h.caption.substr(at, h.caption.find(" +") - at));
+      EXPECT_GE(median, t0[1] - 1e-6L);
+      EXPECT_LE(median, t0.back() + 1e-6L);
+      EXPECT_GT(median, 2384);  // the time itself, not hours or days since the day start
+      EXPECT_EQ(h.caption.substr(h.caption.size() - 5), " BTJD");
+    }
+    if (h.name == "tE") {
+      ++shown;
+      EXPECT_EQ(h.caption.substr(h.caption.size() - 2), " d");
+      const std::size_t at = h.caption.find(" = ") + 3;
+      EXPECT_NEAR(static_cast<double>(std::stold(h.caption.substr(at, h.caption.find(" +") - at))), 3.0 / 24,
+                  0.01);  // T14 of 3 h in days
+    }
+  }
+  EXPECT_EQ(shown, 2);
+  const KindFigureTexts texts = KindFigure(kind, fitted.inputs, made.data, fitted.results);
+  const std::string expected =
+      "t0 = " + ValueWithSpreadText(made.data.source.dayStart + fitted.results.parameterMeans[kT0] / 24,
+                                    fitted.results.parameterSpreads[kT0] / 24, 6) + " BTJD";
+  EXPECT_EQ(texts.subtitle.rfind(expected, 0), 0u) << texts.subtitle << " / " << expected;
 }
 
 TEST(AutomaticStarts, AFailedFitFromAT0AwayFromTheEventSaysWhereTheEventIs) {

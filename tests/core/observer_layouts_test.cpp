@@ -263,6 +263,16 @@ TEST(VideoTimingLayouts, ReadWithNothingButTheColumns) {
        "Spalten: Zeit 2 \"Time (UT)\", Fluss 3 \"Signal\", keine Fehlerspalte"},
       {"Limovie-like by name", limovie, Named("time", "star"),
        "Spalten: Zeit 2 \"time\", Fluss 3 \"star\", keine Fehlerspalte"},
+      // Without --columns: a frame number first and the stamps second are a video-timing layout,
+      // the stamps the time, the first number after them the flux, the rest no errors.
+      {"PyMovie-like without columns", pyMovie, {},
+       "Spalten: Zeit 2 \"timeInfo\", Fluss 3 \"signal-target\", keine Fehlerspalte"},
+      {"Tangra-like without columns", tangra, {}, "Spalten: Zeit 2 \"Time (UT)\", Fluss 3 \"Signal\", keine Fehlerspalte"},
+      {"Limovie-like rows under one header without columns", limovie.substr(limovie.find("no.")), {},
+       "Spalten: Zeit 2 \"time\", Fluss 3 \"star\", keine Fehlerspalte"},
+      {"a text field between the stamps and the signal", "frame time note star\n101 [03:25:10.0000] ok 1000\n"
+       "102 [03:25:10.0400] dip 400\n103 [03:25:10.0800] ok 1000\n", {},
+       "Spalten: Zeit 2 \"time\", Fluss 4 \"star\", keine Fehlerspalte"},
   };
   const TemporaryDirectory directory;
   for (const VideoCase& c : cases) {
@@ -279,6 +289,21 @@ TEST(VideoTimingLayouts, ReadWithNothingButTheColumns) {
       EXPECT_EQ(data.times[i + 1], HoursOf(TimeSystem::kSeconds, seconds[i], 0));
       EXPECT_EQ(data.fluxes[i + 1], fluxes[i]);
     }
+  }
+  // A number in the second column keeps the columns 1, 2, 3 as always, stamps or not further on.
+  WriteBytes("zahlen.csv", "101,0.5,0.01,[03:25:10.0000]\n102,0.4,0.01,[03:25:10.0400]\n");
+  const DataSet numbers = Read("zahlen.csv");
+  EXPECT_EQ(NoteTexts(numbers.source).back(), "Spalten: Zeit 1, Fluss 2, Fehler 3");
+  EXPECT_EQ(numbers.source.timeSystem, TimeSystem::kHours);
+  // Stamps after a frame number with nothing numeric after them: refused at the flux, as before.
+  WriteBytes("ohne_fluss.csv", "101,[03:25:10.0000],ok\n");
+  try {
+    Read("ohne_fluss.csv");
+    ADD_FAILURE() << "no error";
+  } catch (const MeasurementFileError& error) {
+    EXPECT_EQ(error.Line(), 1);
+    EXPECT_EQ(error.Message().id, "column.flux_not_a_number");
+    EXPECT_EQ(Text(error.Message()), "Spalte 2 (Fluss) ist keine Zahl: \"[03:25:10.0000]\"");
   }
   // The Limovie-like preamble is more than one header line: by number it is refused as before, at
   // its second line; only names find the header below a preamble.

@@ -107,3 +107,20 @@ write("zwei_spalten.txt", "time_h flux\n" + "".join("%.6f %.6f\n" % r for r in r
 with open(os.path.join(HERE, "lc.fits.tsv")) as f:
     write("ohne_pdcsap.fits.tsv", "# leave out PDCSAP_FLUX\n" + f.read())
 write("kaputt.fits", "SIMPLE  = nonsense\n")
+
+# A video-timing CSV (PyMovie-like: comments, a header, frame numbers, bracketed UT stamps, the
+# signal and further numbers): a point-like star occulted from D to R, 25 frames per second, each
+# frame integrating over its 0.04 s; the stamps are made from whole ten-thousandths of a second.
+rng = random.Random(17)
+first, step = 3 * 36000000 + 25 * 600000, 400  # 03:25:00.0000, 0.04 s
+d, r = 12310.6718, 12320.0418
+lines = ["# PyMovie-like output", "# source: occultation.avi",
+         "FrameNum,timeInfo,signal-target,appsum-target,avgbkg-target"]
+for i in range(600):
+    stamp = first + i * step
+    t = stamp / 10000.0
+    hidden = max(0.0, min(t + 0.02, r) - max(t - 0.02, d)) / 0.04
+    signal = 1000 * (1 - 0.8 * hidden) + rng.gauss(0, 30)
+    clock = "%02d:%02d:%02d.%04d" % (stamp // 36000000, stamp // 600000 % 60, stamp // 10000 % 60, stamp % 10000)
+    lines.append("%d.0,[%s],%.2f,%.1f,12.50" % (100 + i, clock, signal, signal + 480.5))
+write("video_pymovie.csv", "\n".join(lines) + "\n")
