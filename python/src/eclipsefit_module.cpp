@@ -270,7 +270,12 @@ py::object ParsedReal(const std::string& text) {
 // A refusal of the core as a text. The start values' messages name the measurement file, which
 // points handed over from Python do not have: their 'Datei "": ' goes.
 std::string RefusalText(const std::string& text) {
-  const std::string noFile = Text(Say("file.problem", {{"file", ""}}));
+  // The prefix in the language's words: file.problem's text for the file "" without its item.
+  CoreMessage problem = Say("file.problem", {{"file", ""}});
+  const CoreMessage item = Say("campaign.failed");
+  problem.items.push_back(item);
+  const std::string full = Text(problem), itemText = Text(item);
+  const std::string noFile = full.substr(0, full.size() - itemText.size());
   return text.compare(0, noFile.size(), noFile) == 0 ? text.substr(noFile.size()) : text;
 }
 
