@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -63,21 +64,33 @@ py::str Text(const std::string& bytes) {
   return py::reinterpret_steal<py::str>(text);
 }
 
-// The program's language for the texts made while it lives (the GIL held: another thread may ask
-// for the other language while this one computes without the GIL, so a scope never spans that).
+// The program's language for the texts made while it lives. The language is one process-wide
+// setting, also read below the catalogue (the text file layer's and the time stamps' sentences,
+// made while a file is read without the GIL): a scope holds it for its thread until it ends, and
+// another thread's scope waits for it without the GIL. Fit ends its scope before it computes.
+std::recursive_mutex languageInUse;
+
 class LanguageScope {
  public:
-  explicit LanguageScope(const std::string& code) : saved_(CurrentLanguage()) {
+  explicit LanguageScope(const std::string& code) {
     const std::optional<Language> language = LanguageOfCode(code);
     if (!language) throw py::value_error("lang: " + code);
+    {
+      py::gil_scoped_release release;
+      languageInUse.lock();
+    }
+    saved_ = CurrentLanguage();
     SetLanguage(*language);
   }
-  ~LanguageScope() { SetLanguage(saved_); }
+  ~LanguageScope() {
+    SetLanguage(saved_);
+    languageInUse.unlock();
+  }
   LanguageScope(const LanguageScope&) = delete;
   LanguageScope& operator=(const LanguageScope&) = delete;
 
  private:
-  Language saved_;
+  Language saved_ = Language::kGerman;
 };
 
 // A refused measurement file as eclipsefit.MeasurementFileError with the program's message.
@@ -226,17 +239,17 @@ py::tuple Read(const py::bytes& path, int timeColumn, int fluxColumn, int errorC
 
   const std::string fileName = path;
   MeasurementFile file;
+  // The text file layer words its problems while it reads: the language holds from here on.
+  const LanguageScope scope(language);
   try {
     py::gil_scoped_release release;
     file = ReadMeasurementFile(fileName, 1, options);
   } catch (const MeasurementFileError& e) {
     // The readers give their problems as message ids: the program's words from the catalogue.
-    const LanguageScope scope(language);
     RaiseMeasurementFileError(ErrorText(e), e.FileName(), e.Line(), ProblemText(e));
   } catch (const TextFileError& e) {
     RaiseMeasurementFileError(e.what(), e.FileName(), e.Line(), e.Problem());
   }
-  const LanguageScope scope(language);
   std::vector<long double> times, fluxes, errors;
   for (const MeasurementPoints::Point& point : file.points) {
     times.push_back(point.time);

@@ -478,3 +478,65 @@ def test_a_zero_error_is_named():
     error[7] = 0
     with pytest.raises(ValueError, match=r"error\[7\]: ist nach der Vergrößerung null"):
         eclipsefit.fit(time, flux, error)
+
+
+# Where each option of batch mode's table is reached from Python: fit()'s or read()'s argument of
+# the same name (a hyphen as "_"), or why it has none (an output file of batch mode, which the
+# module does not write; the JSON, which fit() returns as a dict).
+OPTION_HOMES = {
+    "count": "fit", "factor": "fit", "kind": "fit", "starts": "fit", "period": "fit", "shadow-speed": "fit",
+    "t0": "fit", "v": "fit", "p": "fit", "rp": "fit", "fs": "fit", "fp": "fit", "m": "fit", "a": "fit",
+    "vary-slope": "fit", "vary-quadratic": "fit", "exposure": "fit", "supersample": "fit", "ld": "fit",
+    "fix": "fit", "seed": "fit", "threads": "fit", "method": "fit", "scale-errors": "fit", "lang": "both",
+    "columns": "read", "time": "read", "window": "read", "flux": "read", "magnitudes": "read",
+    "result": "output", "picture": "output", "figure": "output", "figure-start": "output", "corner": "output",
+    "size": "output", "fits": "output: fit()'s result['fits']", "json": "output: fit()'s result",
+}
+
+def test_every_batch_option_is_reached_under_its_name():
+    """Batch mode's option table (its English help, which lists --lang too) against the module: an
+    option added to batch mode without a home here fails, and every home takes its name."""
+    run = subprocess.run([PROGRAM, "--lang", "en", "--help"], capture_output=True, timeout=60, check=True)
+    names = []
+    for line in run.stdout.decode().splitlines():
+        if line.startswith("  --"):
+            names += [word[2:] for word in line.split() if word.startswith("--")]
+    assert "t0" in names and "shadow-speed" in names and "lang" in names
+    assert sorted(set(names)) == sorted(OPTION_HOMES)
+    read_arguments = inspect.signature(eclipsefit.read).parameters
+    points = eclipsefit.read(SAMPLE)[:3]
+    for name, home in OPTION_HOMES.items():
+        python = name.replace("-", "_")
+        if home in ("read", "both"):
+            assert python in read_arguments, name
+        if home in ("fit", "both"):
+            # A value of the wrong type is refused naming the argument: the name is known.
+            with pytest.raises((TypeError, ValueError)) as raised:
+                eclipsefit.fit(*points, **{python: object()})
+            assert str(raised.value).startswith(python + ":") and "unbekannte Option" not in str(raised.value), name
+
+
+# Options that batch mode refuses while it reads its command line: fit() refuses them naming the
+# argument, with batch mode's words after it, in either language.
+OPTION_REFUSALS = [
+    (["--kind", "planet"], dict(kind="planet")),
+    (["--starts", "given"], dict(starts="given")),
+    (["--period", "3"], dict(period=3)),
+    (["--kind", "transit", "--period", "x"], dict(kind="transit", period="x")),
+    (["--kind", "occultation", "--shadow-speed", "-1"], dict(kind="occultation", shadow_speed="-1")),
+    (["--exposure", "0,04s"], dict(exposure="0,04s")),
+    (["--exposure", "2 weeks"], dict(exposure="2 weeks")),
+]
+
+
+@pytest.mark.parametrize("lang", ["de", "en"])
+@pytest.mark.parametrize("batch_options,options", OPTION_REFUSALS)
+def test_option_refusals_are_batch_modes(tmp_path, batch_options, options, lang):
+    run = subprocess.run([PROGRAM, "--lang", lang, "--batch", SAMPLE, *batch_options], cwd=tmp_path,
+                         capture_output=True, timeout=60)
+    assert run.returncode == 2
+    said = run.stderr.decode().splitlines()[0]
+    with pytest.raises(ValueError) as raised:
+        eclipsefit.fit(*eclipsefit.read(SAMPLE)[:3], lang=lang, **options)
+    name, _, problem = str(raised.value).partition(": ")
+    assert said == f"eclipsefit: --{name.replace('_', '-')}: {problem}"
