@@ -3,10 +3,11 @@
 The model is the program's own, in its long double arithmetic: model() gives the values the fitter
 computes, converted to float64 once at the end, and the derivative columns it uses. read() is the
 program's reader for its own ";" files, column files and TESS/Kepler FITS light curves, with the
-options of batch mode (--columns, --time, --window, --flux) under the same names. A file the
-program refuses raises MeasurementFileError with the program's message (German, as the program's).
+options of batch mode (--columns, --time, --window, --flux, --magnitudes) under the same names.
+A file the program refuses raises MeasurementFileError with the program's message.
 fit() is batch mode's evaluation of one file for points handed over: the same inputs under the
-same names, the same numbers, the result shaped like batch mode's JSON line.
+same names (start values found from the data unless given, the event kinds), the same numbers,
+the result shaped like batch mode's JSON line. lang="en" gives the program's messages in English.
 
 Nothing here writes a file. The arguments are checked here, and every error names its argument;
 the extension _eclipsefit only converts and computes, without the GIL.
@@ -602,9 +603,30 @@ def fit(time, flux, error=None, **options):
     ``--rp 0.0707`` to the last bit; the float 0.0707 is not).
 
     t0, v, p, Rp, Fs, Fp, m, a : real, optional
-        Start values (batch mode's --t0 ... --a; rp, fs, fp are taken too): t0 in time_system, v
-        in front-disk radii per hour, m flux per hour, a flux per hour squared. Defaults as batch
-        mode's: 2.75, 11.24, 0.72, 0.0707, 0.0, 0.3926, 0.025, 0.
+        Start values (batch mode's --t0 ... --a; rp, fs, fp are taken too): t0 in time_system
+        (and inside the times' range, else RefusedInput), v in front-disk radii per hour, p and
+        Rp in front-disk radii, Fs and Fp in the flux unit, m flux per hour, a flux per hour
+        squared. Default: found from the points as batch mode finds them (the event located by a
+        box search, then the kind's start geometry and fluxes; result["event"]["startsFound"]
+        names them); with starts="builtin" batch mode's built-in ones, 2.75, 11.24, 0.72, 0.0707,
+        0.0, 0.3926, 0.025, 0.
+    starts : "auto" or "builtin", default "auto"
+        Where the start values not given come from (--starts): found from the points, or the
+        built-in ones (the result then has no "event" member for kind "eclipse", as batch mode's
+        line).
+    kind : str, default "eclipse"
+        The event's kind (--kind), one of KINDS: "eclipse" (two disks, depth, tE, tD, FWHM),
+        "transit" (the limb-darkened star behind a dark unit planet, Fs held at 0; depth, radius
+        ratio k, impact parameter b, T14, T23), "occultation" (a point-like star, p and Rp held
+        unless given; disappearance D, reappearance R, the chord's duration), "mutual" (depth).
+        The kind's quantities are in result["event"]["quantities"].
+    period : real > 0, optional
+        Orbital period of a transit (--period; only with kind="transit"), in the unit of the
+        times (days for a day-based system): adds a/R* ("aOverR") and the inclination in
+        degrees (circular orbit).
+    shadow_speed : real > 0, optional
+        Speed of an occultation's shadow in km/s (--shadow-speed; only with kind="occultation"):
+        adds the chord's length in km ("chordLength").
     time_system : str, optional
         The system of time, one of TIME_SYSTEMS (batch mode's --time, which names the file's).
         Default None: a TimeArray's own, else "h". Day-based times are fitted as hours since 0 h
@@ -617,9 +639,11 @@ def fit(time, flux, error=None, **options):
         Number of random variations (--count); above 1000, 1000 fits run.
     factor : real, default 1
         Magnification of the flux errors (--factor); a negative one counts by its magnitude.
-    exposure : real, optional
-        Exposure of every point, in the unit of time (days for a day-based system; --exposure):
-        the model is averaged over it. Default None: no averaging.
+    exposure : real or str, optional
+        Exposure of every point (--exposure): a number (or a str without unit) in the unit of
+        time (days for a day-based system), or a str with its unit, "0.04s", "2min", "0.1h",
+        "0.001d", whatever the time system. The model is averaged over it. Default None: no
+        averaging; a point-like ingress shorter than the spacing of the points is then refused.
     supersample : odd int, optional
         Times per exposure (--supersample), only with exposure; default from the exposure and the
         start values' ingress duration, as batch mode chooses it.
@@ -634,6 +658,15 @@ def fit(time, flux, error=None, **options):
     threads : int >= 1, optional
         Threads of the fits (--threads). Default None: ECLIPSEFIT_THREADS when set, else every
         core. The numbers are the same for every count.
+    lang : "de" or "en", optional
+        Language of the program's messages (--lang): the refusals, the failures, "messages" and
+        the refusals of kind, starts, period, shadow_speed and exposure that batch mode words.
+        Default None: German. The checks of types and shapes here are worded in German.
+
+    Batch mode's other options write files (--result, --picture, --figure, --figure-start,
+    --corner, --size, --fits) or choose the JSON (--json): fit() writes none and returns the
+    JSON line as a dict, the fits file's columns as result["fits"]. read() takes --columns,
+    --time, --window, --flux, --magnitudes.
 
     Returns
     -------
@@ -643,6 +676,9 @@ def fit(time, flux, error=None, **options):
         day-based system: t0 in it), "fluxErrors" (errors from the scatter), "completedFits",
         "failure", "reducedChi2", "parameters" and "durations" (mean, spread, median, p16, p84;
         times and durations in hours), "directFit", "noise". Besides:
+        "event" (unless kind "eclipse" with starts="builtin"): the kind, the start values found
+        ("startsFound"), the time system and span unit, and the kind's quantities with mean,
+        spread, median, p16, p84 (times in the time system, durations in its span unit).
         "fits": dict of numpy.longdouble arrays of shape (completedFits,), the per-fit values
         under the fits file's column names (t0 in hours, v, p, Rp, Fs, Fp, m, a, tE, tD, FWHM,
         chi2; t0_<system> for a day-based system);
@@ -652,7 +688,8 @@ def fit(time, flux, error=None, **options):
     ------
     RefusedInput
         Values the program refuses before any fit (the evaluation's checks, start values no fit
-        could move, no errors from the scatter); a ValueError too.
+        could move, no errors from the scatter, a given t0 outside the times, no event to find
+        start values from, a point-like ingress without exposure); a ValueError too.
     FitFailed
         The campaign did not complete (a fit failed, or ar/permutation ran no fit);
         error.result is the partial result, shaped as above.

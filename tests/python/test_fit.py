@@ -540,3 +540,22 @@ def test_option_refusals_are_batch_modes(tmp_path, batch_options, options, lang)
         eclipsefit.fit(*eclipsefit.read(SAMPLE)[:3], lang=lang, **options)
     name, _, problem = str(raised.value).partition(": ")
     assert said == f"eclipsefit: --{name.replace('_', '-')}: {problem}"
+
+
+def test_the_docstrings_describe_every_argument():
+    """Every public function has a docstring with shapes, defaults and what it returns, and fit's and
+    read's name each of their arguments at the start of a line of their parameter lists."""
+    for function in (eclipsefit.model, eclipsefit.read, eclipsefit.fit):
+        doc = function.__doc__
+        assert "shape (N,)" in doc and "Default" in doc and "Returns" in doc, function.__name__
+    listed = set()
+    for line in eclipsefit.fit.__doc__.splitlines():
+        words = line.strip().split(" : ")[0]
+        if " : " in line.strip():
+            listed.update(name.strip() for name in words.split(","))
+    options = [name for name, home in OPTION_HOMES.items() if home in ("fit", "both")]
+    for name in ["time", "flux", "error", "time_system"] + [n.replace("-", "_") for n in options]:
+        assert name in listed or name in ("rp", "fs", "fp"), name
+    read_doc = eclipsefit.read.__doc__
+    for name in inspect.signature(eclipsefit.read).parameters:
+        assert f"\n    {name} : " in read_doc, name
