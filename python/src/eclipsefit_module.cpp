@@ -297,10 +297,13 @@ py::array_t<long double> PerFit(const DataArray& values, int count) {
 }
 
 // Batch mode's evaluation of one file, for points handed over instead of read: the same inputs
-// (the Python layer has checked their types and converted them), the same conversion to hours
-// (t0's start value, the exposure), the same refusals of starts without influence, the same
-// errors from the scatter when `errorArray` is None, one call of Evaluate without the GIL, and
-// the JSON line batch mode writes. Returns a dict: outcome ("refused", "completed",
+// (the Python layer has checked their types and converted them), the kind's set-up and the start
+// values not `given` found from the points (StartsForFile, the core's, as batch mode calls it;
+// `startTexts` are the given values' texts for its messages), the same conversion to hours (t0's
+// start value, the exposure; `exposureInHours` for one given with its unit), the same refusals of
+// starts without influence, the same errors from the scatter when `errorArray` is None, one call
+// of Evaluate without the GIL, the kind's durations, and the JSON line batch mode writes (with the
+// kind's member where batch mode writes it). `language` ("de", "en") words every text. Returns a dict: outcome ("refused", "completed",
 // "campaign_failed", "method_refused"), refusals (texts), messages (texts of the campaign's
 // lines), json (batch mode's line, for the file name ""), fits (per-fit values, numpy.longdouble,
 // named as the fits file's columns). Ctrl-C between two fits stops the campaign and raises
