@@ -415,6 +415,7 @@ _OPTIONS = ("time_system", "kind", "starts", "period", "shadow_speed", "fix", "v
             "count", "factor", "exposure", "supersample", "ld", "method", "scale_errors", "seed", "threads",
             "lang")
 
+#: The error methods, as batch mode's --method names them.
 METHODS = ("mc", "ar", "permutation")
 
 #: The event kinds, as batch mode's --kind names them.

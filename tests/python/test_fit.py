@@ -559,3 +559,17 @@ def test_the_docstrings_describe_every_argument():
     read_doc = eclipsefit.read.__doc__
     for name in inspect.signature(eclipsefit.read).parameters:
         assert f"\n    {name} : " in read_doc, name
+
+
+@pytest.mark.parametrize("t0", ["2.2", "3.3"])
+def test_a_fit_from_a_t0_away_from_the_event_says_where_it_is(tmp_path, t0):
+    """A given t0 inside the times but away from the eclipse: the campaign fails, and its messages
+    end with batch mode's hint on where the event is, as in batch mode's result."""
+    line, columns, status = batch(tmp_path, SAMPLE, "--count", "5", "--seed", "1", "--t0", t0, starts="auto")
+    assert status == 1
+    with pytest.raises(eclipsefit.FitFailed) as raised:
+        eclipsefit.fit(*eclipsefit.read(SAMPLE)[:3], count=5, seed=1, t0=t0)
+    messages = raised.value.result["messages"]
+    assert messages[-1].startswith("Hinweis: die Messdaten zeigen ein Ereignis um 2.75")
+    assert messages[-1].endswith(f"nicht beim Startwert t0 = {t0}; ohne --t0 wird es gefunden")
+    same_as_batch(raised.value.result, line, columns)
