@@ -180,8 +180,9 @@ def test_magnitudes_become_the_fluxes_batch_mode_fits(tmp_path):
     expected = 10.0 ** (-0.4 * np.round(mags, 2))
     assert np.allclose(flux.astype(np.float64), expected, rtol=1e-14, atol=0)
     assert np.allclose(error.astype(np.float64), 0.4 * np.log(10) * expected * 0.005, rtol=1e-14, atol=0)
+    # Without magnitudes=True the column is read as it stands.
     plain = eclipsefit.read(path)
-    assert np.array_equal(plain[1], np.round(mags, 2).astype(np.longdouble)) or plain[1][0] == np.longdouble("12")
+    assert np.allclose(plain[1].astype(np.float64), np.round(mags, 2), rtol=1e-15, atol=0)
 
 
 def test_a_file_name_in_latin_1_still_names_its_file(tmp_path):
