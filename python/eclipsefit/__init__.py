@@ -3,10 +3,11 @@
 The model is the program's own, in its long double arithmetic: model() gives the values the fitter
 computes, converted to float64 once at the end, and the derivative columns it uses. read() is the
 program's reader for its own ";" files, column files and TESS/Kepler FITS light curves, with the
-options of batch mode (--columns, --time, --window, --flux) under the same names. A file the
-program refuses raises MeasurementFileError with the program's message (German, as the program's).
+options of batch mode (--columns, --time, --window, --flux, --magnitudes) under the same names.
+A file the program refuses raises MeasurementFileError with the program's message.
 fit() is batch mode's evaluation of one file for points handed over: the same inputs under the
-same names, the same numbers, the result shaped like batch mode's JSON line.
+same names (start values found from the data unless given, the event kinds), the same numbers,
+the result shaped like batch mode's JSON line. lang="en" gives the program's messages in English.
 
 Nothing here writes a file. The arguments are checked here, and every error names its argument;
 the extension _eclipsefit only converts and computes, without the GIL.
@@ -28,7 +29,7 @@ import numpy as np
 from . import _eclipsefit
 from ._eclipsefit import Error, FitFailed, MeasurementFileError, RefusedInput
 
-__all__ = ["model", "read", "fit", "TimeArray", "PARAMETER_NAMES", "TIME_SYSTEMS", "Error",
+__all__ = ["model", "read", "fit", "TimeArray", "PARAMETER_NAMES", "TIME_SYSTEMS", "KINDS", "METHODS", "Error",
            "MeasurementFileError", "RefusedInput", "FitFailed"]
 
 #: The model's parameters in the order of the program's parameter vector (and of the rows of the
@@ -243,10 +244,12 @@ class TimeArray(np.ndarray):
 
 
 def _columns(columns):
+    """(time, flux, error) column numbers (0: default / none) and header names ([] for numbers)."""
     if columns is None:
-        return 0, 0, 0
+        return 0, 0, 0, []
     if isinstance(columns, (str, bytes)):
-        raise TypeError("columns: (Zeit, Fluss) oder (Zeit, Fluss, Fehler) als ganze Zahlen ab 1 erwartet")
+        raise TypeError("columns: (Zeit, Fluss) oder (Zeit, Fluss, Fehler) als ganze Zahlen ab 1 oder Namen "
+                        "der Kopfzeile erwartet")
     try:
         values = list(columns)
     except TypeError:
@@ -254,23 +257,46 @@ def _columns(columns):
                         f"nicht {type(columns).__name__}") from None
     if len(values) not in (2, 3):
         raise ValueError(f"columns: {len(values)} Spalten, erwartet (Zeit, Fluss) oder (Zeit, Fluss, Fehler)")
-    numbers_ = []
+    numbers_ = [0, 0, 0]
+    names = ["", "", ""]
     for i, value in enumerate(values):
+        if isinstance(value, str):
+            # A header line's name, as batch mode's --columns takes one (any case).
+            name = value.strip(" ")
+            if not name or "," in name or "\0" in name:
+                raise ValueError(f"columns[{i}]: {value!r} ist kein Spaltenname")
+            if _eclipsefit.parse_real(name) is not None:
+                raise ValueError(f"columns[{i}]: {value!r}: Spalten als ganze Zahlen ab 1 oder als Namen")
+            names[i] = name
+            continue
         if isinstance(value, (bool, np.bool_)):
-            raise TypeError(f"columns[{i}]: eine ganze Zahl erwartet, nicht bool")
+            raise TypeError(f"columns[{i}]: eine ganze Zahl oder ein Name erwartet, nicht bool")
         try:
             number = operator.index(value)
         except TypeError:
-            raise TypeError(f"columns[{i}]: eine ganze Zahl erwartet, nicht {type(value).__name__}") from None
+            raise TypeError(f"columns[{i}]: eine ganze Zahl oder ein Name erwartet, "
+                            f"nicht {type(value).__name__}") from None
         if not 1 <= number <= 9999:
             raise ValueError(f"columns[{i}]: {number}: Spalten werden ab 1 gezählt (höchstens 9999)")
-        numbers_.append(number)
-    if len(set(numbers_)) != len(numbers_):
-        raise ValueError(f"columns: {tuple(numbers_)} nennt eine Spalte zweimal")
-    return numbers_[0], numbers_[1], numbers_[2] if len(numbers_) == 3 else 0
+        numbers_[i] = number
+    chosen = [n for n in numbers_ if n] + [n.lower() for n in names if n]
+    if len(set(chosen)) != len(chosen):
+        raise ValueError(f"columns: {tuple(values)} nennt eine Spalte zweimal")
+    return numbers_[0], numbers_[1], numbers_[2], names if any(names) else []
 
 
-def read(path, columns=None, time=None, window=None, flux=None):
+def _language(lang):
+    """The language of the program's messages: "de" (the default) or "en"."""
+    if lang is None:
+        return "de"
+    if not isinstance(lang, str):
+        raise TypeError(f"lang: \"de\" oder \"en\" erwartet, nicht {type(lang).__name__}")
+    if not _eclipsefit.language_known(lang):
+        raise ValueError(f"lang: {lang!r} ist weder 'de' noch 'en'")
+    return lang
+
+
+def read(path, columns=None, time=None, window=None, flux=None, magnitudes=False, lang=None):
     """A measurement file through the program's reader, as batch mode reads it.
 
     Three kinds of file, told apart as the program does: its own "time;flux;error" lines; columns
@@ -282,10 +308,11 @@ def read(path, columns=None, time=None, window=None, flux=None):
     ----------
     path : str, bytes or os.PathLike
         The file. It is only read.
-    columns : (time, flux) or (time, flux, error) of ints >= 1, optional
-        1-based columns of a file with comma, tab or blank separated columns (batch mode's
-        --columns). Default None: 3 or more columns are time, flux, error; 2 are time, flux
-        without errors. Two columns: no error column, the errors come from the scatter.
+    columns : (time, flux) or (time, flux, error), optional
+        The columns of a file with comma, tab or blank separated columns (batch mode's
+        --columns): each a 1-based number (int) or a name of the header line (str, any case).
+        Default None: 3 or more columns are time, flux, error; 2 are time, flux without errors.
+        Two columns: no error column, the errors come from the scatter.
     time : str, optional
         The file's time system (batch mode's --time): one of TIME_SYSTEMS, h (hours, the
         default), min, s, d, jd, mjd (JD - 2400000.5), rjd (JD - 2400000), btjd (BJD - 2457000),
@@ -296,6 +323,12 @@ def read(path, columns=None, time=None, window=None, flux=None):
         Default None: all points.
     flux : "pdcsap" or "sap", optional
         Flux column of a FITS light curve (--flux). Default None: PDCSAP_FLUX.
+    magnitudes : bool, default False
+        The flux column holds magnitudes m and the error column their errors (--magnitudes):
+        returned as fluxes F = 10^(-0.4 m) with their errors, computed as batch mode does.
+    lang : "de" or "en", optional
+        Language of the program's messages (info["messages"], MeasurementFileError); batch
+        mode's --lang. Default None: German.
 
     Returns
     -------
@@ -335,7 +368,9 @@ def read(path, columns=None, time=None, window=None, flux=None):
         raise ValueError("path: leerer Dateiname")
     if b"\0" in name:
         raise ValueError("path: Dateiname enthält ein Nullzeichen")
-    time_column, flux_column, error_column = _columns(columns)
+    language = _language(lang)
+    time_column, flux_column, error_column, column_names = _columns(columns)
+    magnitudes = _flag("magnitudes", magnitudes)
     if time is not None:
         if not isinstance(time, str):
             raise TypeError(f"time: ein Zeitsystem als str erwartet, nicht {type(time).__name__}")
@@ -360,7 +395,8 @@ def read(path, columns=None, time=None, window=None, flux=None):
         if flux not in ("pdcsap", "sap"):
             raise ValueError(f"flux: {flux!r} ist weder 'pdcsap' noch 'sap'")
     times, fluxes, errors, hours, info = _eclipsefit.read(
-        name, time_column, flux_column, error_column, time, window_array, flux == "sap")
+        name, time_column, flux_column, error_column, column_names, time, window_array, flux == "sap",
+        magnitudes, language)
     info["hours"] = hours
     times = times.view(TimeArray)
     times.time_system = info["time_system"]
@@ -375,10 +411,75 @@ _DEFAULT_START = ("2.75", "11.24", "0.72", "0.0707", "0.0", "0.3926", "0.025", "
 _START_OPTIONS = {name: name for name in PARAMETER_NAMES}
 _START_OPTIONS.update(rp="Rp", fs="Fs", fp="Fp")  # batch mode's spelling
 
-_OPTIONS = ("time_system", "fix", "vary_slope", "vary_quadratic", "count", "factor", "exposure",
-            "supersample", "ld", "method", "scale_errors", "seed", "threads")
+_OPTIONS = ("time_system", "kind", "starts", "period", "shadow_speed", "fix", "vary_slope", "vary_quadratic",
+            "count", "factor", "exposure", "supersample", "ld", "method", "scale_errors", "seed", "threads",
+            "lang")
 
+#: The error methods, as batch mode's --method names them.
 METHODS = ("mc", "ar", "permutation")
+
+#: The event kinds, as batch mode's --kind names them.
+KINDS = ("eclipse", "transit", "occultation", "mutual")
+
+
+def _quoted(value):
+    """A value as batch mode quotes an option's text in its messages."""
+    return f'"{value}"'
+
+
+def _start_text(value):
+    """The text of a given start value, as the program's messages show it: a str as typed, a
+    number by its shortest text."""
+    if isinstance(value, str):
+        return value.strip()
+    if isinstance(value, float):
+        return repr(value)
+    return str(value)
+
+
+def _has_time_unit(text):
+    """Whether a duration's text ends in one of the units s, min, h, d (as batch mode's --exposure)."""
+    end = text.rstrip(" ")
+    return bool(end) and (end[-1] in "shd" or end.endswith("min"))
+
+
+def _kind_options(options, language):
+    """kind, starts, period and shadow_speed checked as batch mode checks --kind, --starts,
+    --period and --shadow-speed, refused in its words."""
+    kind = options.get("kind", "eclipse")
+    if kind is None:
+        kind = "eclipse"
+    if not isinstance(kind, str):
+        raise TypeError(f"kind: eine Art als str erwartet, nicht {type(kind).__name__}")
+    if kind not in KINDS:
+        raise ValueError("kind: " + _eclipsefit.say("option.kind_unknown", [("value", _quoted(kind))], language))
+    starts = options.get("starts", "auto")
+    if starts is None:
+        starts = "auto"
+    if not isinstance(starts, str):
+        raise TypeError(f"starts: \"auto\" oder \"builtin\" erwartet, nicht {type(starts).__name__}")
+    if starts not in ("auto", "builtin"):
+        raise ValueError("starts: " + _eclipsefit.say("option.starts_unknown", [("value", _quoted(starts))], language))
+    reals = {}
+    for name, wanted in (("period", "transit"), ("shadow_speed", "occultation")):
+        value = options.get(name)
+        if value is None:
+            reals[name] = None
+            continue
+        if isinstance(value, str):
+            number = _eclipsefit.parse_real(value)
+            if number is None:
+                raise ValueError(f"{name}: " + _eclipsefit.say("option.not_a_number", [("value", _quoted(value))],
+                                                                language))
+        else:
+            number = _real(name, value)
+        if not (number > 0 and number < np.longdouble("1e300")):
+            raise ValueError(f"{name}: " + _eclipsefit.say("option.not_positive", [("value", _quoted(value))],
+                                                            language))
+        if kind != wanted:
+            raise ValueError(f"{name}: " + _eclipsefit.say("option.only_with_kind", [("kind", wanted)], language))
+        reals[name] = np.array([number], dtype=np.longdouble)
+    return kind, starts == "builtin", reals["period"], reals["shadow_speed"]
 
 
 def _option_real(name, value):
@@ -503,9 +604,30 @@ def fit(time, flux, error=None, **options):
     ``--rp 0.0707`` to the last bit; the float 0.0707 is not).
 
     t0, v, p, Rp, Fs, Fp, m, a : real, optional
-        Start values (batch mode's --t0 ... --a; rp, fs, fp are taken too): t0 in time_system, v
-        in front-disk radii per hour, m flux per hour, a flux per hour squared. Defaults as batch
-        mode's: 2.75, 11.24, 0.72, 0.0707, 0.0, 0.3926, 0.025, 0.
+        Start values (batch mode's --t0 ... --a; rp, fs, fp are taken too): t0 in time_system
+        (and inside the times' range, else RefusedInput), v in front-disk radii per hour, p and
+        Rp in front-disk radii, Fs and Fp in the flux unit, m flux per hour, a flux per hour
+        squared. Default: found from the points as batch mode finds them (the event located by a
+        box search, then the kind's start geometry and fluxes; result["event"]["startsFound"]
+        names them); with starts="builtin" batch mode's built-in ones, 2.75, 11.24, 0.72, 0.0707,
+        0.0, 0.3926, 0.025, 0.
+    starts : "auto" or "builtin", default "auto"
+        Where the start values not given come from (--starts): found from the points, or the
+        built-in ones (the result then has no "event" member for kind "eclipse", as batch mode's
+        line).
+    kind : str, default "eclipse"
+        The event's kind (--kind), one of KINDS: "eclipse" (two disks, depth, tE, tD, FWHM),
+        "transit" (the limb-darkened star behind a dark unit planet, Fs held at 0; depth, radius
+        ratio k, impact parameter b, T14, T23), "occultation" (a point-like star, p and Rp held
+        unless given; disappearance D, reappearance R, the chord's duration), "mutual" (depth).
+        The kind's quantities are in result["event"]["quantities"].
+    period : real > 0, optional
+        Orbital period of a transit (--period; only with kind="transit"), in the unit of the
+        times (days for a day-based system): adds a/R* ("aOverR") and the inclination in
+        degrees (circular orbit).
+    shadow_speed : real > 0, optional
+        Speed of an occultation's shadow in km/s (--shadow-speed; only with kind="occultation"):
+        adds the chord's length in km ("chordLength").
     time_system : str, optional
         The system of time, one of TIME_SYSTEMS (batch mode's --time, which names the file's).
         Default None: a TimeArray's own, else "h". Day-based times are fitted as hours since 0 h
@@ -518,9 +640,11 @@ def fit(time, flux, error=None, **options):
         Number of random variations (--count); above 1000, 1000 fits run.
     factor : real, default 1
         Magnification of the flux errors (--factor); a negative one counts by its magnitude.
-    exposure : real, optional
-        Exposure of every point, in the unit of time (days for a day-based system; --exposure):
-        the model is averaged over it. Default None: no averaging.
+    exposure : real or str, optional
+        Exposure of every point (--exposure): a number (or a str without unit) in the unit of
+        time (days for a day-based system), or a str with its unit, "0.04s", "2min", "0.1h",
+        "0.001d", whatever the time system. The model is averaged over it. Default None: no
+        averaging; a point-like ingress shorter than the spacing of the points is then refused.
     supersample : odd int, optional
         Times per exposure (--supersample), only with exposure; default from the exposure and the
         start values' ingress duration, as batch mode chooses it.
@@ -535,6 +659,15 @@ def fit(time, flux, error=None, **options):
     threads : int >= 1, optional
         Threads of the fits (--threads). Default None: ECLIPSEFIT_THREADS when set, else every
         core. The numbers are the same for every count.
+    lang : "de" or "en", optional
+        Language of the program's messages (--lang): the refusals, the failures, "messages" and
+        the refusals of kind, starts, period, shadow_speed and exposure that batch mode words.
+        Default None: German. The checks of types and shapes here are worded in German.
+
+    Batch mode's other options write files (--result, --picture, --figure, --figure-start,
+    --corner, --size, --fits) or choose the JSON (--json): fit() writes none and returns the
+    JSON line as a dict, the fits file's columns as result["fits"]. read() takes --columns,
+    --time, --window, --flux, --magnitudes.
 
     Returns
     -------
@@ -544,6 +677,9 @@ def fit(time, flux, error=None, **options):
         day-based system: t0 in it), "fluxErrors" (errors from the scatter), "completedFits",
         "failure", "reducedChi2", "parameters" and "durations" (mean, spread, median, p16, p84;
         times and durations in hours), "directFit", "noise". Besides:
+        "event" (unless kind "eclipse" with starts="builtin"): the kind, the start values found
+        ("startsFound"), the time system and span unit, and the kind's quantities with mean,
+        spread, median, p16, p84 (times in the time system, durations in its span unit).
         "fits": dict of numpy.longdouble arrays of shape (completedFits,), the per-fit values
         under the fits file's column names (t0 in hours, v, p, Rp, Fs, Fp, m, a, tE, tD, FWHM,
         chi2; t0_<system> for a day-based system);
@@ -553,7 +689,8 @@ def fit(time, flux, error=None, **options):
     ------
     RefusedInput
         Values the program refuses before any fit (the evaluation's checks, start values no fit
-        could move, no errors from the scatter); a ValueError too.
+        could move, no errors from the scatter, a given t0 outside the times, no event to find
+        start values from, a point-like ingress without exposure); a ValueError too.
     FitFailed
         The campaign did not complete (a fit failed, or ar/permutation ran no fit);
         error.result is the partial result, shaped as above.
@@ -576,10 +713,15 @@ def fit(time, flux, error=None, **options):
     fluxes = _points("flux", flux, times.shape[0]).astype(np.longdouble)
     errors = None if error is None else _points("error", error, times.shape[0]).astype(np.longdouble)
 
+    language = _language(options.get("lang"))
+    kind, builtin_starts, period, shadow_speed = _kind_options(options, language)
     start = np.empty(len(PARAMETER_NAMES), dtype=np.longdouble)
+    start_texts = []
     for j, name in enumerate(PARAMETER_NAMES):
         key = given_start.get(name)
         start[j] = _option_real(key, options[key]) if key else _eclipsefit.parse_real(_DEFAULT_START[j])
+        start_texts.append(_start_text(options[key]) if key else _DEFAULT_START[j])
+    given = [name in given_start for name in PARAMETER_NAMES]
     held = _held(options.get("fix"))
     vary_slope = _flag("vary_slope", options.get("vary_slope", True))
     vary_quadratic = _flag("vary_quadratic", options.get("vary_quadratic", True))
@@ -590,8 +732,18 @@ def fit(time, flux, error=None, **options):
     if factor == 0:
         raise ValueError(f"factor: {options.get('factor')!r} ist 0")
     exposure = None
+    exposure_in_hours = False
     if options.get("exposure") is not None:
-        exposure = np.array([_option_real("exposure", options["exposure"])], dtype=np.longdouble)
+        value = options["exposure"]
+        if isinstance(value, str) and _has_time_unit(value):
+            # With its unit (0.04s, 2min, 0.1h, 0.001d): in hours, whatever the time system.
+            hours, problem = _eclipsefit.parse_duration(value, language)
+            if problem is not None:
+                raise ValueError(f"exposure: {problem}")
+            exposure = np.array([_option_real("exposure", hours)], dtype=np.longdouble)
+            exposure_in_hours = True
+        else:
+            exposure = np.array([_option_real("exposure", value)], dtype=np.longdouble)
     supersample = None
     if options.get("supersample") is not None:
         if exposure is None:
@@ -638,9 +790,10 @@ def fit(time, flux, error=None, **options):
         if threads >= 2**31:
             raise ValueError(f"threads: {threads} ist zu groß")
 
-    done = _eclipsefit.fit(times, fluxes, errors, system, start, held, vary_slope, vary_quadratic, count,
-                           np.array([factor], dtype=np.longdouble), exposure, supersample, ld, method,
-                           scale_errors, seed, threads)
+    done = _eclipsefit.fit(times, fluxes, errors, system, start, start_texts, given, kind, builtin_starts, period,
+                           shadow_speed, held, vary_slope, vary_quadratic, count,
+                           np.array([factor], dtype=np.longdouble), exposure, exposure_in_hours, supersample, ld,
+                           method, scale_errors, seed, threads, language)
     if done["outcome"] == "refused":
         error = RefusedInput("\n".join(done["refusals"]))
         error.messages = list(done["refusals"])
@@ -651,7 +804,7 @@ def fit(time, flux, error=None, **options):
     result["fits"] = done["fits"]
     result["messages"] = done["messages"]
     if done["outcome"] != "completed":
-        failure = FitFailed("\n".join(done["messages"]) or "Fit fehlgeschlagen")
+        failure = FitFailed("\n".join(done["messages"]) or _eclipsefit.say("campaign.failed", [], language))
         failure.result = result
         raise failure
     return result

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -30,9 +31,11 @@
 #include "error_methods.h"
 #include "evaluation.h"
 #include "evaluation_core.h"
+#include "event_starts.h"
 #include "exposure.h"
 #include "input_echo.h"
 #include "inputs_and_data.h"
+#include "language.h"
 #include "measurement_reader.h"
 #include "message_catalogue.h"
 #include "model_options.h"
@@ -40,6 +43,7 @@
 #include "parameter_names.h"
 #include "results_export.h"
 #include "text_file.h"
+#include "time_stamps.h"
 #include "time_system.h"
 
 namespace py = pybind11;
@@ -58,6 +62,46 @@ py::str Text(const std::string& bytes) {
   PyObject* text = PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), "replace");
   if (text == nullptr) throw py::error_already_set();
   return py::reinterpret_steal<py::str>(text);
+}
+
+// The program's language for the texts made while it lives. The language is one process-wide
+// setting, also read below the catalogue (the text file layer's and the time stamps' sentences,
+// made while a file is read without the GIL): a scope holds it for its thread until it ends, and
+// another thread's scope waits for it without the GIL. Fit ends its scope before it computes.
+std::recursive_mutex languageInUse;
+
+class LanguageScope {
+ public:
+  explicit LanguageScope(const std::string& code) {
+    const std::optional<Language> language = LanguageOfCode(code);
+    if (!language) throw py::value_error("lang: " + code);
+    {
+      py::gil_scoped_release release;
+      languageInUse.lock();
+    }
+    saved_ = CurrentLanguage();
+    SetLanguage(*language);
+  }
+  ~LanguageScope() {
+    SetLanguage(saved_);
+    languageInUse.unlock();
+  }
+  LanguageScope(const LanguageScope&) = delete;
+  LanguageScope& operator=(const LanguageScope&) = delete;
+
+ private:
+  Language saved_ = Language::kGerman;
+};
+
+// A refused measurement file as eclipsefit.MeasurementFileError with the program's message.
+[[noreturn]] void RaiseMeasurementFileError(const std::string& message, const std::string& file, int line,
+                                            const std::string& problem) {
+  py::object error = py::reinterpret_borrow<py::object>(measurementFileErrorClass)(Text(message));
+  error.attr("file") = Text(file);
+  error.attr("line") = line;
+  error.attr("problem") = Text(problem);
+  PyErr_SetObject(measurementFileErrorClass, error.ptr());
+  throw py::error_already_set();
 }
 
 // The one conversion from long double to double: a float64 array of the given shape.
@@ -169,12 +213,16 @@ bool NegativeProfile(const py::array& coefficientArray) {
 // errors or None, hours since the day start, info). The Python layer has checked the options;
 // `windowArray` holds the window's two ends as numpy.longdouble.
 py::tuple Read(const py::bytes& path, int timeColumn, int fluxColumn, int errorColumn,
-               const std::optional<std::string>& timeSystem, const std::optional<py::array>& windowArray,
-               bool sapFlux) {
+               const std::vector<std::string>& columnNames, const std::optional<std::string>& timeSystem,
+               const std::optional<py::array>& windowArray, bool sapFlux, bool magnitudes,
+               const std::string& language) {
   MeasurementReadOptions options;
   options.timeColumn = timeColumn;
   options.fluxColumn = fluxColumn;
   options.errorColumn = errorColumn;
+  if (columnNames.size() > options.columnNames.size()) throw py::value_error("columns: höchstens 3 Namen");
+  for (std::size_t k = 0; k < columnNames.size(); ++k) options.columnNames[k] = columnNames[k];
+  options.magnitudes = magnitudes;
   if (timeSystem) {
     const std::optional<TimeSystem> system = TimeSystemNamed(*timeSystem);
     if (!system) throw py::value_error("time: unbekanntes Zeitsystem");
@@ -191,9 +239,16 @@ py::tuple Read(const py::bytes& path, int timeColumn, int fluxColumn, int errorC
 
   const std::string fileName = path;
   MeasurementFile file;
-  {
+  // The text file layer words its problems while it reads: the language holds from here on.
+  const LanguageScope scope(language);
+  try {
     py::gil_scoped_release release;
     file = ReadMeasurementFile(fileName, 1, options);
+  } catch (const MeasurementFileError& e) {
+    // The readers give their problems as message ids: the program's words from the catalogue.
+    RaiseMeasurementFileError(ErrorText(e), e.FileName(), e.Line(), ProblemText(e));
+  } catch (const TextFileError& e) {
+    RaiseMeasurementFileError(e.what(), e.FileName(), e.Line(), e.Problem());
   }
   std::vector<long double> times, fluxes, errors;
   for (const MeasurementPoints::Point& point : file.points) {
@@ -228,7 +283,12 @@ py::object ParsedReal(const std::string& text) {
 // A refusal of the core as a text. The start values' messages name the measurement file, which
 // points handed over from Python do not have: their 'Datei "": ' goes.
 std::string RefusalText(const std::string& text) {
-  const std::string noFile = "Datei \"\": ";
+  // The prefix in the language's words: file.problem's text for the file "" without its item.
+  CoreMessage problem = Say("file.problem", {{"file", ""}});
+  const CoreMessage item = Say("campaign.failed");
+  problem.items.push_back(item);
+  const std::string full = Text(problem), itemText = Text(item);
+  const std::string noFile = full.substr(0, full.size() - itemText.size());
   return text.compare(0, noFile.size(), noFile) == 0 ? text.substr(noFile.size()) : text;
 }
 
@@ -237,20 +297,32 @@ py::array_t<long double> PerFit(const DataArray& values, int count) {
 }
 
 // Batch mode's evaluation of one file, for points handed over instead of read: the same inputs
-// (the Python layer has checked their types and converted them), the same conversion to hours
-// (t0's start value, the exposure), the same refusals of starts without influence, the same
-// errors from the scatter when `errorArray` is None, one call of Evaluate without the GIL, and
-// the JSON line batch mode writes. Returns a dict: outcome ("refused", "completed",
+// (the Python layer has checked their types and converted them), the kind's set-up and the start
+// values not `given` found from the points (StartsForFile, the core's, as batch mode calls it;
+// `startTexts` are the given values' texts for its messages), the same conversion to hours (t0's
+// start value, the exposure; `exposureInHours` for one given with its unit), the same refusals of
+// starts without influence, the same errors from the scatter when `errorArray` is None, one call
+// of Evaluate without the GIL, the kind's durations, and the JSON line batch mode writes (with the
+// kind's member where batch mode writes it). `language` ("de", "en") words every text. Returns a dict: outcome ("refused", "completed",
 // "campaign_failed", "method_refused"), refusals (texts), messages (texts of the campaign's
 // lines), json (batch mode's line, for the file name ""), fits (per-fit values, numpy.longdouble,
 // named as the fits file's columns). Ctrl-C between two fits stops the campaign and raises
 // KeyboardInterrupt.
 py::dict Fit(const py::array& timeArray, const py::array& fluxArray, const std::optional<py::array>& errorArray,
-             const std::string& timeSystemName, const py::array& startArray, const std::vector<bool>& held,
-             bool varySlope, bool varyQuadratic, std::int32_t count, const py::array& factorArray,
-             const std::optional<py::array>& exposureArray, std::optional<int> supersample,
+             const std::string& timeSystemName, const py::array& startArray,
+             const std::vector<std::string>& startTexts, const std::vector<bool>& given,
+             const std::string& kindName, bool builtinStarts, const std::optional<py::array>& periodArray,
+             const std::optional<py::array>& shadowSpeedArray, const std::vector<bool>& held, bool varySlope,
+             bool varyQuadratic, std::int32_t count, const py::array& factorArray,
+             const std::optional<py::array>& exposureArray, bool exposureInHours, std::optional<int> supersample,
              const std::optional<py::array>& ldArray, const std::string& methodName, bool scaleErrors,
-             std::uint64_t seed, int threads) {
+             std::uint64_t seed, int threads, const std::string& language) {
+  std::optional<LanguageScope> scope(std::in_place, language);
+  const std::optional<EventKind> eventKind = EventKindNamed(kindName);
+  if (!eventKind) throw py::value_error("kind: unbekannte Art");
+  if (given.size() != static_cast<std::size_t>(kParameterCount) ||
+      startTexts.size() != static_cast<std::size_t>(kParameterCount))
+    throw py::value_error("start: 8 Werte erwartet");
   const std::optional<TimeSystem> system = TimeSystemNamed(timeSystemName);
   if (!system) throw py::value_error("time_system: unbekanntes Zeitsystem");
   const std::optional<ErrorMethod> method = ErrorMethodNamed(methodName);
@@ -268,20 +340,31 @@ py::dict Fit(const py::array& timeArray, const py::array& fluxArray, const std::
   EvaluationInputs in;
   in.measurementFileName.clear();
   const std::vector<long double> start = LongDoubles(startArray, kParameterCount, "start");
+  KindOptions kind;
+  kind.kind = *eventKind;
+  kind.builtinStarts = builtinStarts;
+  if (periodArray) kind.period = LongDoubles(*periodArray, 1, "period")[0];
+  if (shadowSpeedArray) kind.shadowSpeed = LongDoubles(*shadowSpeedArray, 1, "shadow_speed")[0];
   for (int j = 1; j <= kParameterCount; ++j) {
     in.startValues[j] = start[j - 1];
+    in.startValueTexts[j] = startTexts[j - 1];
     in.held[j] = held[j - 1];
+    kind.given[j] = given[j - 1];
   }
+  if (CurrentLanguage() != Language::kGerman) in.language = LanguageCode(CurrentLanguage());
   in.varySlope = varySlope;
   in.varyQuadratic = varyQuadratic;
-  in.slopeAnswer = varySlope ? "j" : "n";
-  in.quadraticAnswer = varyQuadratic ? "j" : "n";
+  in.slopeAnswer = varySlope ? YesText() : "n";
+  in.quadraticAnswer = varyQuadratic ? YesText() : "n";
   in.variationCountText = IntegerText(count);
   in.variationCount = CappedVariationCount(count);
   in.errorMagnificationFactor = factor;
   if (exposureArray) {
     in.model.exposure = LongDoubles(*exposureArray, 1, "exposure")[0];
     in.exposureText = "given";  // the texts only mark an option as given: the JSON writes values
+    // With its unit: already in hours, whatever the time system (as batch mode's "0.04s").
+    in.exposureHasUnit = exposureInHours;
+    in.exposureHours = exposureInHours ? in.model.exposure : 0;
     if (supersample) {
       in.model.supersample = *supersample;
       in.supersampleGiven = true;
@@ -330,7 +413,12 @@ py::dict Fit(const py::array& timeArray, const py::array& fluxArray, const std::
     out["refusals"] = refusals;
     return out;
   };
+  FileStarts starts;
   try {
+    // The kind's held parameters and the start values not given, found from the points as batch
+    // mode finds them from a file's.
+    starts = StartsForFile(in, kind, *data);
+    in = starts.inputs;
     EvaluationInputs converted = InputsInHours(in, source);
     if (n > 0) {
       RefuseStartsWithoutInfluence(converted, *data);
@@ -348,6 +436,7 @@ py::dict Fit(const py::array& timeArray, const py::array& fluxArray, const std::
   const EvaluationRequest request = RequestOf(in, *data, settings, seed, threads);
   EvaluationResult result;
   PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
+  scope.reset();
   {
     EvaluationHooks hooks;
     // Called on this thread after every fit: a pending Ctrl-C stops the campaign there.
@@ -364,6 +453,7 @@ py::dict Fit(const py::array& timeArray, const py::array& fluxArray, const std::
     PyErr_Restore(type, value, traceback);
     throw py::error_already_set();
   }
+  scope.emplace(language);
   if (result.outcome == EvaluationOutcome::kRefused) {
     for (const CoreMessage& refusal : result.refusals) refusals.append(Text(Text(refusal)));
     out["outcome"] = "refused";
@@ -376,11 +466,24 @@ py::dict Fit(const py::array& timeArray, const py::array& fluxArray, const std::
     messages.push_back(Text(line.message));
     messageList.append(Text(messages.back()));
   }
-  const CampaignResults& r = *result.campaign;
+  // A fit that failed from a given t0 away from the event the search found says where it is.
+  if (!result.Usable() || !result.direct.Ok()) {
+    if (const std::optional<CoreMessage> elsewhere = EventElsewhereNote(starts, source)) {
+      messages.push_back(Text(*elsewhere));
+      messageList.append(Text(messages.back()));
+    }
+  }
+  CampaignResults& r = *result.campaign;
+  KindDurations(kind, r);
   TakeResult(result, *data);
   const EvaluationInputs inputs = InputsAsRun(in, result);
   const std::optional<CoreMessage> reason = DirectFitReason(result.direct.outcome);
-  out["json"] = Text(EvaluationJson(inputs, seed, *data, r, messages, result.direct, reason ? Text(*reason) : ""));
+  std::string json = EvaluationJson(inputs, seed, *data, r, messages, result.direct, reason ? Text(*reason) : "");
+  // The kind's member, where batch mode writes it: before the closing brace, unless the run is
+  // an eclipse from the built-in starts.
+  if (kind.kind != EventKind::kEclipse || !kind.builtinStarts)
+    json.insert(json.size() - 1, KindJson(kind, starts, inputs, *data, r));
+  out["json"] = Text(json);
   out["messages"] = messageList;
   switch (result.outcome) {
     case EvaluationOutcome::kCompleted: out["outcome"] = "completed"; break;
@@ -478,21 +581,50 @@ PYBIND11_MODULE(_eclipsefit, m) {
         "negative_profile(ld): whether I(mu) = 1 - u1 (1 - mu) - u2 (1 - mu)^2 for ld (2,) longdouble\n"
         "turns negative on the disk, as batch mode's --ld refuses it.");
   m.def("read", &Read, py::arg("path"), py::arg("time_column"), py::arg("flux_column"),
-        py::arg("error_column"), py::arg("time_system"), py::arg("window"), py::arg("sap_flux"),
-        "read(path, time_column, flux_column, error_column, time_system, window, sap_flux): path bytes;\n"
-        "columns 1-based (0: default, error 0: none); time_system str or None; window (2,) longdouble\n"
-        "or None. Returns (times, fluxes, errors or None, hours) longdouble (N,) and info.\n"
+        py::arg("error_column"), py::arg("column_names"), py::arg("time_system"), py::arg("window"),
+        py::arg("sap_flux"), py::arg("magnitudes"), py::arg("lang"),
+        "read(path, time_column, flux_column, error_column, column_names, time_system, window, sap_flux,\n"
+        "magnitudes, lang): path bytes; columns 1-based (0: default, error 0: none) or column_names\n"
+        "(header names, [] for numbers); time_system str or None; window (2,) longdouble or None;\n"
+        "lang \"de\" or \"en\". Returns (times, fluxes, errors or None, hours) longdouble (N,) and info.\n"
         "Arguments unchecked: call eclipsefit.read.");
   m.def("parse_real", &ParsedReal, py::arg("text"),
         "parse_real(text): the real batch mode reads from an option's text, as numpy.longdouble\n"
         "(None for text that is no number).");
   m.def("fit", &Fit, py::arg("time"), py::arg("flux"), py::arg("error"), py::arg("time_system"),
-        py::arg("start"), py::arg("held"), py::arg("vary_slope"), py::arg("vary_quadratic"), py::arg("count"),
-        py::arg("factor"), py::arg("exposure"), py::arg("supersample"), py::arg("ld"), py::arg("method"),
-        py::arg("scale_errors"), py::arg("seed"), py::arg("threads"),
+        py::arg("start"), py::arg("start_texts"), py::arg("given"), py::arg("kind"), py::arg("builtin_starts"),
+        py::arg("period"), py::arg("shadow_speed"), py::arg("held"), py::arg("vary_slope"),
+        py::arg("vary_quadratic"), py::arg("count"), py::arg("factor"), py::arg("exposure"),
+        py::arg("exposure_in_hours"), py::arg("supersample"), py::arg("ld"), py::arg("method"),
+        py::arg("scale_errors"), py::arg("seed"), py::arg("threads"), py::arg("lang"),
         "fit(...): batch mode's evaluation of the points; reals as (k,) numpy.longdouble arrays.\n"
         "Returns a dict with outcome, refusals or json, messages and fits.\n"
         "Arguments unchecked: call eclipsefit.fit.");
+  m.def(
+      "say",
+      [](const std::string& id, const std::vector<std::pair<std::string, std::string>>& arguments,
+         const std::string& language) {
+        const LanguageScope scope(language);
+        return Text(Text(Say(id, arguments)));
+      },
+      py::arg("id"), py::arg("arguments"), py::arg("lang"),
+      "say(id, arguments, lang): the catalogue's text of a message id with its arguments\n"
+      "[(name, text), ...] in the language lang (\"de\", \"en\").");
+  m.def(
+      "parse_duration",
+      [](const std::string& text, const std::string& language) -> py::tuple {
+        const LanguageScope scope(language);
+        long double hours = 0;
+        const std::string problem = ParseDuration(text, TimeUnit::kHour, TimeUnit::kHour, hours);
+        if (!problem.empty()) return py::make_tuple(py::none(), Text(problem));
+        return py::make_tuple(LongDoubleArray({hours}).attr("__getitem__")(0), py::none());
+      },
+      py::arg("text"), py::arg("lang"),
+      "parse_duration(text, lang): a duration with its unit (s, min, h, d) as batch mode's --exposure reads\n"
+      "it, in hours: (numpy.longdouble, None), or (None, the problem) for text it refuses.");
+  m.def(
+      "language_known", [](const std::string& code) { return LanguageOfCode(code).has_value(); },
+      py::arg("code"), "language_known(code): whether the program speaks the language (\"de\", \"en\").");
   m.def(
       "time_system_known", [](const std::string& name) { return TimeSystemNamed(name).has_value(); },
       py::arg("name"), "time_system_known(name): whether batch mode's --time knows the name.");

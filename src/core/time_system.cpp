@@ -2,8 +2,10 @@
 #include "time_system.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "number_text.h"
+#include "time_stamps.h"
 
 namespace {
 
@@ -89,4 +91,42 @@ std::string SpanUnit(TimeSystem system) {
 
 std::string DayText(const MeasurementSource& source) {
   return TimeSystemLabel(source.timeSystem) + " " + FixedText(source.dayStart, 1, 1);
+}
+
+namespace {
+
+// JD at the start of a system's zero, for the systems tied to the Julian date.
+bool JdOffset(TimeSystem system, long double& offset) {
+  switch (system) {
+    case TimeSystem::kJd: offset = 0; return true;
+    case TimeSystem::kMjd: offset = 2400000.5L; return true;
+    case TimeSystem::kRjd: offset = 2400000; return true;
+    case TimeSystem::kBtjd: offset = 2457000; return true;
+    case TimeSystem::kBkjd: offset = 2454833; return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+std::string DayStartDate(const MeasurementSource& source) {
+  if (source.timeSystem == TimeSystem::kUt) return source.utDateKnown ? DateText(source.utDay) : "";
+  long double offset = 0;
+  if (!JdOffset(source.timeSystem, offset)) return "";
+  // The civil date of a Julian day number (Fliegel and Van Flandern), at 0 h UT of that day.
+  const long double jd = source.dayStart + offset + 0.5L;
+  if (!std::isfinite(jd) || jd < 0 || jd > 1e8L) return "";
+  long long l = static_cast<long long>(std::floor(jd)) + 68569;
+  const long long n = 4 * l / 146097;
+  l = l - (146097 * n + 3) / 4;
+  const long long i = 4000 * (l + 1) / 1461001;
+  l = l - 1461 * i / 4 + 31;
+  const long long j = 80 * l / 2447;
+  const long long day = l - 2447 * j / 80;
+  l = j / 11;
+  const long long month = j + 2 - 12 * l;
+  const long long year = 100 * (n - 49) + i + l;
+  char text[32];
+  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld", year, month, day);
+  return text;
 }

@@ -36,3 +36,7 @@ std::string SpanUnit(TimeSystem system);
 
 // The day the hours of a day-based system count from: its label and day start, "JD 2457926.5".
 std::string DayText(const MeasurementSource& source);
+
+// The calendar date (YYYY-MM-DD, UT) of the day the hours count from, for a system that fixes it
+// (JD, MJD, RJD, BTJD, BKJD; the barycentric ones as written); "" for h, min, s and d.
+std::string DayStartDate(const MeasurementSource& source);

@@ -92,9 +92,6 @@ struct LightCurveFigureInputs {
 // The light-curve figure of the data set's points.
 LightCurveFigure ComposeLightCurveFigure(const DataSet& data, const LightCurveFigureInputs& in);
 
-// The calendar date (YYYY-MM-DD, UT) of the day the hours count from, for a system that fixes it
-// (JD, MJD, RJD, BTJD, BKJD; the barycentric ones as written); "" for h, min, s and d.
-std::string DayStartDate(const MeasurementSource& source);
 
 // One histogram of the corner figure with its marks.
 struct CornerHistogram {

@@ -26,6 +26,7 @@
 #include "light_curve_fixtures.h"
 #include "result_figure.h"
 #include "temporary_directory.h"
+#include "time_system.h"
 
 namespace {
 

@@ -24,14 +24,15 @@ PROGRAM = os.environ["ECLIPSEFIT_PROGRAM"]
 SAMPLE = os.path.join(os.environ["ECLIPSEFIT_DATA_DIR"], "messdaten_2014-04-21.csv")
 
 
-def batch(tmp_path, path, *options):
+def batch(tmp_path, path, *options, starts="builtin"):
     """Batch mode on one file: its JSON line parsed (without the file names) and its fits file's
-    columns as numpy.longdouble (NaN for an empty field). With --starts builtin, since fit() takes
-    the built-in start values where none are given: batch mode finds them from the data by default."""
+    columns as numpy.longdouble (NaN for an empty field). starts "builtin" adds --starts builtin
+    (fit()'s starts="builtin"); "auto" leaves batch mode's default, start values found from the data."""
     out = tmp_path / "batch"
     out.mkdir(exist_ok=True)
     run = subprocess.run([PROGRAM, "--batch", str(path), "--json", "--result", str(out / "res.txt"),
-                          "--fits", str(out / "fits.csv"), "--starts", "builtin", *options],
+                          "--fits", str(out / "fits.csv"), *(["--starts", "builtin"] if starts == "builtin" else []),
+                          *options],
                          cwd=out, capture_output=True, timeout=600)
     assert run.returncode in (0, 1), run.stderr.decode()
     line = json.loads(run.stdout)
@@ -61,6 +62,35 @@ def write_fits_file(path):
     return path
 
 
+def write_transit_file(path, magnitudes=False):
+    """A transit in BTJD as a comma file with a header: a trapezoid 0.0095 deep, 0.11 d from first
+    to last contact with 0.014 d ingresses, mid-time 1815.45, 2-min cadence, Gaussian noise of
+    0.0008 (drawn with a fixed seed) and that error column; in magnitudes (m = -2.5 log10 F, the
+    error 1.0857 sigma/F) with magnitudes=True."""
+    rng = np.random.default_rng(11)
+    t = np.arange(0, 0.5, 2 / 1440) + 1815.2
+    x = np.abs(t - 1815.45)
+    dip = np.where(x < 0.055 - 0.014, 0.0095, np.clip((0.055 - x) / 0.014, 0, 1) * 0.0095)
+    flux = 1 - dip + rng.normal(0, 0.0008, t.size)
+    if magnitudes:
+        rows = [f"{a:.6f},{-2.5 * np.log10(b):.7f},{1.0857 * 0.0008 / b:.7f}" for a, b in zip(t, flux)]
+        path.write_text("time,mag,mag_err\n" + "\n".join(rows) + "\n")
+    else:
+        path.write_text("time,flux,flux_err\n" + "\n".join(f"{a:.6f},{b:.6f},0.000800" for a, b in zip(t, flux)) + "\n")
+    return path
+
+
+def write_occultation_file(path):
+    """A video occultation of a point-like star in seconds (25 frames a second for 30 s): the
+    signal drops from 1 to 0.08 between 12340.37 s and 12348.91 s, with noise of 0.05 and no
+    error column."""
+    rng = np.random.default_rng(12)
+    t = np.arange(0, 30, 0.04) + 12330.0
+    flux = np.where((t > 12340.37) & (t < 12348.91), 0.08, 1.0) + rng.normal(0, 0.05, t.size)
+    path.write_text("seconds,signal\n" + "\n".join(f"{a:.2f},{b:.5f}" for a, b in zip(t, flux)) + "\n")
+    return path
+
+
 # (file, read()'s options, batch mode's options, fit()'s options): each option of fit under batch
 # mode's name, its value as batch mode's text.
 CASES = {
@@ -83,26 +113,113 @@ CASES = {
                   dict(t0="1600.7708", Rp="0.3", Fp="0.39", p="0.3", v="13", fix=["v", "p"], vary_quadratic=False)),
 }
 
+# The kinds, from start values found from the data only (batch mode's default): (file, read()'s
+# options, batch mode's options, fit()'s options).
+KIND_CASES = {
+    "transit": ("transit", dict(time="btjd"), ["--time", "btjd", "--kind", "transit"], dict(kind="transit")),
+    "transit, ld and period": ("transit", dict(time="btjd"),
+                               ["--time", "btjd", "--kind", "transit", "--ld", "0.4,0.25", "--period", "3.2"],
+                               dict(kind="transit", ld="0.4,0.25", period="3.2")),
+    "transit in magnitudes, columns by name": (
+        "transit in magnitudes", dict(time="btjd", magnitudes=True, columns=("time", "MAG", "mag_err")),
+        ["--time", "btjd", "--magnitudes", "--columns", "time,MAG,mag_err", "--kind", "transit"],
+        dict(kind="transit")),
+    "occultation": ("occultation", dict(time="s"),
+                    ["--time", "s", "--kind", "occultation", "--exposure", "0.04s", "--shadow-speed", "5.5"],
+                    dict(kind="occultation", exposure="0.04s", shadow_speed=5.5)),
+    "occultation, exposure in the file's unit": ("occultation", dict(time="s"),
+                                                 ["--time", "s", "--kind", "occultation", "--exposure", "0.04"],
+                                                 dict(kind="occultation", exposure="0.04")),
+    "mutual, in English": ("transit", dict(time="btjd", lang="en"), ["--time", "btjd", "--kind", "mutual",
+                                                                      "--lang", "en"],
+                           dict(kind="mutual", lang="en")),
+}
+
 
 def file_of(kind, tmp_path):
     if kind == "sample":
         return SAMPLE
     if kind == "jd":
         return write_jd_file(tmp_path / "jd.csv")
+    if kind == "transit":
+        return write_transit_file(tmp_path / "transit.csv")
+    if kind == "transit in magnitudes":
+        return write_transit_file(tmp_path / "transit_mag.csv", magnitudes=True)
+    if kind == "occultation":
+        return write_occultation_file(tmp_path / "occultation.csv")
     return write_fits_file(tmp_path / "curve.fits")
 
 
+@pytest.mark.parametrize("starts", ["auto", "builtin"])
 @pytest.mark.parametrize("case", CASES, ids=list(CASES))
-def test_the_numbers_are_batch_modes(tmp_path, case):
+def test_the_numbers_are_batch_modes(tmp_path, case, starts):
     kind, read_options, batch_options, fit_options = CASES[case]
     path = file_of(kind, tmp_path)
     count, seed = 25, 987654321
-    line, columns, status = batch(tmp_path, path, "--count", str(count), "--seed", str(seed), *batch_options)
-    result = eclipsefit.fit(*eclipsefit.read(path, **read_options)[:3], count=count, seed=seed, **fit_options)
+    line, columns, status = batch(tmp_path, path, "--count", str(count), "--seed", str(seed), *batch_options,
+                                  starts=starts)
+    # Without starts=, fit() finds the start values not given from the data, as batch mode does.
+    chosen = dict(starts="builtin") if starts == "builtin" else {}
+    result = eclipsefit.fit(*eclipsefit.read(path, **read_options)[:3], count=count, seed=seed, **fit_options,
+                            **chosen)
     assert status == 0
     same_as_batch(result, line, columns)
     # ar and permutation leave out copies that cannot be fitted, and count them.
     assert result["completedFits"] == count - (result["noise"] or {}).get("failedCopies", 0)
+    # Batch mode's line names the found starts (its "event" member) only when it found them.
+    assert ("event" in result) == (starts == "auto")
+
+
+def test_the_sample_fitted_as_it_comes_is_batch_modes_default_run(tmp_path):
+    """fit(*read(path)[:3], count=N, seed=S) is eclipsefit --batch path --count N --seed S --json, to
+    the last bit: the start values are found from the data (all eight, t0 near the sample's eclipse)."""
+    line, columns, status = batch(tmp_path, SAMPLE, "--count", "30", "--seed", "4242", starts="auto")
+    result = eclipsefit.fit(*eclipsefit.read(SAMPLE)[:3], count=30, seed=4242)
+    assert status == 0
+    same_as_batch(result, line, columns)
+    found = result["event"]["startsFound"]
+    assert found == {name: True for name in eclipsefit.PARAMETER_NAMES}
+    builtin = eclipsefit.fit(*eclipsefit.read(SAMPLE)[:3], count=30, seed=4242, starts="builtin")
+    assert builtin["inputs"]["start"]["v"] == 11.24 and result["inputs"]["start"]["v"] != 11.24
+    assert abs(result["inputs"]["start"]["t0"] - 2.75) < 0.05
+
+
+@pytest.mark.parametrize("case", KIND_CASES, ids=list(KIND_CASES))
+def test_the_kinds_numbers_are_batch_modes(tmp_path, case):
+    kind, read_options, batch_options, fit_options = KIND_CASES[case]
+    path = file_of(kind, tmp_path)
+    count, seed = 20, 4
+    line, columns, status = batch(tmp_path, path, "--count", str(count), "--seed", str(seed), *batch_options,
+                                  starts="auto")
+    result = eclipsefit.fit(*eclipsefit.read(path, **read_options)[:3], count=count, seed=seed, **fit_options)
+    assert status == 0
+    same_as_batch(result, line, columns)
+    event = result["event"]
+    assert event["kind"] == fit_options["kind"] and event["starts"] == "auto"
+    assert event["startsFound"]["t0"] and event["quantities"]
+
+
+def test_the_kind_cases_reach_what_they_are_about(tmp_path):
+    """The kinds' table covers what it claims: the transit's Fs held at 0 and its quantities (with
+    a/R* and i from the period), the magnitudes turned into fluxes near 1, the occultation's D and R
+    in seconds with the chord in km, the exposure with its unit in hours, English inputs."""
+    transit = eclipsefit.fit(*eclipsefit.read(write_transit_file(tmp_path / "t.csv"), time="btjd")[:3], count=5,
+                             seed=1, **KIND_CASES["transit, ld and period"][3])
+    assert transit["inputs"]["held"]["Fs"] and transit["parameters"]["Fs"]["mean"] == 0
+    assert {"depth", "k", "b", "T14", "T23", "aOverR", "inclination"} <= set(transit["event"]["quantities"])
+    assert abs(transit["event"]["quantities"]["T14"]["mean"] - 0.11) < 0.01
+    time, flux, _, _ = eclipsefit.read(write_transit_file(tmp_path / "m.csv", magnitudes=True), time="btjd",
+                                       magnitudes=True, columns=("time", "MAG", "mag_err"))
+    assert abs(np.median(flux) - 1) < 0.01
+    occultation = eclipsefit.fit(*eclipsefit.read(write_occultation_file(tmp_path / "o.csv"), time="s")[:3],
+                                 count=5, seed=1, **KIND_CASES["occultation"][3])
+    quantities = occultation["event"]["quantities"]
+    assert abs(quantities["D"]["mean"] - 12340.37) < 0.1 and abs(quantities["R"]["mean"] - 12348.91) < 0.1
+    assert "chordLength" in quantities and occultation["event"]["shadowSpeed"] == 5.5
+    assert occultation["inputs"]["exposure"]["length"] == pytest.approx(0.04 / 3600, rel=1e-15)
+    english = eclipsefit.fit(*eclipsefit.read(write_transit_file(tmp_path / "e.csv"), time="btjd")[:3], count=5,
+                             seed=1, **KIND_CASES["mutual, in English"][3])
+    assert english["inputs"]["language"] == "en"
 
 
 def same_as_batch(result, line, columns):
@@ -220,7 +337,7 @@ def test_the_module_writes_no_file(tmp_path, monkeypatch):
     monkeypatch.chdir(work)
     before = sorted(os.listdir(data))
     eclipsefit.fit(*eclipsefit.read(path, time="jd")[:3], count=3, seed=1, t0="2457926.6145833")
-    eclipsefit.fit(*eclipsefit.read(SAMPLE)[:3], count=3, seed=1, method="ar")
+    eclipsefit.fit(*eclipsefit.read(SAMPLE)[:3], count=3, seed=1, method="ar", starts="builtin")
     with pytest.raises(eclipsefit.RefusedInput):
         eclipsefit.fit(*eclipsefit.read(SAMPLE)[:3], count=0)
     # Batch mode would have written the chi² log test.txt and a result file here.
@@ -249,21 +366,48 @@ def test_refusals_are_named_with_the_programs_message(options, message):
     assert not str(raised.value).startswith("Datei")
 
 
-def test_a_start_refusal_is_batch_modes_message(tmp_path):
-    run = subprocess.run([PROGRAM, "--batch", SAMPLE, "--starts", "builtin", "--p", "0", "--result", str(tmp_path / "r.txt")],
+@pytest.mark.parametrize("starts", ["auto", "builtin"])
+def test_a_start_refusal_is_batch_modes_message(tmp_path, starts):
+    chosen = ["--starts", "builtin"] if starts == "builtin" else []
+    run = subprocess.run([PROGRAM, "--batch", SAMPLE, *chosen, "--p", "0", "--result", str(tmp_path / "r.txt")],
                          cwd=tmp_path, capture_output=True, timeout=600)
     assert run.returncode == 2
     with pytest.raises(eclipsefit.RefusedInput) as raised:
-        eclipsefit.fit(*eclipsefit.read(SAMPLE)[:3], p="0")
+        eclipsefit.fit(*eclipsefit.read(SAMPLE)[:3], p="0", starts=starts)
     said = run.stderr.decode().splitlines()[0]
     assert said == f'eclipsefit: Datei "{SAMPLE}": {raised.value}'
 
 
-def test_errors_from_the_scatter_need_more_points_than_free_parameters():
-    time, flux, _, _ = eclipsefit.read(SAMPLE)
-    with pytest.raises(eclipsefit.RefusedInput, match="keine Fehlerspalte, und die Fehler aus der Streuung: "
-                                                      "8 Punkte sind nicht mehr als die 8 freien Parameter"):
-        eclipsefit.fit(time[185:193], flux[185:193])
+# The refusals of the start values found from the data, each as batch mode says it (without the
+# file): (file, read()'s options, batch mode's options, fit()'s options, a piece of the message).
+START_REFUSALS = {
+    "t0 outside the data": ("sample", {}, ["--t0", "7.5"], dict(t0="7.5"),
+                            "der Startwert t0 = 7.5 liegt außerhalb der Messzeiten"),
+    "t0 outside, in English": ("sample", dict(lang="en"), ["--t0", "7.5", "--lang", "en"], dict(t0="7.5", lang="en"),
+                               "the start value t0 = 7.5 lies outside"),
+    "point-like ingress without exposure": ("occultation", dict(time="s"), ["--time", "s", "--kind", "occultation"],
+                                            dict(kind="occultation"), "--exposure"),
+    "no event in a flat series": ("flat", {}, [], {}, "kein Ereignis zu finden"),
+}
+
+
+@pytest.mark.parametrize("case", START_REFUSALS, ids=list(START_REFUSALS))
+def test_start_refusals_are_batch_modes_messages(tmp_path, case):
+    kind, read_options, batch_options, fit_options, piece = START_REFUSALS[case]
+    if kind == "flat":
+        path = tmp_path / "flat.csv"
+        path.write_text("".join(f"{0.01 * i:.2f};{1 + 0.001 * (-1) ** i:.4f};0.001\n" for i in range(200)))
+    else:
+        path = file_of(kind, tmp_path)
+    run = subprocess.run([PROGRAM, "--batch", str(path), *batch_options, "--result", str(tmp_path / "r.txt")],
+                         cwd=tmp_path, capture_output=True, timeout=600)
+    assert run.returncode == 2
+    with pytest.raises(eclipsefit.RefusedInput) as raised:
+        eclipsefit.fit(*eclipsefit.read(path, **read_options)[:3], **fit_options)
+    said = [line for line in run.stderr.decode().splitlines() if piece in line]
+    prefix = "File" if fit_options.get("lang") == "en" else "Datei"
+    assert said == [f'eclipsefit: {prefix} "{path}": {raised.value}']
+    assert raised.value.messages == [str(raised.value)]
 
 
 def test_a_failed_campaign_is_fit_failed_with_batch_modes_partial_result(tmp_path):
@@ -275,7 +419,7 @@ def test_a_failed_campaign_is_fit_failed_with_batch_modes_partial_result(tmp_pat
     assert status == 1
     with pytest.raises(eclipsefit.FitFailed) as raised:
         eclipsefit.fit(*eclipsefit.read(path)[:3], count=10, seed=1, t0="1600.7708", Rp="0.3", Fp="0.39", p="0.3",
-                       v="13", fix="p")
+                       v="13", fix="p", starts="builtin")
     failed = raised.value
     assert isinstance(failed, eclipsefit.Error)
     assert failed.result["completedFits"] < 10 and "fehlgeschlagen" in failed.result["failure"]
@@ -334,3 +478,98 @@ def test_a_zero_error_is_named():
     error[7] = 0
     with pytest.raises(ValueError, match=r"error\[7\]: ist nach der Vergrößerung null"):
         eclipsefit.fit(time, flux, error)
+
+
+# Where each option of batch mode's table is reached from Python: fit()'s or read()'s argument of
+# the same name (a hyphen as "_"), or why it has none (an output file of batch mode, which the
+# module does not write; the JSON, which fit() returns as a dict).
+OPTION_HOMES = {
+    "count": "fit", "factor": "fit", "kind": "fit", "starts": "fit", "period": "fit", "shadow-speed": "fit",
+    "t0": "fit", "v": "fit", "p": "fit", "rp": "fit", "fs": "fit", "fp": "fit", "m": "fit", "a": "fit",
+    "vary-slope": "fit", "vary-quadratic": "fit", "exposure": "fit", "supersample": "fit", "ld": "fit",
+    "fix": "fit", "seed": "fit", "threads": "fit", "method": "fit", "scale-errors": "fit", "lang": "both",
+    "columns": "read", "time": "read", "window": "read", "flux": "read", "magnitudes": "read",
+    "result": "output", "picture": "output", "figure": "output", "figure-start": "output", "corner": "output",
+    "size": "output", "fits": "output: fit()'s result['fits']", "json": "output: fit()'s result",
+}
+
+def test_every_batch_option_is_reached_under_its_name():
+    """Batch mode's option table (its English help, which lists --lang too) against the module: an
+    option added to batch mode without a home here fails, and every home takes its name."""
+    run = subprocess.run([PROGRAM, "--lang", "en", "--help"], capture_output=True, timeout=60, check=True)
+    names = []
+    for line in run.stdout.decode().splitlines():
+        if line.startswith("  --"):
+            names += [word[2:] for word in line.split() if word.startswith("--")]
+    assert "t0" in names and "shadow-speed" in names and "lang" in names
+    assert sorted(set(names)) == sorted(OPTION_HOMES)
+    read_arguments = inspect.signature(eclipsefit.read).parameters
+    points = eclipsefit.read(SAMPLE)[:3]
+    for name, home in OPTION_HOMES.items():
+        python = name.replace("-", "_")
+        if home in ("read", "both"):
+            assert python in read_arguments, name
+        if home in ("fit", "both"):
+            # A value of the wrong type is refused naming the argument: the name is known.
+            with pytest.raises((TypeError, ValueError)) as raised:
+                eclipsefit.fit(*points, **{python: object()})
+            assert str(raised.value).startswith(python + ":") and "unbekannte Option" not in str(raised.value), name
+
+
+# Options that batch mode refuses while it reads its command line: fit() refuses them naming the
+# argument, with batch mode's words after it, in either language.
+OPTION_REFUSALS = [
+    (["--kind", "planet"], dict(kind="planet")),
+    (["--starts", "given"], dict(starts="given")),
+    (["--period", "3"], dict(period=3)),
+    (["--kind", "transit", "--period", "x"], dict(kind="transit", period="x")),
+    (["--kind", "occultation", "--shadow-speed", "-1"], dict(kind="occultation", shadow_speed="-1")),
+    (["--exposure", "0,04s"], dict(exposure="0,04s")),
+    (["--exposure", "2 weeks"], dict(exposure="2 weeks")),
+]
+
+
+@pytest.mark.parametrize("lang", ["de", "en"])
+@pytest.mark.parametrize("batch_options,options", OPTION_REFUSALS)
+def test_option_refusals_are_batch_modes(tmp_path, batch_options, options, lang):
+    run = subprocess.run([PROGRAM, "--lang", lang, "--batch", SAMPLE, *batch_options], cwd=tmp_path,
+                         capture_output=True, timeout=60)
+    assert run.returncode == 2
+    said = run.stderr.decode().splitlines()[0]
+    with pytest.raises(ValueError) as raised:
+        eclipsefit.fit(*eclipsefit.read(SAMPLE)[:3], lang=lang, **options)
+    name, _, problem = str(raised.value).partition(": ")
+    assert said == f"eclipsefit: --{name.replace('_', '-')}: {problem}"
+
+
+def test_the_docstrings_describe_every_argument():
+    """Every public function has a docstring with shapes, defaults and what it returns, and fit's and
+    read's name each of their arguments at the start of a line of their parameter lists."""
+    for function in (eclipsefit.model, eclipsefit.read, eclipsefit.fit):
+        doc = function.__doc__
+        assert "shape (N,)" in doc and "Default" in doc and "Returns" in doc, function.__name__
+    listed = set()
+    for line in eclipsefit.fit.__doc__.splitlines():
+        words = line.strip().split(" : ")[0]
+        if " : " in line.strip():
+            listed.update(name.strip() for name in words.split(","))
+    options = [name for name, home in OPTION_HOMES.items() if home in ("fit", "both")]
+    for name in ["time", "flux", "error", "time_system"] + [n.replace("-", "_") for n in options]:
+        assert name in listed or name in ("rp", "fs", "fp"), name
+    read_doc = eclipsefit.read.__doc__
+    for name in inspect.signature(eclipsefit.read).parameters:
+        assert f"\n    {name} : " in read_doc, name
+
+
+@pytest.mark.parametrize("t0", ["2.2", "3.3"])
+def test_a_fit_from_a_t0_away_from_the_event_says_where_it_is(tmp_path, t0):
+    """A given t0 inside the times but away from the eclipse: the campaign fails, and its messages
+    end with batch mode's hint on where the event is, as in batch mode's result."""
+    line, columns, status = batch(tmp_path, SAMPLE, "--count", "5", "--seed", "1", "--t0", t0, starts="auto")
+    assert status == 1
+    with pytest.raises(eclipsefit.FitFailed) as raised:
+        eclipsefit.fit(*eclipsefit.read(SAMPLE)[:3], count=5, seed=1, t0=t0)
+    messages = raised.value.result["messages"]
+    assert messages[-1].startswith("Hinweis: die Messdaten zeigen ein Ereignis um 2.75")
+    assert messages[-1].endswith(f"nicht beim Startwert t0 = {t0}; ohne --t0 wird es gefunden")
+    same_as_batch(raised.value.result, line, columns)

@@ -133,6 +133,58 @@ def test_refusals_carry_the_programs_message(tmp_path, text, options, batch, lin
     assert f"eclipsefit: {error}\n" in batch_message(path, *batch)
 
 
+ENGLISH_REFUSALS = [
+    # file text (None: no file), read() options, batch options: the same refusal in English
+    (None, {}, []),
+    ("2.0;0.3;0.01\n2.1;0.3;0.01\n2.2;x;0.01\n", {}, []),
+    ("time,flux\n1,2\n", {"columns": ("time", "mag")}, ["--columns", "time,mag"]),
+]
+
+
+@pytest.mark.parametrize("text,options,batch", ENGLISH_REFUSALS)
+def test_refusals_in_english_are_batch_modes(tmp_path, text, options, batch):
+    path = tmp_path / "refused.csv"
+    if text is not None:
+        path.write_bytes(text.encode("cp1252"))
+    with pytest.raises(eclipsefit.MeasurementFileError) as raised:
+        eclipsefit.read(path, lang="en", **options)
+    assert str(raised.value).startswith(f'File "{path}"')
+    assert f"eclipsefit: {raised.value}\n" in batch_message(path, "--lang", "en", *batch)
+    # The language asked for holds for that call only.
+    with pytest.raises(eclipsefit.MeasurementFileError, match="^Datei"):
+        eclipsefit.read(path, **options)
+
+
+def test_columns_by_header_name_are_the_numbered_ones(tmp_path):
+    path = tmp_path / "named.csv"
+    path.write_text("id,BJD,mag,flux,flux_err\n" + "".join(f"{i},{2.0 + 0.01 * i},9.1,{1 + 0.001 * i},0.002\n"
+                                                            for i in range(20)))
+    by_number = eclipsefit.read(path, columns=(2, 4, 5))
+    for columns in [("bjd", "FLUX", "flux_err"), ("BJD", 4, "flux_err"), [2, "flux", 5]]:
+        named = eclipsefit.read(path, columns=columns)
+        for a, b in zip(by_number[:3], named[:3]):
+            assert np.array_equal(a, b)
+    # The message line that names the columns used, with their header names.
+    assert any('"flux_err"' in m for m in eclipsefit.read(path, columns=("bjd", "flux", "flux_err"))[3]["messages"])
+    two = eclipsefit.read(path, columns=("BJD", "flux"))
+    assert two[2] is None and np.array_equal(two[1], by_number[1])
+
+
+def test_magnitudes_become_the_fluxes_batch_mode_fits(tmp_path):
+    """read(magnitudes=True) gives F = 10^(-0.4 m) and sigma_F = 0.4 ln 10 F sigma_m as the program
+    computes them: against an independent float64 computation, to a few ulps of a double."""
+    path = tmp_path / "mag.csv"
+    mags = 12 + 0.01 * np.arange(30)
+    path.write_text("".join(f"{0.1 * i},{m:.2f},0.005\n" for i, m in enumerate(mags)))
+    _, flux, error, info = eclipsefit.read(path, magnitudes=True)
+    expected = 10.0 ** (-0.4 * np.round(mags, 2))
+    assert np.allclose(flux.astype(np.float64), expected, rtol=1e-14, atol=0)
+    assert np.allclose(error.astype(np.float64), 0.4 * np.log(10) * expected * 0.005, rtol=1e-14, atol=0)
+    # Without magnitudes=True the column is read as it stands.
+    plain = eclipsefit.read(path)
+    assert np.allclose(plain[1].astype(np.float64), np.round(mags, 2), rtol=1e-15, atol=0)
+
+
 def test_a_file_name_in_latin_1_still_names_its_file(tmp_path):
     name = os.fsencode(tmp_path) + b"/Me\xdfdaten.csv"
     with open(name, "wb") as f:
@@ -154,6 +206,11 @@ ARGUMENT_ERRORS = [
     (dict(columns="1,2"), TypeError, "columns:"),
     (dict(columns=(0, 2)), ValueError, "columns[0]:"),
     (dict(columns=(1, 2.0)), TypeError, "columns[1]:"),
+    (dict(columns=("time", "TIME")), ValueError, "columns:"),
+    (dict(columns=("time", "")), ValueError, "columns[1]:"),
+    (dict(columns=("time", "2.5")), ValueError, "columns[1]:"),
+    (dict(magnitudes="yes"), TypeError, "magnitudes:"),
+    (dict(lang="fr"), ValueError, "lang:"),
     (dict(columns=(2, 2)), ValueError, "columns: (2, 2) nennt eine Spalte zweimal"),
     (dict(time="hours"), ValueError, "time: 'hours' ist keines von"),
     (dict(time=1), TypeError, "time:"),
