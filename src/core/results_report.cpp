@@ -12,12 +12,14 @@ namespace {
 
 constexpr long double kUndefined = std::numeric_limits<long double>::quiet_NaN();
 
-// t0 in the file's own time system, when that is not hours: days to 1e-8 (about 1 ms).
+// t0 in the file's own time system, when that is not hours, with its spread in that system's unit;
+// without a spread days to 1e-8 (about 1 ms), minutes to 1e-5, seconds to 1e-3.
 void AddInputT0Row(std::vector<ReportRow>& rows, const MeasurementSource& source, long double t0Hours,
-                   bool held) {
+                   long double spreadHours, bool held) {
   const TimeSystem system = source.timeSystem;
   if (system == TimeSystem::kHours) return;
-  ReportRow row{ReportQuantity::kT0Input, TimeOfHours(system, t0Hours, source.dayStart), kUndefined, held};
+  ReportRow row{ReportQuantity::kT0Input, TimeOfHours(system, t0Hours, source.dayStart),
+                SpanOfHours(system, spreadHours), held};
   row.decimals = IsDayBased(system) ? 8 : system == TimeSystem::kMinutes ? 5 : 3;
   row.label = TimeSystemLabel(system);
   rows.push_back(row);
@@ -122,7 +124,7 @@ ResultsReport BuildReport(const EvaluationInputs& inputs, const DataSet& data, c
   std::vector<ReportRow>& rows = report.rows;
   rows.push_back({ReportQuantity::kT0Hours, mean[kT0], spread[kT0] * 3600, held[kT0]});
   rows.push_back({ReportQuantity::kT0Day, DayFraction(mean[kT0]), spread[kT0] / 24, held[kT0]});
-  AddInputT0Row(rows, data.source, mean[kT0], held[kT0]);
+  AddInputT0Row(rows, data.source, mean[kT0], spread[kT0], held[kT0]);
   const std::pair<ReportQuantity, int> parameters[] = {{ReportQuantity::kV, kV},   {ReportQuantity::kP, kP},
                                                        {ReportQuantity::kRp, kRp}, {ReportQuantity::kFs, kFs},
                                                        {ReportQuantity::kFp, kFp}};

@@ -46,7 +46,7 @@ std::optional<WeakDetermination> FindWeakDetermination(const EvaluationInputs& i
 enum class ReportQuantity {
   kT0Hours,      // t0 in hours, spread in seconds
   kT0Day,        // t0 as a fraction of the day (DayFraction), spread in days
-  kT0Input,      // t0 in the file's own time system (value only; decimals and label in the row)
+  kT0Input,      // t0 in the file's own time system (with its spread there; decimals and label in the row)
   kV, kP, kRp, kFs, kFp,
   kTEDays, kTESeconds, kTDDays, kTDSeconds, kFwhmDays, kFwhmSeconds,
   kM, kA,

@@ -8,6 +8,7 @@
 #include "message_catalogue.h"
 #include "number_text.h"
 #include "parameter_names.h"
+#include "spread_text.h"
 #include "text_file.h"
 #include "input_echo.h"
 #include "time_system.h"
@@ -57,6 +58,9 @@ std::string RowLine(const ReportRow& row, const RowLayout& layout) {
   const std::string label = layout.label;
   if (row.quantity == ReportQuantity::kT0Input) {
     if (!Defined(row.value)) return Undefined(label);
+    // With its spread at the digits the spread needs (two significant ones), to copy as it stands.
+    if (!row.held && Defined(row.spread) && row.spread > 0)
+      return label + " " + ValueWithSpreadText(row.value, row.spread, row.decimals) + " " + row.label;
     return label + " " + FixedText(row.value, 1, row.decimals) + " " + row.label;
   }
   if (row.held) {

@@ -405,3 +405,35 @@ TEST(WeakDetermination, NamesUnderstatedSpreadsAndTheStrongestPairWithTheOneToHo
 }
 
 }  // namespace
+
+// The line of t0 in the file's own time system carries its spread there, with the digits that
+// spread needs; held or without a spread it keeps the fixed digits of the system.
+TEST(ReportLines, T0InTheFilesTimeSystemWithTheDigitsOfItsSpread) {
+  struct Case {
+    TimeSystem system;
+    long double dayStart, t0Spread;  // hours
+    bool held;
+    std::string screen, file;
+  };
+  const Case cases[] = {
+      {TimeSystem::kJd, 2457926.5L, 0.0005L, false, "     = 2457927.250000 ± 0.000021 JD", "   = 2457927.250000 ± 0.000021 JD"},
+      {TimeSystem::kBtjd, 1683.5L, 0.0001L, false, "     = 1684.2500000 ± 0.0000042 BTJD", "   = 1684.2500000 ± 0.0000042 BTJD"},
+      {TimeSystem::kSeconds, 0, 0.0005L, false, "     = 64800.0 ± 1.8 s", "   = 64800.0 ± 1.8 s"},
+      {TimeSystem::kJd, 2457926.5L, 0.0005L, true, "     = 2457927.25000000 JD", "   = 2457927.25000000 JD"},
+      {TimeSystem::kJd, 2457926.5L, 0, false, "     = 2457927.25000000 JD", "   = 2457927.25000000 JD"},
+  };
+  for (const Case& c : cases) {
+    Evaluation e;
+    e.data->source.timeSystem = c.system;
+    e.data->source.dayStart = c.dayStart;
+    e.results->parameterSpreads[kT0] = c.t0Spread;
+    e.inputs.held[kT0] = c.held;
+    auto has = [](const Lines& lines, const std::string& line) {
+      for (const std::string& l : lines)
+        if (l == line) return true;
+      return false;
+    };
+    EXPECT_TRUE(has(e.Screen(), c.screen)) << c.screen;
+    EXPECT_TRUE(has(e.File(), c.file)) << c.file;
+  }
+}
