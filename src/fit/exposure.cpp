@@ -2,6 +2,7 @@
 #include "exposure.h"
 
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 #include "limb_darkening.h"
@@ -211,6 +212,156 @@ struct SubsampleFluxes {
   }
 };
 
+// The exposed model of two uniform disks, column by column: each column's loop keeps only what it
+// needs in registers. Every moved flux repeats the operations SubsampleFluxes::SumAllEight does for
+// it, with the same operands, so each sum has its bits.
+struct ExposedUniform {
+  const long double t0, v, p, rp, fs, fp, m, a;
+  const long double movedT0, movedV, movedRp, movedFs, movedFp, movedM, movedA;
+  const long double pp, movedPP;
+  const model_kernel::ContactBounds bounds, movedBounds;
+  const long double* const offsets;
+  const int subsamples;
+
+  ExposedUniform(const ParameterVector& q, const long double* o, int k)
+      : t0(q[kT0]), v(q[kV]), p(q[kP]), rp(q[kRp]), fs(q[kFs]), fp(q[kFp]), m(q[kM]), a(q[kA]),
+        movedT0(t0 + kDerivativeStep), movedV(v + kDerivativeStep), movedRp(rp + kDerivativeStep),
+        movedFs(fs + kDerivativeStep), movedFp(fp + kDerivativeStep), movedM(m + kDerivativeStep),
+        movedA(a + kDerivativeStep), pp(p * p),
+        movedPP((p + kDerivativeStep) * (p + kDerivativeStep)), bounds(rp), movedBounds(movedRp),
+        offsets(o), subsamples(k) {}
+
+  // The sum over the sub-samples of the point at `time` of the flux with parameter kIndex (t0, v,
+  // p or Rp) moved, from +0 in sub-sample order.
+  template <int kIndex>
+  inline __attribute__((always_inline)) long double MovedSum(long double time) const {
+    using model_kernel::FluxAtSquaredDistance;
+    using model_kernel::Trend;
+    long double sum = 0;
+    for (int j = 0; j < subsamples; ++j) {
+      const long double at = time + offsets[j];
+      if constexpr (kIndex == kT0) {
+        const long double dt1 = at - movedT0;
+        const long double s1 = dt1 * v;
+        sum += FluxAtSquaredDistance(pp + s1 * s1, rp, bounds, fs, fp, Trend(dt1, m, a));
+      } else {
+        const long double dt = at - t0;
+        const long double trend = Trend(dt, m, a);
+        if constexpr (kIndex == kV) {
+          const long double sv = dt * movedV;
+          sum += FluxAtSquaredDistance(pp + sv * sv, rp, bounds, fs, fp, trend);
+        } else if constexpr (kIndex == kP) {
+          const long double s = dt * v;
+          sum += FluxAtSquaredDistance(movedPP + s * s, rp, bounds, fs, fp, trend);
+        } else {
+          const long double s = dt * v;
+          sum += FluxAtSquaredDistance(pp + s * s, movedRp, movedBounds, fs, fp, trend);
+        }
+      }
+    }
+    return sum;
+  }
+
+  // The sums with Fs, Fp, m and a moved, which share the point's own geometry at each sub-sample.
+  inline __attribute__((always_inline)) void FluxSums(long double time, long double& sFs,
+                                                      long double& sFp, long double& sM,
+                                                      long double& sA) const {
+    sFs = 0, sFp = 0, sM = 0, sA = 0;
+    for (int j = 0; j < subsamples; ++j) {
+      const long double at = time + offsets[j];
+      const long double dt = at - t0;
+      const long double s = dt * v;
+      const long double q = pp + s * s;
+      const long double trend = model_kernel::Trend(dt, m, a);
+      EclipseGeometry geometry;
+      if (q >= bounds.apart) {
+        // geometry stays the disks apart
+      } else if (q <= bounds.inside) {
+        geometry = model_kernel::InsideGeometry(rp);
+      } else {
+        geometry = model_kernel::Geometry(std::sqrt(q), rp);
+      }
+      sFs += model_kernel::Flux(geometry, movedFs, fp, trend);
+      sFp += model_kernel::Flux(geometry, fs, movedFp, trend);
+      sM += model_kernel::Flux(geometry, fs, fp, model_kernel::Trend(dt, movedM, a));
+      sA += model_kernel::Flux(geometry, fs, fp, model_kernel::Trend(dt, m, movedA));
+    }
+  }
+
+  // True when the fluxes with v, p or Rp moved have, at every sub-sample of the point at `time`,
+  // the bits of the point's own: each evaluation takes the same closed case, the disks apart, or
+  // the front disk alone for a radius and moved radius below 1, without reading the moved
+  // parameter. The sums then have the bits of the point's value sum, and the columns are +0.
+  bool Flat(long double time) const {
+    const bool small = rp < 1 && movedRp < 1;
+    for (int j = 0; j < subsamples; ++j) {
+      const long double at = time + offsets[j];
+      const long double dt = at - t0;
+      const long double s = dt * v;
+      const long double sv = dt * movedV;
+      const long double q = pp + s * s, qv = pp + sv * sv, qp = movedPP + s * s;
+      const bool apart = q >= bounds.apart && q >= movedBounds.apart && qv >= bounds.apart &&
+                         qp >= bounds.apart;
+      if (apart) continue;
+      // Not apart at all of them: the value of every one of them must then take the inside case.
+      const bool inside = small && q <= bounds.inside && q <= movedBounds.inside &&
+                          qv <= bounds.inside && qp <= bounds.inside && !(q >= bounds.apart) &&
+                          !(q >= movedBounds.apart) && !(qv >= bounds.apart) &&
+                          !(qp >= bounds.apart);
+      if (!inside) return false;
+    }
+    return true;
+  }
+};
+
+inline long double ExposedDifference(long double sum, int subsamples, long double value) {
+  const long double flux = sum / subsamples;
+  return flux == value ? 0.0L : (flux - value) / kDerivativeStep;
+}
+
+// OptionsDerivativeColumns for an exposure with uniform disks: column n of out for indices[n]
+// (each 1..8, each once; duplicates and other indices are the caller's).
+void ExposedUniformColumns(const ExposedUniform& k, const long double* times,
+                           const ModelPoint* points, int count, const int* indices,
+                           int indexCount, long double* const* out,
+                           DerivativeSupportRange* window) {
+  long double* column[kParameterCount + 1] = {};
+  for (int n = 0; n < indexCount; ++n) column[indices[n]] = out[n];
+  // The points at either end whose v, p and Rp columns are certainly +0.
+  int first = 0, last = count;
+  if (column[kV] != nullptr || column[kP] != nullptr || column[kRp] != nullptr) {
+    while (first < count && k.Flat(times[first])) ++first;
+    while (last > first && k.Flat(times[last - 1])) --last;
+  }
+  if (window != nullptr) *window = {first, last};
+  auto geometryColumn = [&](auto index, long double* into) {
+    if (into == nullptr) return;
+    constexpr int kIndex = decltype(index)::value;
+    for (int i = 0; i < first; ++i) into[i] = 0;
+    for (int i = first; i < last; ++i)
+      into[i] = ExposedDifference(k.MovedSum<kIndex>(times[i]), k.subsamples, points[i].value);
+    for (int i = last; i < count; ++i) into[i] = 0;
+  };
+  if (long double* into = column[kT0]) {
+    for (int i = 0; i < count; ++i)
+      into[i] = ExposedDifference(k.MovedSum<kT0>(times[i]), k.subsamples, points[i].value);
+  }
+  geometryColumn(std::integral_constant<int, kV>{}, column[kV]);
+  geometryColumn(std::integral_constant<int, kP>{}, column[kP]);
+  geometryColumn(std::integral_constant<int, kRp>{}, column[kRp]);
+  if (column[kFs] || column[kFp] || column[kM] || column[kA]) {
+    for (int i = 0; i < count; ++i) {
+      long double sFs, sFp, sM, sA;
+      k.FluxSums(times[i], sFs, sFp, sM, sA);
+      const long double value = points[i].value;
+      if (column[kFs]) column[kFs][i] = ExposedDifference(sFs, k.subsamples, value);
+      if (column[kFp]) column[kFp][i] = ExposedDifference(sFp, k.subsamples, value);
+      if (column[kM]) column[kM][i] = ExposedDifference(sM, k.subsamples, value);
+      if (column[kA]) column[kA][i] = ExposedDifference(sA, k.subsamples, value);
+    }
+  }
+}
+
 }  // namespace
 
 long double InstantModelFlux(const ModelOptions& options, const ParameterVector& parameters,
@@ -272,7 +423,9 @@ void EvaluateOptionsPoints(const ModelOptions& options, const ParameterVector& p
 
 void OptionsDerivativeColumns(const ModelOptions& options, const ParameterVector& parameters,
                               const long double* times, const ModelPoint* points, int count,
-                              const int* indices, int indexCount, long double* const* out) {
+                              const int* indices, int indexCount, long double* const* out,
+                              DerivativeSupportRange* geometryWindow) {
+  if (geometryWindow != nullptr) *geometryWindow = {0, count > 0 ? count : 0};
   if (!options.Active()) {
     for (int n = 0; n < indexCount; ++n)
       ModelDerivativeColumn(parameters, times, points, count, indices[n], out[n]);
@@ -292,12 +445,27 @@ void OptionsDerivativeColumns(const ModelOptions& options, const ParameterVector
       wanted[wantedCount++] = index;
     }
   }
-  const SubsampleFluxes kernel(options, parameters);
   const bool exposed = options.Exposed();
   const int subsamples = exposed ? options.supersample : 1;
   std::vector<long double> offsets(subsamples, 0.0L);
   if (exposed)
     for (int j = 0; j < subsamples; ++j) offsets[j] = SubsampleOffset(options.exposure, subsamples, j);
+  if (exposed && !options.LimbDarkened()) {
+    // Each wanted index once, then copies for repeated ones.
+    int firstOf[kParameterCount + 1];
+    long double* outs[kParameterCount];
+    for (int index = 0; index <= kParameterCount; ++index) firstOf[index] = -1;
+    for (int n = 0; n < wantedCount; ++n) firstOf[wanted[n]] = slot[wanted[n]], outs[n] = out[slot[wanted[n]]];
+    const ExposedUniform kernel(parameters, offsets.data(), subsamples);
+    ExposedUniformColumns(kernel, times, points, count, wanted, wantedCount, outs, geometryWindow);
+    for (int n = 0; n < indexCount; ++n) {
+      const int index = indices[n];
+      if (index < 1 || index > kParameterCount || firstOf[index] == n) continue;
+      for (int i = 0; i < count; ++i) out[n][i] = out[firstOf[index]][i];
+    }
+    return;
+  }
+  const SubsampleFluxes kernel(options, parameters);
   long double fluxes[kParameterCount + 1];
   long double sums[kParameterCount + 1];
   for (int i = 0; i < count; ++i) {

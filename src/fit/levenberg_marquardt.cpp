@@ -170,8 +170,12 @@ void AccumulateCurvature(const long double* times, const long double* values,
       indices[columns] = c;
       outs[columns++] = column(c);
     }
+    DerivativeSupportRange window;
     OptionsDerivativeColumns(options, parameters, times + 1, model + 1, pointCount, indices, columns,
-                             outs);
+                             outs, &window);
+    // The columns are whole; the sums with those of v, p and Rp need only run inside the window.
+    if (sparse)
+      for (const int c : {kV, kP, kRp}) support[c] = window;
   }
   // The columns of Fs, Fp, m and a in one pass when all four are wanted (they are the whole
   // points' columns; the geometry does not move with them).
@@ -238,7 +242,9 @@ void AccumulateCurvature(const long double* times, const long double* values,
   // The premise failed: every column over all points, every sum again.
   ClearSums(nf, curvature, gradient);
   for (int c = 1; c <= kParameterCount; ++c) {
-    if (!wanted[c] || (support[c].first == 0 && support[c].last == count)) continue;
+    // (The options' columns are formed whole already.)
+    if (!wanted[c] || options.Active() || (support[c].first == 0 && support[c].last == count))
+      continue;
     ModelDerivativeColumn(parameters, times + 1, model + 1, count, c, column(c));
   }
   sums(false);

@@ -44,9 +44,12 @@ void EvaluateOptionsPoints(const ModelOptions& options, const ParameterVector& p
 // parameter index 1..8 at count points evaluated by EvaluateOptionsPoint; 0 for any other index.
 // The same for the parameter indices indices[0..indexCount-1] at once, column n into out[n]: the
 // sub-sample times and what a parameter's step leaves unchanged are formed once for all of them.
+// With geometryWindow, it receives points first..last-1 outside which the columns of v, p and Rp
+// are certainly +0 (all points where that is not known).
 void OptionsDerivativeColumns(const ModelOptions& options, const ParameterVector& parameters,
                               const long double* times, const ModelPoint* points, int count,
-                              const int* indices, int indexCount, long double* const* out);
+                              const int* indices, int indexCount, long double* const* out,
+                              DerivativeSupportRange* geometryWindow = nullptr);
 void OptionsDerivativeColumn(const ModelOptions& options, const ParameterVector& parameters,
                              const long double* times, const ModelPoint* points, int count,
                              int index, long double* out);
