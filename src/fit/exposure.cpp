@@ -213,8 +213,16 @@ struct SubsampleFluxes {
 };
 
 // The exposed model of two uniform disks, column by column: each column's loop keeps only what it
-// needs in registers. Every moved flux repeats the operations SubsampleFluxes::SumAllEight does for
-// it, with the same operands, so each sum has its bits.
+// needs in registers. Every flux repeats the operations of SubsampleFluxes (Instant, SumAllEight)
+// with the same operands, so each sum has its bits.
+//
+// Most sub-samples lie where the disks are certainly apart or the distance certainly inside the
+// inner contact, where the flux is a constant of the parameters plus the trend: Flux's
+// (fs + fp) + trend, fs + trend, or (numerator * fp / denominator + fs) + trend, whose first
+// operations give the same bits once for all points. A point whose sub-samples all take such a
+// case is summed by a loop without a call (an x87 register stack does not survive a call, so a
+// loop with the arctangent's call in it keeps its sums in memory); any other point is summed again
+// by the loop that forms the geometry.
 struct ExposedUniform {
   const long double t0, v, p, rp, fs, fp, m, a;
   const long double movedT0, movedV, movedRp, movedFs, movedFp, movedM, movedA;
@@ -222,6 +230,19 @@ struct ExposedUniform {
   const model_kernel::ContactBounds bounds, movedBounds;
   const long double* const offsets;
   const int subsamples;
+  // The closed cases' constants: apart, inside, for the radius and the moved radius and for the
+  // fluxes Fs, Fp moved.
+  struct Closed {
+    long double apart, inside;
+  };
+  const Closed plain, movedRadius, withFs, withFp;
+
+  static Closed ClosedFluxes(long double r, long double fsx, long double fpx) {
+    const EclipseGeometry inside = model_kernel::InsideGeometry(r);
+    return {fsx + fpx, inside.kind == EclipseGeometry::kFrontOnly
+                           ? fsx
+                           : inside.numerator * fpx / inside.denominator + fsx};
+  }
 
   ExposedUniform(const ParameterVector& q, const long double* o, int k)
       : t0(q[kT0]), v(q[kV]), p(q[kP]), rp(q[kRp]), fs(q[kFs]), fp(q[kFp]), m(q[kM]), a(q[kA]),
@@ -229,63 +250,112 @@ struct ExposedUniform {
         movedFs(fs + kDerivativeStep), movedFp(fp + kDerivativeStep), movedM(m + kDerivativeStep),
         movedA(a + kDerivativeStep), pp(p * p),
         movedPP((p + kDerivativeStep) * (p + kDerivativeStep)), bounds(rp), movedBounds(movedRp),
-        offsets(o), subsamples(k) {}
+        offsets(o), subsamples(k), plain(ClosedFluxes(rp, fs, fp)),
+        movedRadius(ClosedFluxes(movedRp, fs, fp)), withFs(ClosedFluxes(rp, movedFs, fp)),
+        withFp(ClosedFluxes(rp, fs, movedFp)) {}
 
-  // The sum over the sub-samples of the point at `time` of the flux with parameter kIndex (t0, v,
-  // p or Rp) moved, from +0 in sub-sample order.
-  template <int kIndex>
-  inline __attribute__((always_inline)) long double MovedSum(long double time) const {
-    using model_kernel::FluxAtSquaredDistance;
+  // The flux at the squared distance q in a closed case (kClosed: false where there is none),
+  // else from the geometry: FluxAtSquaredDistance's bits.
+  template <bool kClosed>
+  static inline __attribute__((always_inline)) bool FluxAt(long double q, long double r,
+                                                           const model_kernel::ContactBounds& b,
+                                                           const Closed& closed, long double fsx,
+                                                           long double fpx, long double trend,
+                                                           long double& flux) {
+    if (q >= b.apart) {
+      flux = closed.apart + trend;
+    } else if (q <= b.inside) {
+      flux = closed.inside + trend;
+    } else if constexpr (kClosed) {
+      return false;
+    } else {
+      flux = model_kernel::Flux(model_kernel::Geometry(std::sqrt(q), r), fsx, fpx, trend);
+    }
+    return true;
+  }
+
+  // The sum over the sub-samples of the point at `time` of the instantaneous flux (kIndex 0) or
+  // the flux with parameter kIndex (t0, v, p or Rp) moved, from +0 in sub-sample order; with
+  // kClosed false where a sub-sample takes no closed case.
+  template <int kIndex, bool kClosed>
+  inline __attribute__((always_inline)) bool Sum(long double time, long double& out) const {
     using model_kernel::Trend;
     long double sum = 0;
     for (int j = 0; j < subsamples; ++j) {
       const long double at = time + offsets[j];
+      long double flux;
       if constexpr (kIndex == kT0) {
         const long double dt1 = at - movedT0;
         const long double s1 = dt1 * v;
-        sum += FluxAtSquaredDistance(pp + s1 * s1, rp, bounds, fs, fp, Trend(dt1, m, a));
+        if (!FluxAt<kClosed>(pp + s1 * s1, rp, bounds, plain, fs, fp, Trend(dt1, m, a), flux))
+          return false;
       } else {
         const long double dt = at - t0;
         const long double trend = Trend(dt, m, a);
+        bool closed;
         if constexpr (kIndex == kV) {
           const long double sv = dt * movedV;
-          sum += FluxAtSquaredDistance(pp + sv * sv, rp, bounds, fs, fp, trend);
+          closed = FluxAt<kClosed>(pp + sv * sv, rp, bounds, plain, fs, fp, trend, flux);
         } else if constexpr (kIndex == kP) {
           const long double s = dt * v;
-          sum += FluxAtSquaredDistance(movedPP + s * s, rp, bounds, fs, fp, trend);
+          closed = FluxAt<kClosed>(movedPP + s * s, rp, bounds, plain, fs, fp, trend, flux);
+        } else if constexpr (kIndex == kRp) {
+          const long double s = dt * v;
+          closed = FluxAt<kClosed>(pp + s * s, movedRp, movedBounds, movedRadius, fs, fp, trend, flux);
         } else {
           const long double s = dt * v;
-          sum += FluxAtSquaredDistance(pp + s * s, movedRp, movedBounds, fs, fp, trend);
+          closed = FluxAt<kClosed>(pp + s * s, rp, bounds, plain, fs, fp, trend, flux);
         }
+        if (!closed) return false;
       }
+      sum += flux;
     }
+    out = sum;
+    return true;
+  }
+
+  template <int kIndex>
+  long double Sum(long double time) const {
+    long double sum;
+    if (!Sum<kIndex, true>(time, sum)) Sum<kIndex, false>(time, sum);
     return sum;
   }
 
   // The sums with Fs, Fp, m and a moved, which share the point's own geometry at each sub-sample.
-  inline __attribute__((always_inline)) void FluxSums(long double time, long double& sFs,
-                                                      long double& sFp, long double& sM,
-                                                      long double& sA) const {
-    sFs = 0, sFp = 0, sM = 0, sA = 0;
+  // The sums with Fs, Fp, m and a moved, which share the point's own geometry at each sub-sample.
+  template <bool kClosed>
+  inline __attribute__((always_inline)) bool FluxSums(long double time, long double* sums) const {
+    long double sFs = 0, sFp = 0, sM = 0, sA = 0;
     for (int j = 0; j < subsamples; ++j) {
       const long double at = time + offsets[j];
       const long double dt = at - t0;
       const long double s = dt * v;
       const long double q = pp + s * s;
       const long double trend = model_kernel::Trend(dt, m, a);
-      EclipseGeometry geometry;
+      const long double trendM = model_kernel::Trend(dt, movedM, a);
+      const long double trendA = model_kernel::Trend(dt, m, movedA);
       if (q >= bounds.apart) {
-        // geometry stays the disks apart
+        sFs += withFs.apart + trend;
+        sFp += withFp.apart + trend;
+        sM += plain.apart + trendM;
+        sA += plain.apart + trendA;
       } else if (q <= bounds.inside) {
-        geometry = model_kernel::InsideGeometry(rp);
+        sFs += withFs.inside + trend;
+        sFp += withFp.inside + trend;
+        sM += plain.inside + trendM;
+        sA += plain.inside + trendA;
+      } else if constexpr (kClosed) {
+        return false;
       } else {
-        geometry = model_kernel::Geometry(std::sqrt(q), rp);
+        const EclipseGeometry geometry = model_kernel::Geometry(std::sqrt(q), rp);
+        sFs += model_kernel::Flux(geometry, movedFs, fp, trend);
+        sFp += model_kernel::Flux(geometry, fs, movedFp, trend);
+        sM += model_kernel::Flux(geometry, fs, fp, trendM);
+        sA += model_kernel::Flux(geometry, fs, fp, trendA);
       }
-      sFs += model_kernel::Flux(geometry, movedFs, fp, trend);
-      sFp += model_kernel::Flux(geometry, fs, movedFp, trend);
-      sM += model_kernel::Flux(geometry, fs, fp, model_kernel::Trend(dt, movedM, a));
-      sA += model_kernel::Flux(geometry, fs, fp, model_kernel::Trend(dt, m, movedA));
     }
+    sums[0] = sFs, sums[1] = sFp, sums[2] = sM, sums[3] = sA;
+    return true;
   }
 
   // True when the fluxes with v, p or Rp moved have, at every sub-sample of the point at `time`,
@@ -314,6 +384,49 @@ struct ExposedUniform {
   }
 };
 
+// finish(i, sum) with the sum of Sum<kIndex> at times[i] for i = from.. as long as every
+// sub-sample of the point takes a closed case; returns the first i where one does not (or last).
+// Kept out of line so that the loop holds no call and keeps what it can in registers.
+template <int kIndex, typename Finish>
+__attribute__((noinline)) int ClosedRun(const ExposedUniform& k, const long double* times, int from,
+                                        int last, Finish& finish) {
+  int i = from;
+  for (; i < last; ++i) {
+    long double sum;
+    if (!k.Sum<kIndex, true>(times[i], sum)) break;
+    finish(i, sum);
+  }
+  return i;
+}
+
+// ClosedRun for the sums of FluxSums.
+template <typename Finish>
+__attribute__((noinline)) int ClosedFluxRun(const ExposedUniform& k, const long double* times,
+                                            int from, int last, Finish& finish) {
+  int i = from;
+  for (; i < last; ++i) {
+    long double sums[4];
+    if (!k.FluxSums<true>(times[i], sums)) break;
+    finish(i, sums);
+  }
+  return i;
+}
+
+// finish(i, sum) with the sum of Sum<kIndex> at times[i] for every i in first..last-1.
+template <int kIndex, typename Finish>
+void SumRange(const ExposedUniform& k, const long double* times, int first, int last,
+              Finish finish) {
+  int i = first;
+  while (i < last) {
+    i = ClosedRun<kIndex>(k, times, i, last, finish);
+    if (i >= last) break;
+    long double sum;
+    k.Sum<kIndex, false>(times[i], sum);
+    finish(i, sum);
+    ++i;
+  }
+}
+
 inline long double ExposedDifference(long double sum, int subsamples, long double value) {
   const long double flux = sum / subsamples;
   return flux == value ? 0.0L : (flux - value) / kDerivativeStep;
@@ -338,26 +451,35 @@ void ExposedUniformColumns(const ExposedUniform& k, const long double* times,
     if (into == nullptr) return;
     constexpr int kIndex = decltype(index)::value;
     for (int i = 0; i < first; ++i) into[i] = 0;
-    for (int i = first; i < last; ++i)
-      into[i] = ExposedDifference(k.MovedSum<kIndex>(times[i]), k.subsamples, points[i].value);
+    SumRange<kIndex>(k, times, first, last, [&](int i, long double sum) {
+      into[i] = ExposedDifference(sum, k.subsamples, points[i].value);
+    });
     for (int i = last; i < count; ++i) into[i] = 0;
   };
   if (long double* into = column[kT0]) {
-    for (int i = 0; i < count; ++i)
-      into[i] = ExposedDifference(k.MovedSum<kT0>(times[i]), k.subsamples, points[i].value);
+    SumRange<kT0>(k, times, 0, count, [&](int i, long double sum) {
+      into[i] = ExposedDifference(sum, k.subsamples, points[i].value);
+    });
   }
   geometryColumn(std::integral_constant<int, kV>{}, column[kV]);
   geometryColumn(std::integral_constant<int, kP>{}, column[kP]);
   geometryColumn(std::integral_constant<int, kRp>{}, column[kRp]);
   if (column[kFs] || column[kFp] || column[kM] || column[kA]) {
-    for (int i = 0; i < count; ++i) {
-      long double sFs, sFp, sM, sA;
-      k.FluxSums(times[i], sFs, sFp, sM, sA);
+    auto finish = [&](int i, const long double* sums) {
       const long double value = points[i].value;
-      if (column[kFs]) column[kFs][i] = ExposedDifference(sFs, k.subsamples, value);
-      if (column[kFp]) column[kFp][i] = ExposedDifference(sFp, k.subsamples, value);
-      if (column[kM]) column[kM][i] = ExposedDifference(sM, k.subsamples, value);
-      if (column[kA]) column[kA][i] = ExposedDifference(sA, k.subsamples, value);
+      if (column[kFs]) column[kFs][i] = ExposedDifference(sums[0], k.subsamples, value);
+      if (column[kFp]) column[kFp][i] = ExposedDifference(sums[1], k.subsamples, value);
+      if (column[kM]) column[kM][i] = ExposedDifference(sums[2], k.subsamples, value);
+      if (column[kA]) column[kA][i] = ExposedDifference(sums[3], k.subsamples, value);
+    };
+    int i = 0;
+    while (i < count) {
+      i = ClosedFluxRun(k, times, i, count, finish);
+      if (i >= count) break;
+      long double sums[4];
+      k.FluxSums<false>(times[i], sums);
+      finish(i, sums);
+      ++i;
     }
   }
 }
@@ -414,6 +536,12 @@ void EvaluateOptionsPoints(const ModelOptions& options, const ParameterVector& p
   const int subsamples = options.supersample;
   std::vector<long double> offsets(subsamples);
   for (int j = 0; j < subsamples; ++j) offsets[j] = SubsampleOffset(options.exposure, subsamples, j);
+  if (!options.LimbDarkened()) {
+    const ExposedUniform uniform(parameters, offsets.data(), subsamples);
+    SumRange<0>(uniform, times, 0, count,
+                [&](int i, long double sum) { points[i].value = sum / subsamples; });
+    return;
+  }
   for (int i = 0; i < count; ++i) {
     long double sum = 0;
     for (int j = 0; j < subsamples; ++j) sum += kernel.Instant(times[i] + offsets[j]);
