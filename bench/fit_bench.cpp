@@ -175,6 +175,25 @@ BENCHMARK(BM_ExposedColumn1000)
     ->ArgsProduct({{0, 1, 2, 3, 4, 9}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
+// The geometry of the partial overlap alone, for the benchmark's body across its ingress: 1024
+// independent calls per iteration (their results summed), and 1024 calls each waiting on the last.
+void BM_PartialGeometry(benchmark::State& state) {
+  const bool chained = state.range(0) == 1;
+  const long double rp = 0.0707L;
+  std::vector<long double> distances;
+  for (int i = 1; i <= 1024; ++i) distances.push_back((1 - rp) + 2 * rp * i / 1025);
+  for (auto _ : state) {
+    long double sum = 0;
+    for (const long double d : distances) {
+      const long double moved = chained ? d + sum * 1e-30L : d;
+      sum += model_kernel::Geometry(moved, rp).scale;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * 1024);
+}
+BENCHMARK(BM_PartialGeometry)->Arg(0)->Arg(1);
+
 // The quotients the model takes the arctangent of, half chord over the distance from a centre to
 // the chord, for the benchmark's body (Rp 0.0707) across the partial overlap.
 std::vector<long double> ModelArguments() {

@@ -2,6 +2,7 @@
 #include "exposure.h"
 
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -39,6 +40,13 @@ int DefaultSupersample(long double exposure, long double ingressDuration) {
 }
 
 namespace {
+
+bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+bool SameParameters(const ParameterVector& a, const ParameterVector& b) {
+  for (int j = 1; j <= kParameterCount; ++j)
+    if (!SameBits(a[j], b[j])) return false;
+  return true;
+}
 
 // The instantaneous model at one sub-sample time and the fluxes with each parameter moved by the
 // step, each with the bits InstantModelFlux gives for the moved parameter vector. The evaluation
@@ -236,6 +244,8 @@ struct ExposedUniform {
     long double apart, inside;
   };
   const Closed plain, movedRadius, withFs, withFp;
+  // What the geometry takes from the radius and the moved radius, formed once.
+  const model_kernel::RadiusTerms terms, movedTerms;
 
   static Closed ClosedFluxes(long double r, long double fsx, long double fpx) {
     const EclipseGeometry inside = model_kernel::InsideGeometry(r);
@@ -252,12 +262,13 @@ struct ExposedUniform {
         movedPP((p + kDerivativeStep) * (p + kDerivativeStep)), bounds(rp), movedBounds(movedRp),
         offsets(o), subsamples(k), plain(ClosedFluxes(rp, fs, fp)),
         movedRadius(ClosedFluxes(movedRp, fs, fp)), withFs(ClosedFluxes(rp, movedFs, fp)),
-        withFp(ClosedFluxes(rp, fs, movedFp)) {}
+        withFp(ClosedFluxes(rp, fs, movedFp)), terms(rp), movedTerms(movedRp) {}
 
   // The flux at the squared distance q in a closed case (kClosed: false where there is none),
   // else from the geometry: FluxAtSquaredDistance's bits.
   template <bool kClosed>
-  static inline __attribute__((always_inline)) bool FluxAt(long double q, long double r,
+  static inline __attribute__((always_inline)) bool FluxAt(long double q,
+                                                           const model_kernel::RadiusTerms& r,
                                                            const model_kernel::ContactBounds& b,
                                                            const Closed& closed, long double fsx,
                                                            long double fpx, long double trend,
@@ -287,7 +298,7 @@ struct ExposedUniform {
       if constexpr (kIndex == kT0) {
         const long double dt1 = at - movedT0;
         const long double s1 = dt1 * v;
-        if (!FluxAt<kClosed>(pp + s1 * s1, rp, bounds, plain, fs, fp, Trend(dt1, m, a), flux))
+        if (!FluxAt<kClosed>(pp + s1 * s1, terms, bounds, plain, fs, fp, Trend(dt1, m, a), flux))
           return false;
       } else {
         const long double dt = at - t0;
@@ -295,16 +306,16 @@ struct ExposedUniform {
         bool closed;
         if constexpr (kIndex == kV) {
           const long double sv = dt * movedV;
-          closed = FluxAt<kClosed>(pp + sv * sv, rp, bounds, plain, fs, fp, trend, flux);
+          closed = FluxAt<kClosed>(pp + sv * sv, terms, bounds, plain, fs, fp, trend, flux);
         } else if constexpr (kIndex == kP) {
           const long double s = dt * v;
-          closed = FluxAt<kClosed>(movedPP + s * s, rp, bounds, plain, fs, fp, trend, flux);
+          closed = FluxAt<kClosed>(movedPP + s * s, terms, bounds, plain, fs, fp, trend, flux);
         } else if constexpr (kIndex == kRp) {
           const long double s = dt * v;
-          closed = FluxAt<kClosed>(pp + s * s, movedRp, movedBounds, movedRadius, fs, fp, trend, flux);
+          closed = FluxAt<kClosed>(pp + s * s, movedTerms, movedBounds, movedRadius, fs, fp, trend, flux);
         } else {
           const long double s = dt * v;
-          closed = FluxAt<kClosed>(pp + s * s, rp, bounds, plain, fs, fp, trend, flux);
+          closed = FluxAt<kClosed>(pp + s * s, terms, bounds, plain, fs, fp, trend, flux);
         }
         if (!closed) return false;
       }
@@ -321,10 +332,46 @@ struct ExposedUniform {
     return sum;
   }
 
+  // Sum<0, false> for point `point`, keeping the geometry it forms in `kept`.
+  long double ValueSum(long double time, int point, std::vector<SubsampleGeometries::Entry>& kept) const {
+    long double sum = 0;
+    for (int j = 0; j < subsamples; ++j) {
+      long double q, trend;
+      {
+        const long double at = time + offsets[j];
+        const long double dt = at - t0;
+        trend = model_kernel::Trend(dt, m, a);
+        const long double s = dt * v;
+        q = pp + s * s;
+      }
+      long double flux;
+      if (!FluxAt<true>(q, terms, bounds, plain, fs, fp, trend, flux)) {
+        const EclipseGeometry geometry = model_kernel::Geometry(std::sqrt(q), terms);
+        kept.push_back({point, j, geometry.kind, geometry.scale});
+        flux = model_kernel::Flux(geometry, fs, fp, trend);
+      }
+      sum += flux;
+    }
+    return sum;
+  }
+
+  // The geometry of a kept entry, as Geometry gave it (for a body wholly in front of the front
+  // disk its numbers are those of InsideGeometry, formed by the same operations).
+  static EclipseGeometry FromEntry(const SubsampleGeometries::Entry& entry, long double r) {
+    EclipseGeometry geometry;
+    if (entry.kind == EclipseGeometry::kFraction) return model_kernel::InsideGeometry(r);
+    geometry.kind = entry.kind;
+    geometry.scale = entry.scale;
+    return geometry;
+  }
+
   // The sums with Fs, Fp, m and a moved, which share the point's own geometry at each sub-sample.
   // The sums with Fs, Fp, m and a moved, which share the point's own geometry at each sub-sample.
   template <bool kClosed>
-  inline __attribute__((always_inline)) bool FluxSums(long double time, long double* sums) const {
+  inline __attribute__((always_inline)) bool FluxSums(
+      long double time, long double* sums, int point = 0,
+      const SubsampleGeometries::Entry** kept = nullptr,
+      const SubsampleGeometries::Entry* keptEnd = nullptr) const {
     long double sFs = 0, sFp = 0, sM = 0, sA = 0;
     for (int j = 0; j < subsamples; ++j) {
       const long double at = time + offsets[j];
@@ -347,7 +394,13 @@ struct ExposedUniform {
       } else if constexpr (kClosed) {
         return false;
       } else {
-        const EclipseGeometry geometry = model_kernel::Geometry(std::sqrt(q), rp);
+        EclipseGeometry geometry;
+        if (kept != nullptr && *kept != keptEnd && (*kept)->point == point && (*kept)->subsample == j) {
+          geometry = FromEntry(**kept, rp);
+          ++*kept;
+        } else {
+          geometry = model_kernel::Geometry(std::sqrt(q), terms);
+        }
         sFs += model_kernel::Flux(geometry, movedFs, fp, trend);
         sFp += model_kernel::Flux(geometry, fs, movedFp, trend);
         sM += model_kernel::Flux(geometry, fs, fp, trendM);
@@ -437,7 +490,10 @@ inline long double ExposedDifference(long double sum, int subsamples, long doubl
 void ExposedUniformColumns(const ExposedUniform& k, const long double* times,
                            const ModelPoint* points, int count, const int* indices,
                            int indexCount, long double* const* out,
-                           DerivativeSupportRange* window) {
+                           DerivativeSupportRange* window,
+                           const std::vector<SubsampleGeometries::Entry>* kept) {
+  const SubsampleGeometries::Entry* keptNext = kept != nullptr ? kept->data() : nullptr;
+  const SubsampleGeometries::Entry* keptEnd = kept != nullptr ? kept->data() + kept->size() : nullptr;
   long double* column[kParameterCount + 1] = {};
   for (int n = 0; n < indexCount; ++n) column[indices[n]] = out[n];
   // The points at either end whose v, p and Rp columns are certainly +0.
@@ -477,7 +533,7 @@ void ExposedUniformColumns(const ExposedUniform& k, const long double* times,
       i = ClosedFluxRun(k, times, i, count, finish);
       if (i >= count) break;
       long double sums[4];
-      k.FluxSums<false>(times[i], sums);
+      k.FluxSums<false>(times[i], sums, i, &keptNext, keptEnd);
       finish(i, sums);
       ++i;
     }
@@ -520,7 +576,12 @@ void EvaluateOptionsPoint(const ModelOptions& options, const ParameterVector& pa
 
 
 void EvaluateOptionsPoints(const ModelOptions& options, const ParameterVector& parameters,
-                           const long double* times, int count, ModelPoint* points) {
+                           const long double* times, int count, ModelPoint* points,
+                           SubsampleGeometries* geometries) {
+  if (geometries != nullptr) {
+    geometries->valid = false;
+    geometries->entries.clear();
+  }
   if (!options.Active()) {
     EvaluateModelPoints(parameters, times, count, points);
     return;
@@ -538,8 +599,25 @@ void EvaluateOptionsPoints(const ModelOptions& options, const ParameterVector& p
   for (int j = 0; j < subsamples; ++j) offsets[j] = SubsampleOffset(options.exposure, subsamples, j);
   if (!options.LimbDarkened()) {
     const ExposedUniform uniform(parameters, offsets.data(), subsamples);
-    SumRange<0>(uniform, times, 0, count,
-                [&](int i, long double sum) { points[i].value = sum / subsamples; });
+    if (geometries == nullptr) {
+      SumRange<0>(uniform, times, 0, count,
+                  [&](int i, long double sum) { points[i].value = sum / subsamples; });
+      return;
+    }
+    int i = 0;
+    auto finish = [&](int point, long double sum) { points[point].value = sum / subsamples; };
+    while (i < count) {
+      i = ClosedRun<0>(uniform, times, i, count, finish);
+      if (i >= count) break;
+      finish(i, uniform.ValueSum(times[i], i, geometries->entries));
+      ++i;
+    }
+    geometries->valid = true;
+    geometries->parameters = parameters;
+    geometries->exposure = options.exposure;
+    geometries->supersample = subsamples;
+    geometries->times = times;
+    geometries->count = count;
     return;
   }
   for (int i = 0; i < count; ++i) {
@@ -552,7 +630,8 @@ void EvaluateOptionsPoints(const ModelOptions& options, const ParameterVector& p
 void OptionsDerivativeColumns(const ModelOptions& options, const ParameterVector& parameters,
                               const long double* times, const ModelPoint* points, int count,
                               const int* indices, int indexCount, long double* const* out,
-                              DerivativeSupportRange* geometryWindow) {
+                              DerivativeSupportRange* geometryWindow,
+                              const SubsampleGeometries* geometries) {
   if (geometryWindow != nullptr) *geometryWindow = {0, count > 0 ? count : 0};
   if (!options.Active()) {
     for (int n = 0; n < indexCount; ++n)
@@ -585,7 +664,12 @@ void OptionsDerivativeColumns(const ModelOptions& options, const ParameterVector
     for (int index = 0; index <= kParameterCount; ++index) firstOf[index] = -1;
     for (int n = 0; n < wantedCount; ++n) firstOf[wanted[n]] = slot[wanted[n]], outs[n] = out[slot[wanted[n]]];
     const ExposedUniform kernel(parameters, offsets.data(), subsamples);
-    ExposedUniformColumns(kernel, times, points, count, wanted, wantedCount, outs, geometryWindow);
+    const bool keptFits = geometries != nullptr && geometries->valid && geometries->times == times &&
+                          geometries->count == count && geometries->supersample == subsamples &&
+                          SameBits(geometries->exposure, options.exposure) &&
+                          SameParameters(geometries->parameters, parameters);
+    ExposedUniformColumns(kernel, times, points, count, wanted, wantedCount, outs, geometryWindow,
+                          keptFits ? &geometries->entries : nullptr);
     for (int n = 0; n < indexCount; ++n) {
       const int index = indices[n];
       if (index < 1 || index > kParameterCount || firstOf[index] == n) continue;

@@ -682,7 +682,7 @@ TEST(FastOptionsModel, ExposedColumnsHaveTheLiteralBitsOverRandomEclipses) {
   std::mt19937_64 engine(34);
   const std::vector<std::vector<int>> subsets = {
       {1, 2, 3, 4, 5, 6, 7, 8}, {2}, {4, 1}, {6, 3, 8}, {5, 6, 7, 8}, {3, 2, 4, 9, 2}};
-  int outside = 0, pointsSeen = 0;
+  int outside = 0, pointsSeen = 0, keptEntries = 0;
   for (int trial = 0; trial < 60; ++trial) {
     const RandomEclipse e = MakeRandomEclipse(engine);
     SCOPED_TRACE(testing::Message() << "trial " << trial << ", rp " << static_cast<double>(e.q[kRp]) << ", p "
@@ -690,43 +690,70 @@ TEST(FastOptionsModel, ExposedColumnsHaveTheLiteralBitsOverRandomEclipses) {
     const int n = static_cast<int>(e.times.size());
     std::vector<ModelPoint> points(n);
     EvaluateOptionsPoints(e.options, e.q, e.times.data(), n, points.data());
+    // The same pass keeping the sub-samples' geometry, and one for other parameters, whose
+    // geometry the columns must not take.
+    SubsampleGeometries kept, stale;
+    std::vector<ModelPoint> keptPoints(n), stalePoints(n);
+    EvaluateOptionsPoints(e.options, e.q, e.times.data(), n, keptPoints.data(), &kept);
+    ParameterVector other = e.q;
+    other[kRp] = e.q[kRp] * 0.999L;
+    EvaluateOptionsPoints(e.options, other, e.times.data(), n, stalePoints.data(), &stale);
+    ASSERT_TRUE(kept.valid);
     std::vector<long double> literalValues(n);
     for (int i = 0; i < n; ++i) {
       literalValues[i] = LiteralOptionsFlux(e.options, e.q, e.times[i]);
       ASSERT_TRUE(SameBits(points[i].value, literalValues[i])) << i;
+      ASSERT_TRUE(SameBits(keptPoints[i].value, literalValues[i])) << i;
     }
     std::vector<std::vector<long double>> literal(kParameterCount + 1, std::vector<long double>(n));
     for (int index = 1; index <= kParameterCount; ++index)
       for (int i = 0; i < n; ++i)
         literal[index][i] = LiteralOptionsDerivative(e.options, e.q, e.times[i], literalValues[i], index);
     for (const std::vector<int>& subset : subsets) {
-      const int count = static_cast<int>(subset.size());
-      std::vector<std::vector<long double>> columns(count, std::vector<long double>(n, 12345));
-      std::vector<long double*> outs;
-      for (auto& column : columns) outs.push_back(column.data());
-      DerivativeSupportRange window{-1, -1};
-      OptionsDerivativeColumns(e.options, e.q, e.times.data(), points.data(), n, subset.data(), count, outs.data(),
-                               &window);
-      ASSERT_GE(window.first, 0);
-      ASSERT_LE(window.first, window.last);
-      ASSERT_LE(window.last, n);
-      for (int c = 0; c < count; ++c) {
-        const int index = subset[c];
-        for (int i = 0; i < n; ++i) {
-          const long double expected = index <= kParameterCount ? literal[index][i] : 0.0L;
-          ASSERT_TRUE(SameBits(columns[c][i], expected))
-              << "index " << index << ", point " << i << ", time " << static_cast<double>(e.times[i]);
+      const SubsampleGeometries* const passes[] = {nullptr, &kept, &stale};
+      for (const SubsampleGeometries* geometries : passes) {
+        const int count = static_cast<int>(subset.size());
+        std::vector<std::vector<long double>> columns(count, std::vector<long double>(n, 12345));
+        std::vector<long double*> outs;
+        for (auto& column : columns) outs.push_back(column.data());
+        DerivativeSupportRange window{-1, -1};
+        OptionsDerivativeColumns(e.options, e.q, e.times.data(), points.data(), n, subset.data(), count, outs.data(),
+                                 &window, geometries);
+        ASSERT_GE(window.first, 0);
+        ASSERT_LE(window.first, window.last);
+        ASSERT_LE(window.last, n);
+        for (int c = 0; c < count; ++c) {
+          const int index = subset[c];
+          for (int i = 0; i < n; ++i) {
+            const long double expected = index <= kParameterCount ? literal[index][i] : 0.0L;
+            ASSERT_TRUE(SameBits(columns[c][i], expected))
+                << "index " << index << ", point " << i << ", time " << static_cast<double>(e.times[i]);
+          }
         }
+        // Outside the window the literal v, p and Rp columns are +0.
+        for (int i = 0; i < n; ++i) {
+          if (i >= window.first && i < window.last) continue;
+          ++outside;
+          for (const int index : {kV, kP, kRp}) ASSERT_TRUE(SameBits(literal[index][i], 0.0L)) << index << " " << i;
+        }
+        pointsSeen += n;
       }
-      // Outside the window the literal v, p and Rp columns are +0.
-      for (int i = 0; i < n; ++i) {
-        if (i >= window.first && i < window.last) continue;
-        ++outside;
-        for (const int index : {kV, kP, kRp}) ASSERT_TRUE(SameBits(literal[index][i], 0.0L)) << index << " " << i;
-      }
-      pointsSeen += n;
+    }
+    keptEntries += static_cast<int>(kept.entries.size());
+    // The kept geometry is what the columns of Fs and Fp read: a changed one changes them.
+    if (std::any_of(kept.entries.begin(), kept.entries.end(),
+                    [](const SubsampleGeometries::Entry& entry) { return entry.kind == EclipseGeometry::kScaled; })) {
+      for (SubsampleGeometries::Entry& entry : kept.entries) entry.scale += 0.25L;
+      std::vector<long double> fs(n), fp(n);
+      long double* outs[2] = {fs.data(), fp.data()};
+      const int indices[2] = {kFs, kFp};
+      OptionsDerivativeColumns(e.options, e.q, e.times.data(), points.data(), n, indices, 2, outs, nullptr, &kept);
+      int changed = 0;
+      for (int i = 0; i < n; ++i) changed += !SameBits(fp[i], literal[kFp][i]);
+      EXPECT_GT(changed, 0);
     }
   }
+  EXPECT_GT(keptEntries, 500);
   // The windows leave out a good part of the points (those well before and after the eclipses).
   EXPECT_GT(outside, pointsSeen / 5);
 }
