@@ -411,27 +411,50 @@ struct ExposedUniform {
     return true;
   }
 
+  // The squared distances of sub-sample j of the point at `time`: of the point itself (q), with v
+  // moved (qv) and with p moved (qp), and its time offset dt from t0.
+  struct Distances {
+    long double dt, q, qv, qp;
+  };
+  Distances At(long double time, int j) const {
+    const long double at = time + offsets[j];
+    const long double dt = at - t0;
+    const long double s = dt * v;
+    const long double sv = dt * movedV;
+    return {dt, pp + s * s, pp + sv * sv, movedPP + s * s};
+  }
+  // The disks certainly apart in every evaluation the point's value and its v, p and Rp columns
+  // make there (for the value and the moved Rp the same squared distance q).
+  bool Apart(const Distances& x) const {
+    return x.q >= bounds.apart && x.q >= movedBounds.apart && x.qv >= bounds.apart &&
+           x.qp >= bounds.apart;
+  }
+  // The distance certainly inside in every one of them, and no test for the disks apart passed.
+  bool Inside(const Distances& x) const {
+    return rp < 1 && movedRp < 1 && x.q <= bounds.inside && x.q <= movedBounds.inside &&
+           x.qv <= bounds.inside && x.qp <= bounds.inside && !(x.q >= bounds.apart) &&
+           !(x.q >= movedBounds.apart) && !(x.qv >= bounds.apart) && !(x.qp >= bounds.apart);
+  }
+
   // True when the fluxes with v, p or Rp moved have, at every sub-sample of the point at `time`,
   // the bits of the point's own: each evaluation takes the same closed case, the disks apart, or
   // the front disk alone for a radius and moved radius below 1, without reading the moved
   // parameter. The sums then have the bits of the point's value sum, and the columns are +0.
+  //
+  // The sub-samples' times, their offsets dt from t0 and the squared distances each come from the
+  // last by one rounded operation that is monotonic in it, and the offsets of the sub-samples rise
+  // with j: every |dt| lies between those of the first and the last sub-sample when both have one
+  // sign, and below the larger of the two always, and each squared distance rises with |dt|. So
+  // the first and last sub-sample decide for all of them: wholly inside when both are, wholly apart
+  // when both are and dt keeps its sign; else every sub-sample is tested.
   bool Flat(long double time) const {
-    const bool small = rp < 1 && movedRp < 1;
+    const Distances first = At(time, 0), last = At(time, subsamples - 1);
+    if (Inside(first) && Inside(last)) return true;
+    if ((first.dt > 0 && last.dt > 0) || (first.dt < 0 && last.dt < 0))
+      if (Apart(first) && Apart(last)) return true;
     for (int j = 0; j < subsamples; ++j) {
-      const long double at = time + offsets[j];
-      const long double dt = at - t0;
-      const long double s = dt * v;
-      const long double sv = dt * movedV;
-      const long double q = pp + s * s, qv = pp + sv * sv, qp = movedPP + s * s;
-      const bool apart = q >= bounds.apart && q >= movedBounds.apart && qv >= bounds.apart &&
-                         qp >= bounds.apart;
-      if (apart) continue;
-      // Not apart at all of them: the value of every one of them must then take the inside case.
-      const bool inside = small && q <= bounds.inside && q <= movedBounds.inside &&
-                          qv <= bounds.inside && qp <= bounds.inside && !(q >= bounds.apart) &&
-                          !(q >= movedBounds.apart) && !(qv >= bounds.apart) &&
-                          !(qp >= bounds.apart);
-      if (!inside) return false;
+      const Distances x = At(time, j);
+      if (!Apart(x) && !Inside(x)) return false;
     }
     return true;
   }
