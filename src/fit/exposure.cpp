@@ -156,6 +156,22 @@ struct SubsampleFluxes {
     sums[kA] = sA;
   }
 
+  // True, for the limb-darkened body without an exposure, when the model at the time `time` and
+  // the models with v, p or Rp moved all take the same shortcut of Kept (the disks apart, or the
+  // body wholly hidden): they then have the same bits, and the v, p and Rp columns are +0.
+  bool LightFlat(long double time) const {
+    const long double dt = time - t0;
+    const long double s = dt * v;
+    const long double sv = dt * movedV;
+    const long double q = p * p + s * s, qv = p * p + sv * sv, qp = movedP * movedP + s * s;
+    if (q >= lightApart && qv >= lightApart && qp >= lightApart && q >= movedLightApart) return true;
+    auto hidden = [](long double x, long double apart, long double wholly) {
+      return !(x >= apart) && x <= wholly;
+    };
+    return hidden(q, lightApart, lightHidden) && hidden(qv, lightApart, lightHidden) &&
+           hidden(qp, lightApart, lightHidden) && hidden(q, movedLightApart, movedLightHidden);
+  }
+
   // The limb-darkened instantaneous model at the time `time` with its 1 - lost fraction.
   long double InstantKept(long double time, long double& kept) const {
     const long double dt = time - t0;
@@ -701,6 +717,13 @@ void OptionsDerivativeColumns(const ModelOptions& options, const ParameterVector
     return;
   }
   const SubsampleFluxes kernel(options, parameters);
+  if (!exposed && geometryWindow != nullptr && (slot[kV] >= 0 || slot[kP] >= 0 || slot[kRp] >= 0)) {
+    // The points at either end whose v, p and Rp columns are certainly +0.
+    int first = 0, last = count;
+    while (first < count && kernel.LightFlat(times[first])) ++first;
+    while (last > first && kernel.LightFlat(times[last - 1])) --last;
+    *geometryWindow = {first, last};
+  }
   long double fluxes[kParameterCount + 1];
   long double sums[kParameterCount + 1];
   for (int i = 0; i < count; ++i) {

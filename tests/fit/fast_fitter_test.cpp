@@ -637,10 +637,10 @@ struct RandomEclipse {
   std::vector<long double> times;
 };
 
-RandomEclipse MakeRandomEclipse(std::mt19937_64& engine) {
+RandomEclipse MakeRandomEclipse(std::mt19937_64& engine, bool limbDarkened, bool insideOnly) {
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   RandomEclipse e;
-  const int radiusKind = static_cast<int>(engine() % 6);
+  const int radiusKind = insideOnly ? 0 : static_cast<int>(engine() % 6);
   long double rp = radiusKind == 0   ? 0.01L + 0.3L * unit(engine)
                    : radiusKind == 1 ? 0.5L + 0.49L * unit(engine)
                    : radiusKind == 2 ? 1 - 5e-9L
@@ -648,7 +648,7 @@ RandomEclipse MakeRandomEclipse(std::mt19937_64& engine) {
                    : radiusKind == 4 ? 1.05L + 2 * unit(engine)
                                      : -(0.05L + 0.5L * unit(engine));
   const long double r = std::fabs(rp);
-  const int pathKind = static_cast<int>(engine() % 3);
+  const int pathKind = insideOnly ? 0 : static_cast<int>(engine() % 3);
   const long double p = pathKind == 0 ? 0.0L
                         : pathKind == 1 ? (1 + r) * 0.7L * unit(engine)
                                         : (1 + r) * (0.95L + 0.1L * unit(engine));  // grazing or missing
@@ -658,33 +658,65 @@ RandomEclipse MakeRandomEclipse(std::mt19937_64& engine) {
   static const int kCounts[] = {3, 5, 7, 7, 13, 31};
   e.options.supersample = kCounts[engine() % 6];
   e.options.exposure = 0.0005L + 0.03L * unit(engine);
+  if (limbDarkened) {
+    // The limb-darkened body alone.
+    e.options.exposure = 0;
+    e.options.supersample = 1;
+    e.options.u1 = 0.2L + 0.4L * unit(engine);
+    e.options.u2 = 0.3L * unit(engine);
+  }
   const long double span = (1 + r) * 1.3L / std::fabs(v) + e.options.exposure;
   for (int i = 0; i < 240; ++i) e.times.push_back(2.75L - span + 2 * span * i / 239);
-  // Sub-samples at the contacts.
-  for (const long double radius : {rp, rp + 1e-8L}) {
-    for (const long double contact : {1 + std::fabs(radius), std::fabs(1 - std::fabs(radius))}) {
+  // Sub-samples at the contacts, and halfway between a contact and the one of the moved radius
+  // (where only one of the two evaluations is in a closed case).
+  const long double moved = std::fabs(rp + 1e-8L);
+  std::vector<long double> contacts = {1 + r, std::fabs(1 - r), 1 + moved, std::fabs(1 - moved)};
+  contacts.push_back((contacts[0] + contacts[2]) / 2);
+  contacts.push_back((contacts[1] + contacts[3]) / 2);
+  {
+    for (const long double contact : contacts) {
       const long double chord = contact * contact - p * p;
       if (!(chord > 0)) continue;
-      const int j = static_cast<int>(engine() % e.options.supersample);
-      const long double offset = SubsampleOffset(e.options.exposure, e.options.supersample, j);
+      const int randomJ = static_cast<int>(engine() % e.options.supersample);
       for (const long double side : {-1.0L, 1.0L}) {
+        // Seen only while hidden: the sub-sample farthest from t0 at the contact.
+        const int j = !insideOnly ? randomJ : side > 0 ? e.options.supersample - 1 : 0;
+        const long double offset =
+            e.options.Exposed() ? SubsampleOffset(e.options.exposure, e.options.supersample, j) : 0.0L;
         long double time = 2.75L + side * std::sqrt(chord) / std::fabs(v) - offset;
         for (int k = 0; k < 4; ++k) time = std::nextafter(time, -1e9L);
         for (int k = 0; k < 8; ++k, time = std::nextafter(time, 1e9L)) e.times.push_back(time);
       }
     }
   }
+  // A small body seen only while wholly hidden, up to halfway to the moved radius's inner contact:
+  // the windows must not leave out a point there.
+  if (insideOnly) {
+    // Every sub-sample of a point kept lies inside that distance.
+    const long double reach =
+        e.options.Exposed() ? SubsampleOffset(e.options.exposure, e.options.supersample, e.options.supersample - 1) : 0.0L;
+    std::vector<long double> inside;
+    for (const long double time : e.times) {
+      const long double early = (time - reach - 2.75L) * v, late = (time + reach - 2.75L) * v;
+      const long double bound = contacts[5] * (1 + 1e-12L);
+      if (std::sqrt(p * p + early * early) <= bound && std::sqrt(p * p + late * late) <= bound) inside.push_back(time);
+    }
+    e.times = inside;
+  }
   std::sort(e.times.begin(), e.times.end());
   return e;
 }
 
-TEST(FastOptionsModel, ExposedColumnsHaveTheLiteralBitsOverRandomEclipses) {
+TEST(FastOptionsModel, ColumnsAndWindowsHaveTheLiteralBitsOverRandomEclipses) {
   std::mt19937_64 engine(34);
   const std::vector<std::vector<int>> subsets = {
       {1, 2, 3, 4, 5, 6, 7, 8}, {2}, {4, 1}, {6, 3, 8}, {5, 6, 7, 8}, {3, 2, 4, 9, 2}};
   int outside = 0, pointsSeen = 0, keptEntries = 0;
-  for (int trial = 0; trial < 60; ++trial) {
-    const RandomEclipse e = MakeRandomEclipse(engine);
+  for (int trial = 0; trial < 90; ++trial) {
+    // Every third one the limb-darkened body without an exposure (its windows, no kept geometry).
+    // Now and then a small body seen only while wholly hidden.
+    const bool limbDarkened = trial % 3 == 2;
+    const RandomEclipse e = MakeRandomEclipse(engine, limbDarkened, trial % 9 >= 7);
     SCOPED_TRACE(testing::Message() << "trial " << trial << ", rp " << static_cast<double>(e.q[kRp]) << ", p "
                                     << static_cast<double>(e.q[kP]) << ", K " << e.options.supersample);
     const int n = static_cast<int>(e.times.size());
@@ -698,7 +730,7 @@ TEST(FastOptionsModel, ExposedColumnsHaveTheLiteralBitsOverRandomEclipses) {
     ParameterVector other = e.q;
     other[kRp] = e.q[kRp] * 0.999L;
     EvaluateOptionsPoints(e.options, other, e.times.data(), n, stalePoints.data(), &stale);
-    ASSERT_TRUE(kept.valid);
+    ASSERT_EQ(kept.valid, !limbDarkened);
     std::vector<long double> literalValues(n);
     for (int i = 0; i < n; ++i) {
       literalValues[i] = LiteralOptionsFlux(e.options, e.q, e.times[i]);
@@ -758,6 +790,32 @@ TEST(FastOptionsModel, ExposedColumnsHaveTheLiteralBitsOverRandomEclipses) {
   EXPECT_GT(outside, pointsSeen / 5);
 }
 
+TEST(FastOptionsModel, AnExposureAcrossTheWholeEclipseIsNotLeftOut) {
+  // Three sub-samples at distances 1.2 (before mid-eclipse), 1 (partial) and 3.2 (after): the first
+  // and the last lie apart, on either side of t0, but the middle one does not.
+  const ParameterVector q = MakeParameterVector(0, 10, 0, 0.1L, 0.05L, 0.4L, 0.01L, 0.02L);
+  ModelOptions options;
+  options.supersample = 3;
+  options.exposure = 3 * 2.2L / 10;
+  for (const long double time : {0.1L, -0.1L}) {
+    ModelPoint point;
+    EvaluateOptionsPoints(options, q, &time, 1, &point);
+    ASSERT_TRUE(SameBits(point.value, LiteralOptionsFlux(options, q, time)));
+    DerivativeSupportRange window{-1, -1};
+    const int indices[] = {kV, kP, kRp};
+    long double columns[3];
+    long double* outs[3] = {&columns[0], &columns[1], &columns[2]};
+    OptionsDerivativeColumns(options, q, &time, &point, 1, indices, 3, outs, &window);
+    EXPECT_EQ(window.first, 0);
+    EXPECT_EQ(window.last, 1);
+    for (int c = 0; c < 3; ++c) {
+      const long double literal = LiteralOptionsDerivative(options, q, time, point.value, indices[c]);
+      EXPECT_FALSE(SameBits(literal, 0.0L)) << indices[c];
+      EXPECT_TRUE(SameBits(columns[c], literal)) << indices[c];
+    }
+  }
+}
+
 // The curvature, gradient and chi² of the model with options as first written: every column from
 // whole evaluations, every sum over all points in ascending order.
 void LiteralOptionsCurvature(const ModelOptions& options, const WindowData& d, const ParameterVector& q,
@@ -788,19 +846,21 @@ void LiteralOptionsCurvature(const ModelOptions& options, const WindowData& d, c
 }
 
 TEST(FastOptionsModel, WindowedSumsOfTheFitterHaveTheLiteralBits) {
-  // The fitter with an exposure: after every call the curvature and gradient it keeps have the
+  // The fitter with an exposure or the limb-darkened body: after every call the curvature and gradient it keeps have the
   // bits of the literal sums at the parameters it returns; also with a NaN measurement outside
   // the eclipse (chi² not finite: every sum over every point), and with a weight of 1e4900 on a
   // point far after the eclipse, measured as the model gives it (chi² finite, but the diagonal sum
   // of a overflows: the sums are formed again over every point).
-  ModelOptions seven, five;
+  ModelOptions seven, five, darkened;
   seven.exposure = 0.004L;
   seven.supersample = 7;
   five.exposure = 0.012L;
   five.supersample = 5;
+  darkened.u1 = 0.4L;
+  darkened.u2 = 0.25L;
   for (const WindowCase& c : WindowCases()) {
     SCOPED_TRACE(c.name);
-    for (const ModelOptions& options : {seven, five}) {
+    for (const ModelOptions& options : {seven, five, darkened}) {
       for (const int fault : {0, 1, 2}) {
         SCOPED_TRACE(testing::Message() << "K " << options.supersample << ", fault " << fault);
         WindowData d = MakeWindowData(c, 120, 41);
