@@ -17,6 +17,7 @@
 
 namespace {
 
+extern const ParameterVector kParameters;
 const ParameterVector kParameters =
     MakeParameterVector(2.75L, 11.24L, 0.72L, 0.0707L, 0, 0.3926L, 0.025L, 0);
 
@@ -138,6 +139,60 @@ void BM_ModelAndColumns1000(benchmark::State& state, bool exposure, bool limbDar
 BENCHMARK_CAPTURE(BM_ModelAndColumns1000, plain, false, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_ModelAndColumns1000, exposure7, true, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_ModelAndColumns1000, limb_darkening, false, true)->Unit(benchmark::kMicrosecond);
+
+// The exposed model's columns one at a time (K = 7, 1000 points over the eclipse, the model
+// evaluated beforehand): what each column costs; index 0 is the model alone, 9 Fs, Fp, m and a.
+void BM_ExposedColumn1000(benchmark::State& state) {
+  const int which = static_cast<int>(state.range(0));
+  // range(1) 1: the body passes far from the front disk (every point apart).
+  ParameterVector kParameters = ::kParameters;
+  if (state.range(1) == 1) kParameters[kP] = 3;
+  ModelOptions options;
+  options.exposure = 0.002L;
+  options.supersample = 7;
+  const int n = 1000;
+  std::vector<long double> times(n);
+  for (int i = 0; i < n; ++i) times[i] = 2.5L + 0.5L * i / (n - 1);
+  std::vector<ModelPoint> points(n);
+  EvaluateOptionsPoints(options, kParameters, times.data(), n, points.data());
+  std::vector<std::vector<long double>> columns(4, std::vector<long double>(n));
+  long double* outs[4] = {columns[0].data(), columns[1].data(), columns[2].data(), columns[3].data()};
+  const int flux[4] = {kFs, kFp, kM, kA};
+  for (auto _ : state) {
+    if (which == 0) {
+      EvaluateOptionsPoints(options, kParameters, times.data(), n, points.data());
+    } else if (which == 9) {
+      OptionsDerivativeColumns(options, kParameters, times.data(), points.data(), n, flux, 4, outs);
+    } else {
+      OptionsDerivativeColumns(options, kParameters, times.data(), points.data(), n, &which, 1, outs);
+    }
+    benchmark::DoNotOptimize(columns.data());
+    benchmark::DoNotOptimize(points.data());
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_ExposedColumn1000)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 9}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
+// The geometry of the partial overlap alone, for the benchmark's body across its ingress: 1024
+// independent calls per iteration (their results summed), and 1024 calls each waiting on the last.
+void BM_PartialGeometry(benchmark::State& state) {
+  const bool chained = state.range(0) == 1;
+  const long double rp = 0.0707L;
+  std::vector<long double> distances;
+  for (int i = 1; i <= 1024; ++i) distances.push_back((1 - rp) + 2 * rp * i / 1025);
+  for (auto _ : state) {
+    long double sum = 0;
+    for (const long double d : distances) {
+      const long double moved = chained ? d + sum * 1e-30L : d;
+      sum += model_kernel::Geometry(moved, rp).scale;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * 1024);
+}
+BENCHMARK(BM_PartialGeometry)->Arg(0)->Arg(1);
 
 // The quotients the model takes the arctangent of, half chord over the distance from a centre to
 // the chord, for the benchmark's body (Rp 0.0707) across the partial overlap.

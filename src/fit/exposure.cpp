@@ -2,8 +2,10 @@
 #include "exposure.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
+#include "exposed_uniform_model.h"
 #include "limb_darkening.h"
 #include "model_kernel.h"
 #include "model_options.h"
@@ -38,6 +40,13 @@ int DefaultSupersample(long double exposure, long double ingressDuration) {
 }
 
 namespace {
+
+bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+bool SameParameters(const ParameterVector& a, const ParameterVector& b) {
+  for (int j = 1; j <= kParameterCount; ++j)
+    if (!SameBits(a[j], b[j])) return false;
+  return true;
+}
 
 // The instantaneous model at one sub-sample time and the fluxes with each parameter moved by the
 // step, each with the bits InstantModelFlux gives for the moved parameter vector. The evaluation
@@ -147,6 +156,22 @@ struct SubsampleFluxes {
     sums[kA] = sA;
   }
 
+  // True, for the limb-darkened body without an exposure, when the model at the time `time` and
+  // the models with v, p or Rp moved all take the same shortcut of Kept (the disks apart, or the
+  // body wholly hidden): they then have the same bits, and the v, p and Rp columns are +0.
+  bool LightFlat(long double time) const {
+    const long double dt = time - t0;
+    const long double s = dt * v;
+    const long double sv = dt * movedV;
+    const long double q = p * p + s * s, qv = p * p + sv * sv, qp = movedP * movedP + s * s;
+    if (q >= lightApart && qv >= lightApart && qp >= lightApart && q >= movedLightApart) return true;
+    auto hidden = [](long double x, long double apart, long double wholly) {
+      return !(x >= apart) && x <= wholly;
+    };
+    return hidden(q, lightApart, lightHidden) && hidden(qv, lightApart, lightHidden) &&
+           hidden(qp, lightApart, lightHidden) && hidden(q, movedLightApart, movedLightHidden);
+  }
+
   // The limb-darkened instantaneous model at the time `time` with its 1 - lost fraction.
   long double InstantKept(long double time, long double& kept) const {
     const long double dt = time - t0;
@@ -247,7 +272,12 @@ void EvaluateOptionsPoint(const ModelOptions& options, const ParameterVector& pa
 
 
 void EvaluateOptionsPoints(const ModelOptions& options, const ParameterVector& parameters,
-                           const long double* times, int count, ModelPoint* points) {
+                           const long double* times, int count, ModelPoint* points,
+                           SubsampleGeometries* geometries) {
+  if (geometries != nullptr) {
+    geometries->valid = false;
+    geometries->entries.clear();
+  }
   if (!options.Active()) {
     EvaluateModelPoints(parameters, times, count, points);
     return;
@@ -263,6 +293,19 @@ void EvaluateOptionsPoints(const ModelOptions& options, const ParameterVector& p
   const int subsamples = options.supersample;
   std::vector<long double> offsets(subsamples);
   for (int j = 0; j < subsamples; ++j) offsets[j] = SubsampleOffset(options.exposure, subsamples, j);
+  if (!options.LimbDarkened()) {
+    EvaluateExposedUniformPoints(parameters, offsets.data(), subsamples, times, count, points,
+                                 geometries != nullptr ? &geometries->entries : nullptr);
+    if (geometries != nullptr) {
+      geometries->valid = true;
+      geometries->parameters = parameters;
+      geometries->exposure = options.exposure;
+      geometries->supersample = subsamples;
+      geometries->times = times;
+      geometries->count = count;
+    }
+    return;
+  }
   for (int i = 0; i < count; ++i) {
     long double sum = 0;
     for (int j = 0; j < subsamples; ++j) sum += kernel.Instant(times[i] + offsets[j]);
@@ -272,7 +315,10 @@ void EvaluateOptionsPoints(const ModelOptions& options, const ParameterVector& p
 
 void OptionsDerivativeColumns(const ModelOptions& options, const ParameterVector& parameters,
                               const long double* times, const ModelPoint* points, int count,
-                              const int* indices, int indexCount, long double* const* out) {
+                              const int* indices, int indexCount, long double* const* out,
+                              DerivativeSupportRange* geometryWindow,
+                              const SubsampleGeometries* geometries) {
+  if (geometryWindow != nullptr) *geometryWindow = {0, count > 0 ? count : 0};
   if (!options.Active()) {
     for (int n = 0; n < indexCount; ++n)
       ModelDerivativeColumn(parameters, times, points, count, indices[n], out[n]);
@@ -292,12 +338,39 @@ void OptionsDerivativeColumns(const ModelOptions& options, const ParameterVector
       wanted[wantedCount++] = index;
     }
   }
-  const SubsampleFluxes kernel(options, parameters);
   const bool exposed = options.Exposed();
   const int subsamples = exposed ? options.supersample : 1;
   std::vector<long double> offsets(subsamples, 0.0L);
   if (exposed)
     for (int j = 0; j < subsamples; ++j) offsets[j] = SubsampleOffset(options.exposure, subsamples, j);
+  if (exposed && !options.LimbDarkened()) {
+    // Each wanted index once, then copies for repeated ones.
+    int firstOf[kParameterCount + 1];
+    long double* outs[kParameterCount];
+    for (int index = 0; index <= kParameterCount; ++index) firstOf[index] = -1;
+    for (int n = 0; n < wantedCount; ++n) firstOf[wanted[n]] = slot[wanted[n]], outs[n] = out[slot[wanted[n]]];
+    const bool keptFits = geometries != nullptr && geometries->valid && geometries->times == times &&
+                          geometries->count == count && geometries->supersample == subsamples &&
+                          SameBits(geometries->exposure, options.exposure) &&
+                          SameParameters(geometries->parameters, parameters);
+    ExposedUniformColumns(parameters, offsets.data(), subsamples, times, points, count, wanted,
+                          wantedCount, outs, geometryWindow,
+                          keptFits ? &geometries->entries : nullptr);
+    for (int n = 0; n < indexCount; ++n) {
+      const int index = indices[n];
+      if (index < 1 || index > kParameterCount || firstOf[index] == n) continue;
+      for (int i = 0; i < count; ++i) out[n][i] = out[firstOf[index]][i];
+    }
+    return;
+  }
+  const SubsampleFluxes kernel(options, parameters);
+  if (!exposed && geometryWindow != nullptr && (slot[kV] >= 0 || slot[kP] >= 0 || slot[kRp] >= 0)) {
+    // The points at either end whose v, p and Rp columns are certainly +0.
+    int first = 0, last = count;
+    while (first < count && kernel.LightFlat(times[first])) ++first;
+    while (last > first && kernel.LightFlat(times[last - 1])) --last;
+    *geometryWindow = {first, last};
+  }
   long double fluxes[kParameterCount + 1];
   long double sums[kParameterCount + 1];
   for (int i = 0; i < count; ++i) {

@@ -170,8 +170,12 @@ void AccumulateCurvature(const long double* times, const long double* values,
       indices[columns] = c;
       outs[columns++] = column(c);
     }
+    DerivativeSupportRange window;
     OptionsDerivativeColumns(options, parameters, times + 1, model + 1, pointCount, indices, columns,
-                             outs);
+                             outs, &window, &work.subsampleGeometries);
+    // The columns are whole; the sums with those of v, p and Rp need only run inside the window.
+    if (sparse)
+      for (const int c : {kV, kP, kRp}) support[c] = window;
   }
   // The columns of Fs, Fp, m and a in one pass when all four are wanted (they are the whole
   // points' columns; the geometry does not move with them).
@@ -238,7 +242,9 @@ void AccumulateCurvature(const long double* times, const long double* values,
   // The premise failed: every column over all points, every sum again.
   ClearSums(nf, curvature, gradient);
   for (int c = 1; c <= kParameterCount; ++c) {
-    if (!wanted[c] || (support[c].first == 0 && support[c].last == count)) continue;
+    // (The options' columns are formed whole already.)
+    if (!wanted[c] || options.Active() || (support[c].first == 0 && support[c].last == count))
+      continue;
     ModelDerivativeColumn(parameters, times + 1, model + 1, count, c, column(c));
   }
   sums(false);
@@ -251,9 +257,12 @@ long double EvaluateChi2(const long double* times, const long double* values,
                          const long double* errors, int pointCount,
                          const ParameterVector& parameters, ModelPoint* model,
                          long double* weights, const ModelOptions& options = {},
-                         long double* weightErrors = nullptr) {
+                         long double* weightErrors = nullptr,
+                         SubsampleGeometries* geometries = nullptr) {
   long double chi2 = 0;
-  if (pointCount > 0) EvaluateOptionsPoints(options, parameters, times + 1, pointCount, model + 1);
+  if (geometries != nullptr) geometries->valid = false;
+  if (pointCount > 0)
+    EvaluateOptionsPoints(options, parameters, times + 1, pointCount, model + 1, geometries);
   for (int i = 1; i <= pointCount; ++i) {
     if (weightErrors == nullptr || !(weightErrors[i] == errors[i])) {
       weights[i] = 1 / (errors[i] * errors[i]);
@@ -311,7 +320,8 @@ void MRQMIN(const long double* times, const long double* values, const long doub
     Reserve(state, pointCount);
     ClearSums(nf, curvature, state.gradient);
     chi2 = EvaluateChi2(times, values, errors, pointCount, parameters, state.model.data(),
-                        state.weights.data(), state.modelOptions, state.weightErrors.data());
+                        state.weights.data(), state.modelOptions, state.weightErrors.data(),
+                        &state.columns.subsampleGeometries);
     AccumulateCurvature(times, values, state.model.data(), state.weights.data(), pointCount,
                         parameters, np, lista, nf, curvature, state.gradient, state.columns,
                         chi2, state.modelOptions);
@@ -342,7 +352,8 @@ void MRQMIN(const long double* times, const long double* values, const long doub
   // chi² decides whether the trial is taken; its curvature and gradient are needed only then.
   Reserve(state, pointCount);
   chi2 = EvaluateChi2(times, values, errors, pointCount, trial, state.model.data(),
-                      state.weights.data(), state.modelOptions, state.weightErrors.data());
+                      state.weights.data(), state.modelOptions, state.weightErrors.data(),
+                      &state.columns.subsampleGeometries);
 
   if (chi2 < state.bestChi2) {
     ClearSums(nf, covariance, step);

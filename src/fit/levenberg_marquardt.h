@@ -30,6 +30,8 @@ using MessageSink = std::function<void(const std::string& line, MessageDestinati
 struct CurvatureColumns {
   std::vector<long double> derivatives;
   std::vector<long double> residuals;
+  // The geometry of an exposure's sub-samples the latest model pass formed (see model_options.h).
+  SubsampleGeometries subsampleGeometries;
 };
 
 // State the fitter keeps from one MRQMIN call of a fit to the next. The caller owns it (one per fit in

@@ -36,12 +36,32 @@ inline long double HalfAngle(long double numerator, long double denominator) {
 }
 
 
-inline __attribute__((always_inline)) EclipseGeometry Geometry(long double d, long double rp) {
+// What Geometry computes from the radius alone: rp², the body's area and the distance below which
+// the segment flips, sqrt(rp² - 1) for rp >= 1 and sqrt(1 - rp²) below (NaN where it has none).
+// RadiusTerms forms them once for many distances; Geometry(d, rp) forms them where it needs them.
+// Either way they are the same operations with the same operands, so the same bits.
+struct RadiusTerms {
+  long double rp, rp2, bodyArea, flipDistance;
+  explicit RadiusTerms(long double radius)
+      : rp(radius), rp2(radius * radius), bodyArea(kPi * radius * radius),
+        flipDistance(radius >= 1 ? std::sqrt(rp2 - 1) : std::sqrt(1 - rp2)) {}
+  long double Flip() const { return flipDistance; }
+};
+struct RadiusTermsOnDemand {
+  long double rp, rp2, bodyArea;
+  explicit RadiusTermsOnDemand(long double radius)
+      : rp(radius), rp2(radius * radius), bodyArea(kPi * radius * radius) {}
+  long double Flip() const { return rp >= 1 ? std::sqrt(rp2 - 1) : std::sqrt(1 - rp2); }
+};
+
+template <typename Terms>
+inline __attribute__((always_inline)) EclipseGeometry Geometry(long double d, const Terms& r) {
   EclipseGeometry g;
-  const long double rp2 = rp * rp;
+  const long double rp = r.rp;
+  const long double rp2 = r.rp2;
 
   if (rp >= 1) {
-    const long double bodyArea = kPi * rp * rp;
+    const long double bodyArea = r.bodyArea;
     const long double diskArea = kPi;
     if (d <= rp - 1) {
       g.kind = EclipseGeometry::kFraction;
@@ -61,7 +81,7 @@ inline __attribute__((always_inline)) EclipseGeometry Geometry(long double d, lo
     const long double diskRoot = ClampedSqrt(1 - h * h);
     const long double diskAngle = HalfAngle(h, diskRoot);
     long double diskSegment = diskAngle * 1 - h * diskRoot;
-    if (d < std::sqrt(rp2 - 1)) diskSegment = diskArea - diskSegment;
+    if (d < r.Flip()) diskSegment = diskArea - diskSegment;
     g.kind = EclipseGeometry::kScaled;
     g.scale = 1 - (bodySegment + diskSegment) / bodyArea;
     return g;
@@ -75,19 +95,23 @@ inline __attribute__((always_inline)) EclipseGeometry Geometry(long double d, lo
     g.kind = EclipseGeometry::kBothDisks;
     return g;
   }
-  const long double bodyArea = kPi * rp * rp;
+  const long double bodyArea = r.bodyArea;
   const long double c = (d * d + 1 - rp2) / (2 * d);
   const long double h = ClampedSqrt(1 - c * c);
   const long double bodyRoot = ClampedSqrt(rp2 - h * h);
   const long double bodyAngle = HalfAngle(h, bodyRoot);
   long double bodySegment = rp2 * bodyAngle - h * bodyRoot;
-  if (d < std::sqrt(1 - rp2)) bodySegment = bodyArea - bodySegment;
+  if (d < r.Flip()) bodySegment = bodyArea - bodySegment;
   const long double diskRoot = ClampedSqrt(1 - h * h);
   const long double diskAngle = HalfAngle(h, diskRoot);
   const long double diskSegment = diskAngle * 1 - h * diskRoot;
   g.kind = EclipseGeometry::kScaled;
   g.scale = 1 - (bodySegment + diskSegment) / bodyArea;
   return g;
+}
+
+inline __attribute__((always_inline)) EclipseGeometry Geometry(long double d, long double rp) {
+  return Geometry(d, RadiusTermsOnDemand(rp));
 }
 
 inline long double Trend(long double dt, long double m, long double a) { return dt * dt * a + dt * m; }

@@ -614,3 +614,291 @@ TEST(FastOptionsModel, ShortcutsHoldRightAtTheContacts) {
 }
 
 }  // namespace
+
+namespace {
+
+// Literal forward differences of the model with options: the whole mean over the exposure again
+// with the parameter moved.
+long double LiteralOptionsDerivative(const ModelOptions& options, const ParameterVector& q, long double time,
+                                     long double value, int index) {
+  ParameterVector moved = q;
+  moved[index] = q[index] + 1e-8L;
+  const long double flux = LiteralOptionsFlux(options, moved, time);
+  return flux == value ? 0.0L : (flux - value) / 1e-8L;
+}
+
+// Random eclipses: small, middling and large bodies, radii a step below 1 and 1 itself, negative
+// radii and velocities, central, offset and grazing paths, exposures and counts of every size, and
+// times spread over the whole eclipse with some placed so that a sub-sample lies within a few units
+// in the last place of a contact (for the radius and for the radius moved by the step).
+struct RandomEclipse {
+  ParameterVector q;
+  ModelOptions options;
+  std::vector<long double> times;
+};
+
+RandomEclipse MakeRandomEclipse(std::mt19937_64& engine, bool limbDarkened, bool insideOnly) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  RandomEclipse e;
+  const int radiusKind = insideOnly ? 0 : static_cast<int>(engine() % 6);
+  long double rp = radiusKind == 0   ? 0.01L + 0.3L * unit(engine)
+                   : radiusKind == 1 ? 0.5L + 0.49L * unit(engine)
+                   : radiusKind == 2 ? 1 - 5e-9L
+                   : radiusKind == 3 ? 1.0L
+                   : radiusKind == 4 ? 1.05L + 2 * unit(engine)
+                                     : -(0.05L + 0.5L * unit(engine));
+  const long double r = std::fabs(rp);
+  const int pathKind = insideOnly ? 0 : static_cast<int>(engine() % 3);
+  const long double p = pathKind == 0 ? 0.0L
+                        : pathKind == 1 ? (1 + r) * 0.7L * unit(engine)
+                                        : (1 + r) * (0.95L + 0.1L * unit(engine));  // grazing or missing
+  const long double v = (engine() % 2 ? 1 : -1) * (4 + 10 * unit(engine));
+  e.q = MakeParameterVector(2.75L, v, engine() % 2 ? p : -p, rp, 0.1L * unit(engine), 0.3L + 0.5L * unit(engine),
+                            0.05L * (unit(engine) - 0.5L), 0.2L * (unit(engine) - 0.5L));
+  static const int kCounts[] = {3, 5, 7, 7, 13, 31};
+  e.options.supersample = kCounts[engine() % 6];
+  e.options.exposure = 0.0005L + 0.03L * unit(engine);
+  if (limbDarkened) {
+    // The limb-darkened body alone.
+    e.options.exposure = 0;
+    e.options.supersample = 1;
+    e.options.u1 = 0.2L + 0.4L * unit(engine);
+    e.options.u2 = 0.3L * unit(engine);
+  }
+  const long double span = (1 + r) * 1.3L / std::fabs(v) + e.options.exposure;
+  for (int i = 0; i < 240; ++i) e.times.push_back(2.75L - span + 2 * span * i / 239);
+  // Sub-samples at the contacts, and halfway between a contact and the one of the moved radius
+  // (where only one of the two evaluations is in a closed case).
+  const long double moved = std::fabs(rp + 1e-8L);
+  std::vector<long double> contacts = {1 + r, std::fabs(1 - r), 1 + moved, std::fabs(1 - moved)};
+  contacts.push_back((contacts[0] + contacts[2]) / 2);
+  contacts.push_back((contacts[1] + contacts[3]) / 2);
+  {
+    for (const long double contact : contacts) {
+      const long double chord = contact * contact - p * p;
+      if (!(chord > 0)) continue;
+      const int randomJ = static_cast<int>(engine() % e.options.supersample);
+      for (const long double side : {-1.0L, 1.0L}) {
+        // Seen only while hidden: the sub-sample farthest from t0 at the contact.
+        const int j = !insideOnly ? randomJ : side > 0 ? e.options.supersample - 1 : 0;
+        const long double offset =
+            e.options.Exposed() ? SubsampleOffset(e.options.exposure, e.options.supersample, j) : 0.0L;
+        long double time = 2.75L + side * std::sqrt(chord) / std::fabs(v) - offset;
+        for (int k = 0; k < 4; ++k) time = std::nextafter(time, -1e9L);
+        for (int k = 0; k < 8; ++k, time = std::nextafter(time, 1e9L)) e.times.push_back(time);
+      }
+    }
+  }
+  // A small body seen only while wholly hidden, up to halfway to the moved radius's inner contact:
+  // the windows must not leave out a point there.
+  if (insideOnly) {
+    // Every sub-sample of a point kept lies inside that distance.
+    const long double reach =
+        e.options.Exposed() ? SubsampleOffset(e.options.exposure, e.options.supersample, e.options.supersample - 1) : 0.0L;
+    std::vector<long double> inside;
+    for (const long double time : e.times) {
+      const long double early = (time - reach - 2.75L) * v, late = (time + reach - 2.75L) * v;
+      const long double bound = contacts[5] * (1 + 1e-12L);
+      if (std::sqrt(p * p + early * early) <= bound && std::sqrt(p * p + late * late) <= bound) inside.push_back(time);
+    }
+    e.times = inside;
+  }
+  std::sort(e.times.begin(), e.times.end());
+  return e;
+}
+
+TEST(FastOptionsModel, ColumnsAndWindowsHaveTheLiteralBitsOverRandomEclipses) {
+  std::mt19937_64 engine(34);
+  const std::vector<std::vector<int>> subsets = {
+      {1, 2, 3, 4, 5, 6, 7, 8}, {2}, {4, 1}, {6, 3, 8}, {5, 6, 7, 8}, {3, 2, 4, 9, 2}};
+  int outside = 0, pointsSeen = 0, keptEntries = 0;
+  for (int trial = 0; trial < 90; ++trial) {
+    // Every third one the limb-darkened body without an exposure (its windows, no kept geometry).
+    // Now and then a small body seen only while wholly hidden.
+    const bool limbDarkened = trial % 3 == 2;
+    const RandomEclipse e = MakeRandomEclipse(engine, limbDarkened, trial % 9 >= 7);
+    SCOPED_TRACE(testing::Message() << "trial " << trial << ", rp " << static_cast<double>(e.q[kRp]) << ", p "
+                                    << static_cast<double>(e.q[kP]) << ", K " << e.options.supersample);
+    const int n = static_cast<int>(e.times.size());
+    std::vector<ModelPoint> points(n);
+    EvaluateOptionsPoints(e.options, e.q, e.times.data(), n, points.data());
+    // The same pass keeping the sub-samples' geometry, and one for other parameters, whose
+    // geometry the columns must not take.
+    SubsampleGeometries kept, stale;
+    std::vector<ModelPoint> keptPoints(n), stalePoints(n);
+    EvaluateOptionsPoints(e.options, e.q, e.times.data(), n, keptPoints.data(), &kept);
+    ParameterVector other = e.q;
+    other[kRp] = e.q[kRp] * 0.999L;
+    EvaluateOptionsPoints(e.options, other, e.times.data(), n, stalePoints.data(), &stale);
+    ASSERT_EQ(kept.valid, !limbDarkened);
+    std::vector<long double> literalValues(n);
+    for (int i = 0; i < n; ++i) {
+      literalValues[i] = LiteralOptionsFlux(e.options, e.q, e.times[i]);
+      ASSERT_TRUE(SameBits(points[i].value, literalValues[i])) << i;
+      ASSERT_TRUE(SameBits(keptPoints[i].value, literalValues[i])) << i;
+    }
+    std::vector<std::vector<long double>> literal(kParameterCount + 1, std::vector<long double>(n));
+    for (int index = 1; index <= kParameterCount; ++index)
+      for (int i = 0; i < n; ++i)
+        literal[index][i] = LiteralOptionsDerivative(e.options, e.q, e.times[i], literalValues[i], index);
+    for (const std::vector<int>& subset : subsets) {
+      const SubsampleGeometries* const passes[] = {nullptr, &kept, &stale};
+      for (const SubsampleGeometries* geometries : passes) {
+        const int count = static_cast<int>(subset.size());
+        std::vector<std::vector<long double>> columns(count, std::vector<long double>(n, 12345));
+        std::vector<long double*> outs;
+        for (auto& column : columns) outs.push_back(column.data());
+        DerivativeSupportRange window{-1, -1};
+        OptionsDerivativeColumns(e.options, e.q, e.times.data(), points.data(), n, subset.data(), count, outs.data(),
+                                 &window, geometries);
+        ASSERT_GE(window.first, 0);
+        ASSERT_LE(window.first, window.last);
+        ASSERT_LE(window.last, n);
+        for (int c = 0; c < count; ++c) {
+          const int index = subset[c];
+          for (int i = 0; i < n; ++i) {
+            const long double expected = index <= kParameterCount ? literal[index][i] : 0.0L;
+            ASSERT_TRUE(SameBits(columns[c][i], expected))
+                << "index " << index << ", point " << i << ", time " << static_cast<double>(e.times[i]);
+          }
+        }
+        // Outside the window the literal v, p and Rp columns are +0.
+        for (int i = 0; i < n; ++i) {
+          if (i >= window.first && i < window.last) continue;
+          ++outside;
+          for (const int index : {kV, kP, kRp}) ASSERT_TRUE(SameBits(literal[index][i], 0.0L)) << index << " " << i;
+        }
+        pointsSeen += n;
+      }
+    }
+    keptEntries += static_cast<int>(kept.entries.size());
+    // The kept geometry is what the columns of Fs and Fp read: a changed one changes them.
+    if (std::any_of(kept.entries.begin(), kept.entries.end(),
+                    [](const SubsampleGeometries::Entry& entry) { return entry.kind == EclipseGeometry::kScaled; })) {
+      for (SubsampleGeometries::Entry& entry : kept.entries) entry.scale += 0.25L;
+      std::vector<long double> fs(n), fp(n);
+      long double* outs[2] = {fs.data(), fp.data()};
+      const int indices[2] = {kFs, kFp};
+      OptionsDerivativeColumns(e.options, e.q, e.times.data(), points.data(), n, indices, 2, outs, nullptr, &kept);
+      int changed = 0;
+      for (int i = 0; i < n; ++i) changed += !SameBits(fp[i], literal[kFp][i]);
+      EXPECT_GT(changed, 0);
+    }
+  }
+  EXPECT_GT(keptEntries, 500);
+  // The windows leave out a good part of the points (those well before and after the eclipses).
+  EXPECT_GT(outside, pointsSeen / 5);
+}
+
+TEST(FastOptionsModel, AnExposureAcrossTheWholeEclipseIsNotLeftOut) {
+  // Three sub-samples at distances 1.2 (before mid-eclipse), 1 (partial) and 3.2 (after): the first
+  // and the last lie apart, on either side of t0, but the middle one does not.
+  const ParameterVector q = MakeParameterVector(0, 10, 0, 0.1L, 0.05L, 0.4L, 0.01L, 0.02L);
+  ModelOptions options;
+  options.supersample = 3;
+  options.exposure = 3 * 2.2L / 10;
+  for (const long double time : {0.1L, -0.1L}) {
+    ModelPoint point;
+    EvaluateOptionsPoints(options, q, &time, 1, &point);
+    ASSERT_TRUE(SameBits(point.value, LiteralOptionsFlux(options, q, time)));
+    DerivativeSupportRange window{-1, -1};
+    const int indices[] = {kV, kP, kRp};
+    long double columns[3];
+    long double* outs[3] = {&columns[0], &columns[1], &columns[2]};
+    OptionsDerivativeColumns(options, q, &time, &point, 1, indices, 3, outs, &window);
+    EXPECT_EQ(window.first, 0);
+    EXPECT_EQ(window.last, 1);
+    for (int c = 0; c < 3; ++c) {
+      const long double literal = LiteralOptionsDerivative(options, q, time, point.value, indices[c]);
+      EXPECT_FALSE(SameBits(literal, 0.0L)) << indices[c];
+      EXPECT_TRUE(SameBits(columns[c], literal)) << indices[c];
+    }
+  }
+}
+
+// The curvature, gradient and chi² of the model with options as first written: every column from
+// whole evaluations, every sum over all points in ascending order.
+void LiteralOptionsCurvature(const ModelOptions& options, const WindowData& d, const ParameterVector& q,
+                             const ParameterList& lista, int nf, Matrix& curvature,
+                             std::array<long double, kMatrixSize + 1>& gradient, long double& chi2) {
+  std::vector<std::vector<long double>> columns(kParameterCount + 1, std::vector<long double>(d.n + 1));
+  std::vector<long double> weights(d.n + 1), residuals(d.n + 1);
+  chi2 = 0;
+  for (int i = 1; i <= d.n; ++i) {
+    const long double value = LiteralOptionsFlux(options, q, d.times[i]);
+    for (int index = 1; index <= kParameterCount; ++index)
+      columns[index][i] = LiteralOptionsDerivative(options, q, d.times[i], value, index);
+    weights[i] = 1 / (d.errors[i] * d.errors[i]);
+    residuals[i] = d.values[i] - value;
+    chi2 += residuals[i] * residuals[i] * weights[i];
+  }
+  for (int j = 1; j <= nf; ++j) {
+    gradient[j] = 0;
+    for (int k = 1; k <= j; ++k) curvature[j][k] = 0;
+    for (int i = 1; i <= d.n; ++i) {
+      const long double u = columns[lista[j]][i] * weights[i];
+      for (int k = 1; k <= j; ++k) curvature[j][k] += u * columns[lista[k]][i];
+      gradient[j] += u * residuals[i];
+    }
+  }
+  for (int j = 2; j <= nf; ++j)
+    for (int k = 1; k < j; ++k) curvature[k][j] = curvature[j][k];
+}
+
+TEST(FastOptionsModel, WindowedSumsOfTheFitterHaveTheLiteralBits) {
+  // The fitter with an exposure or the limb-darkened body: after every call the curvature and gradient it keeps have the
+  // bits of the literal sums at the parameters it returns; also with a NaN measurement outside
+  // the eclipse (chi² not finite: every sum over every point), and with a weight of 1e4900 on a
+  // point far after the eclipse, measured as the model gives it (chi² finite, but the diagonal sum
+  // of a overflows: the sums are formed again over every point).
+  ModelOptions seven, five, darkened;
+  seven.exposure = 0.004L;
+  seven.supersample = 7;
+  five.exposure = 0.012L;
+  five.supersample = 5;
+  darkened.u1 = 0.4L;
+  darkened.u2 = 0.25L;
+  for (const WindowCase& c : WindowCases()) {
+    SCOPED_TRACE(c.name);
+    for (const ModelOptions& options : {seven, five, darkened}) {
+      for (const int fault : {0, 1, 2}) {
+        SCOPED_TRACE(testing::Message() << "K " << options.supersample << ", fault " << fault);
+        WindowData d = MakeWindowData(c, 120, 41);
+        if (fault == 1) d.values[3] = NAN;
+        if (fault == 2) {
+          // The last point far after the eclipse, where the column of a is dt² = 1e20.
+          if (std::find(c.free.begin(), c.free.end(), kA) == c.free.end()) continue;
+          d.times[d.n] = 1e10L;
+          d.values[d.n] = LiteralOptionsFlux(options, c.start, d.times[d.n]);
+          d.errors[d.n] = 1e-2450L;
+        }
+        const int nf = static_cast<int>(c.free.size());
+        ParameterVector parameters = c.start;
+        ParameterList lista{};
+        for (int i = 0; i < nf; ++i) lista[i + 1] = c.free[i];
+        Matrix covariance{}, curvature{};
+        long double chi2 = 0, lambda = -1;
+        bool ok = false;
+        FitterState state;
+        state.modelOptions = options;
+        for (int call = 1; call <= 5; ++call) {
+          SCOPED_TRACE(call);
+          MRQMIN(d.times.data(), d.values.data(), d.errors.data(), d.n, parameters, 8, lista, nf, covariance,
+                 curvature, chi2, lambda, ok, state);
+          if (!ok) break;
+          Matrix literal{};
+          std::array<long double, kMatrixSize + 1> literalGradient{};
+          long double literalChi2 = 0;
+          LiteralOptionsCurvature(options, d, parameters, lista, nf, literal, literalGradient, literalChi2);
+          ASSERT_TRUE(SameBits(chi2, literalChi2));
+          for (int j = 1; j <= nf; ++j) {
+            ASSERT_TRUE(SameBits(state.gradient[j], literalGradient[j])) << j;
+            for (int k = 1; k <= nf; ++k) ASSERT_TRUE(SameBits(curvature[j][k], literal[j][k])) << j << "," << k;
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,384 @@
+// The exposed model of two uniform disks: the model's pass over the points and its derivative
+// columns, formed sub-sample by sub-sample as SubsampleFluxes (exposure.cpp) forms them.
+#include "exposed_uniform_model.h"
+
+#include <cmath>
+#include <type_traits>
+#include <vector>
+
+#include "model_kernel.h"
+
+using model_kernel::kDerivativeStep;
+
+namespace {
+
+// The exposed model of two uniform disks, column by column: each column's loop keeps only what it
+// needs in registers. Every flux repeats the operations of SubsampleFluxes (Instant, SumAllEight)
+// with the same operands, so each sum has its bits.
+//
+// Most sub-samples lie where the disks are certainly apart or the distance certainly inside the
+// inner contact, where the flux is a constant of the parameters plus the trend: Flux's
+// (fs + fp) + trend, fs + trend, or (numerator * fp / denominator + fs) + trend, whose first
+// operations give the same bits once for all points. A point whose sub-samples all take such a
+// case is summed by a loop without a call (an x87 register stack does not survive a call, so a
+// loop with the arctangent's call in it keeps its sums in memory); any other point is summed again
+// by the loop that forms the geometry.
+struct ExposedUniform {
+  const long double t0, v, p, rp, fs, fp, m, a;
+  const long double movedT0, movedV, movedRp, movedFs, movedFp, movedM, movedA;
+  const long double pp, movedPP;
+  const model_kernel::ContactBounds bounds, movedBounds;
+  const long double* const offsets;
+  const int subsamples;
+  // The closed cases' constants: apart, inside, for the radius and the moved radius and for the
+  // fluxes Fs, Fp moved.
+  struct Closed {
+    long double apart, inside;
+  };
+  const Closed plain, movedRadius, withFs, withFp;
+  // What the geometry takes from the radius and the moved radius, formed once.
+  const model_kernel::RadiusTerms terms, movedTerms;
+
+  static Closed ClosedFluxes(long double r, long double fsx, long double fpx) {
+    const EclipseGeometry inside = model_kernel::InsideGeometry(r);
+    return {fsx + fpx, inside.kind == EclipseGeometry::kFrontOnly
+                           ? fsx
+                           : inside.numerator * fpx / inside.denominator + fsx};
+  }
+
+  ExposedUniform(const ParameterVector& q, const long double* o, int k)
+      : t0(q[kT0]), v(q[kV]), p(q[kP]), rp(q[kRp]), fs(q[kFs]), fp(q[kFp]), m(q[kM]), a(q[kA]),
+        movedT0(t0 + kDerivativeStep), movedV(v + kDerivativeStep), movedRp(rp + kDerivativeStep),
+        movedFs(fs + kDerivativeStep), movedFp(fp + kDerivativeStep), movedM(m + kDerivativeStep),
+        movedA(a + kDerivativeStep), pp(p * p),
+        movedPP((p + kDerivativeStep) * (p + kDerivativeStep)), bounds(rp), movedBounds(movedRp),
+        offsets(o), subsamples(k), plain(ClosedFluxes(rp, fs, fp)),
+        movedRadius(ClosedFluxes(movedRp, fs, fp)), withFs(ClosedFluxes(rp, movedFs, fp)),
+        withFp(ClosedFluxes(rp, fs, movedFp)), terms(rp), movedTerms(movedRp) {}
+
+  // The flux at the squared distance q in a closed case (kClosed: false where there is none),
+  // else from the geometry: FluxAtSquaredDistance's bits.
+  template <bool kClosed>
+  static inline __attribute__((always_inline)) bool FluxAt(long double q,
+                                                           const model_kernel::RadiusTerms& r,
+                                                           const model_kernel::ContactBounds& b,
+                                                           const Closed& closed, long double fsx,
+                                                           long double fpx, long double trend,
+                                                           long double& flux) {
+    if (q >= b.apart) {
+      flux = closed.apart + trend;
+    } else if (q <= b.inside) {
+      flux = closed.inside + trend;
+    } else if constexpr (kClosed) {
+      return false;
+    } else {
+      flux = model_kernel::Flux(model_kernel::Geometry(std::sqrt(q), r), fsx, fpx, trend);
+    }
+    return true;
+  }
+
+  // The sum over the sub-samples of the point at `time` of the instantaneous flux (kIndex 0) or
+  // the flux with parameter kIndex (t0, v, p or Rp) moved, from +0 in sub-sample order; with
+  // kClosed false where a sub-sample takes no closed case.
+  template <int kIndex, bool kClosed>
+  inline __attribute__((always_inline)) bool Sum(long double time, long double& out) const {
+    using model_kernel::Trend;
+    long double sum = 0;
+    for (int j = 0; j < subsamples; ++j) {
+      const long double at = time + offsets[j];
+      long double flux;
+      if constexpr (kIndex == kT0) {
+        const long double dt1 = at - movedT0;
+        const long double s1 = dt1 * v;
+        if (!FluxAt<kClosed>(pp + s1 * s1, terms, bounds, plain, fs, fp, Trend(dt1, m, a), flux))
+          return false;
+      } else {
+        const long double dt = at - t0;
+        const long double trend = Trend(dt, m, a);
+        bool closed;
+        if constexpr (kIndex == kV) {
+          const long double sv = dt * movedV;
+          closed = FluxAt<kClosed>(pp + sv * sv, terms, bounds, plain, fs, fp, trend, flux);
+        } else if constexpr (kIndex == kP) {
+          const long double s = dt * v;
+          closed = FluxAt<kClosed>(movedPP + s * s, terms, bounds, plain, fs, fp, trend, flux);
+        } else if constexpr (kIndex == kRp) {
+          const long double s = dt * v;
+          closed = FluxAt<kClosed>(pp + s * s, movedTerms, movedBounds, movedRadius, fs, fp, trend, flux);
+        } else {
+          const long double s = dt * v;
+          closed = FluxAt<kClosed>(pp + s * s, terms, bounds, plain, fs, fp, trend, flux);
+        }
+        if (!closed) return false;
+      }
+      sum += flux;
+    }
+    out = sum;
+    return true;
+  }
+
+  template <int kIndex>
+  long double Sum(long double time) const {
+    long double sum;
+    if (!Sum<kIndex, true>(time, sum)) Sum<kIndex, false>(time, sum);
+    return sum;
+  }
+
+  // Sum<0, false> for point `point`, keeping the geometry it forms in `kept`.
+  long double ValueSum(long double time, int point, std::vector<SubsampleGeometries::Entry>& kept) const {
+    long double sum = 0;
+    for (int j = 0; j < subsamples; ++j) {
+      long double q, trend;
+      {
+        const long double at = time + offsets[j];
+        const long double dt = at - t0;
+        trend = model_kernel::Trend(dt, m, a);
+        const long double s = dt * v;
+        q = pp + s * s;
+      }
+      long double flux;
+      if (!FluxAt<true>(q, terms, bounds, plain, fs, fp, trend, flux)) {
+        const EclipseGeometry geometry = model_kernel::Geometry(std::sqrt(q), terms);
+        kept.push_back({point, j, geometry.kind, geometry.scale});
+        flux = model_kernel::Flux(geometry, fs, fp, trend);
+      }
+      sum += flux;
+    }
+    return sum;
+  }
+
+  // The geometry of a kept entry, as Geometry gave it (for a body wholly in front of the front
+  // disk its numbers are those of InsideGeometry, formed by the same operations).
+  static EclipseGeometry FromEntry(const SubsampleGeometries::Entry& entry, long double r) {
+    EclipseGeometry geometry;
+    if (entry.kind == EclipseGeometry::kFraction) return model_kernel::InsideGeometry(r);
+    geometry.kind = entry.kind;
+    geometry.scale = entry.scale;
+    return geometry;
+  }
+
+  // The sums with Fs, Fp, m and a moved, which share the point's own geometry at each sub-sample.
+  // The sums with Fs, Fp, m and a moved, which share the point's own geometry at each sub-sample.
+  template <bool kClosed>
+  inline __attribute__((always_inline)) bool FluxSums(
+      long double time, long double* sums, int point = 0,
+      const SubsampleGeometries::Entry** kept = nullptr,
+      const SubsampleGeometries::Entry* keptEnd = nullptr) const {
+    long double sFs = 0, sFp = 0, sM = 0, sA = 0;
+    for (int j = 0; j < subsamples; ++j) {
+      const long double at = time + offsets[j];
+      const long double dt = at - t0;
+      const long double s = dt * v;
+      const long double q = pp + s * s;
+      const long double trend = model_kernel::Trend(dt, m, a);
+      const long double trendM = model_kernel::Trend(dt, movedM, a);
+      const long double trendA = model_kernel::Trend(dt, m, movedA);
+      if (q >= bounds.apart) {
+        sFs += withFs.apart + trend;
+        sFp += withFp.apart + trend;
+        sM += plain.apart + trendM;
+        sA += plain.apart + trendA;
+      } else if (q <= bounds.inside) {
+        sFs += withFs.inside + trend;
+        sFp += withFp.inside + trend;
+        sM += plain.inside + trendM;
+        sA += plain.inside + trendA;
+      } else if constexpr (kClosed) {
+        return false;
+      } else {
+        EclipseGeometry geometry;
+        if (kept != nullptr && *kept != keptEnd && (*kept)->point == point && (*kept)->subsample == j) {
+          geometry = FromEntry(**kept, rp);
+          ++*kept;
+        } else {
+          geometry = model_kernel::Geometry(std::sqrt(q), terms);
+        }
+        sFs += model_kernel::Flux(geometry, movedFs, fp, trend);
+        sFp += model_kernel::Flux(geometry, fs, movedFp, trend);
+        sM += model_kernel::Flux(geometry, fs, fp, trendM);
+        sA += model_kernel::Flux(geometry, fs, fp, trendA);
+      }
+    }
+    sums[0] = sFs, sums[1] = sFp, sums[2] = sM, sums[3] = sA;
+    return true;
+  }
+
+  // The squared distances of sub-sample j of the point at `time`: of the point itself (q), with v
+  // moved (qv) and with p moved (qp), and its time offset dt from t0.
+  struct Distances {
+    long double dt, q, qv, qp;
+  };
+  Distances At(long double time, int j) const {
+    const long double at = time + offsets[j];
+    const long double dt = at - t0;
+    const long double s = dt * v;
+    const long double sv = dt * movedV;
+    return {dt, pp + s * s, pp + sv * sv, movedPP + s * s};
+  }
+  // The disks certainly apart in every evaluation the point's value and its v, p and Rp columns
+  // make there (for the value and the moved Rp the same squared distance q).
+  bool Apart(const Distances& x) const {
+    return x.q >= bounds.apart && x.q >= movedBounds.apart && x.qv >= bounds.apart &&
+           x.qp >= bounds.apart;
+  }
+  // The distance certainly inside in every one of them, and no test for the disks apart passed.
+  bool Inside(const Distances& x) const {
+    return rp < 1 && movedRp < 1 && x.q <= bounds.inside && x.q <= movedBounds.inside &&
+           x.qv <= bounds.inside && x.qp <= bounds.inside && !(x.q >= bounds.apart) &&
+           !(x.q >= movedBounds.apart) && !(x.qv >= bounds.apart) && !(x.qp >= bounds.apart);
+  }
+
+  // True when the fluxes with v, p or Rp moved have, at every sub-sample of the point at `time`,
+  // the bits of the point's own: each evaluation takes the same closed case, the disks apart, or
+  // the front disk alone for a radius and moved radius below 1, without reading the moved
+  // parameter. The sums then have the bits of the point's value sum, and the columns are +0.
+  //
+  // The sub-samples' times, their offsets dt from t0 and the squared distances each come from the
+  // last by one rounded operation that is monotonic in it, and the offsets of the sub-samples rise
+  // with j: every |dt| lies between those of the first and the last sub-sample when both have one
+  // sign, and below the larger of the two always, and each squared distance rises with |dt|. So
+  // the first and last sub-sample decide for all of them: wholly inside when both are, wholly apart
+  // when both are and dt keeps its sign; else every sub-sample is tested.
+  bool Flat(long double time) const {
+    const Distances first = At(time, 0), last = At(time, subsamples - 1);
+    if (Inside(first) && Inside(last)) return true;
+    if ((first.dt > 0 && last.dt > 0) || (first.dt < 0 && last.dt < 0))
+      if (Apart(first) && Apart(last)) return true;
+    for (int j = 0; j < subsamples; ++j) {
+      const Distances x = At(time, j);
+      if (!Apart(x) && !Inside(x)) return false;
+    }
+    return true;
+  }
+};
+
+// finish(i, sum) with the sum of Sum<kIndex> at times[i] for i = from.. as long as every
+// sub-sample of the point takes a closed case; returns the first i where one does not (or last).
+// Kept out of line so that the loop holds no call and keeps what it can in registers.
+template <int kIndex, typename Finish>
+__attribute__((noinline)) int ClosedRun(const ExposedUniform& k, const long double* times, int from,
+                                        int last, Finish& finish) {
+  int i = from;
+  for (; i < last; ++i) {
+    long double sum;
+    if (!k.Sum<kIndex, true>(times[i], sum)) break;
+    finish(i, sum);
+  }
+  return i;
+}
+
+// ClosedRun for the sums of FluxSums.
+template <typename Finish>
+__attribute__((noinline)) int ClosedFluxRun(const ExposedUniform& k, const long double* times,
+                                            int from, int last, Finish& finish) {
+  int i = from;
+  for (; i < last; ++i) {
+    long double sums[4];
+    if (!k.FluxSums<true>(times[i], sums)) break;
+    finish(i, sums);
+  }
+  return i;
+}
+
+// finish(i, sum) with the sum of Sum<kIndex> at times[i] for every i in first..last-1.
+template <int kIndex, typename Finish>
+void SumRange(const ExposedUniform& k, const long double* times, int first, int last,
+              Finish finish) {
+  int i = first;
+  while (i < last) {
+    i = ClosedRun<kIndex>(k, times, i, last, finish);
+    if (i >= last) break;
+    long double sum;
+    k.Sum<kIndex, false>(times[i], sum);
+    finish(i, sum);
+    ++i;
+  }
+}
+
+inline long double ExposedDifference(long double sum, int subsamples, long double value) {
+  const long double flux = sum / subsamples;
+  return flux == value ? 0.0L : (flux - value) / kDerivativeStep;
+}
+
+// OptionsDerivativeColumns for an exposure with uniform disks: column n of out for indices[n]
+// (each 1..8, each once; duplicates and other indices are the caller's).
+void Columns(const ExposedUniform& k, const long double* times, const ModelPoint* points,
+             int count, const int* indices, int indexCount, long double* const* out,
+             DerivativeSupportRange* window, const std::vector<SubsampleGeometries::Entry>* kept) {
+  const SubsampleGeometries::Entry* keptNext = kept != nullptr ? kept->data() : nullptr;
+  const SubsampleGeometries::Entry* keptEnd = kept != nullptr ? kept->data() + kept->size() : nullptr;
+  long double* column[kParameterCount + 1] = {};
+  for (int n = 0; n < indexCount; ++n) column[indices[n]] = out[n];
+  // The points at either end whose v, p and Rp columns are certainly +0.
+  int first = 0, last = count;
+  if (column[kV] != nullptr || column[kP] != nullptr || column[kRp] != nullptr) {
+    while (first < count && k.Flat(times[first])) ++first;
+    while (last > first && k.Flat(times[last - 1])) --last;
+  }
+  if (window != nullptr) *window = {first, last};
+  auto geometryColumn = [&](auto index, long double* into) {
+    if (into == nullptr) return;
+    constexpr int kIndex = decltype(index)::value;
+    for (int i = 0; i < first; ++i) into[i] = 0;
+    SumRange<kIndex>(k, times, first, last, [&](int i, long double sum) {
+      into[i] = ExposedDifference(sum, k.subsamples, points[i].value);
+    });
+    for (int i = last; i < count; ++i) into[i] = 0;
+  };
+  if (long double* into = column[kT0]) {
+    SumRange<kT0>(k, times, 0, count, [&](int i, long double sum) {
+      into[i] = ExposedDifference(sum, k.subsamples, points[i].value);
+    });
+  }
+  geometryColumn(std::integral_constant<int, kV>{}, column[kV]);
+  geometryColumn(std::integral_constant<int, kP>{}, column[kP]);
+  geometryColumn(std::integral_constant<int, kRp>{}, column[kRp]);
+  if (column[kFs] || column[kFp] || column[kM] || column[kA]) {
+    auto finish = [&](int i, const long double* sums) {
+      const long double value = points[i].value;
+      if (column[kFs]) column[kFs][i] = ExposedDifference(sums[0], k.subsamples, value);
+      if (column[kFp]) column[kFp][i] = ExposedDifference(sums[1], k.subsamples, value);
+      if (column[kM]) column[kM][i] = ExposedDifference(sums[2], k.subsamples, value);
+      if (column[kA]) column[kA][i] = ExposedDifference(sums[3], k.subsamples, value);
+    };
+    int i = 0;
+    while (i < count) {
+      i = ClosedFluxRun(k, times, i, count, finish);
+      if (i >= count) break;
+      long double sums[4];
+      k.FluxSums<false>(times[i], sums, i, &keptNext, keptEnd);
+      finish(i, sums);
+      ++i;
+    }
+  }
+}
+
+}  // namespace
+
+void EvaluateExposedUniformPoints(const ParameterVector& parameters, const long double* offsets,
+                                  int subsamples, const long double* times, int count,
+                                  ModelPoint* points,
+                                  std::vector<SubsampleGeometries::Entry>* kept) {
+  const ExposedUniform uniform(parameters, offsets, subsamples);
+  auto finish = [&](int point, long double sum) { points[point].value = sum / subsamples; };
+  if (kept == nullptr) {
+    SumRange<0>(uniform, times, 0, count, finish);
+    return;
+  }
+  int i = 0;
+  while (i < count) {
+    i = ClosedRun<0>(uniform, times, i, count, finish);
+    if (i >= count) break;
+    finish(i, uniform.ValueSum(times[i], i, *kept));
+    ++i;
+  }
+}
+
+void ExposedUniformColumns(const ParameterVector& parameters, const long double* offsets,
+                           int subsamples, const long double* times, const ModelPoint* points,
+                           int count, const int* indices, int indexCount, long double* const* out,
+                           DerivativeSupportRange* window,
+                           const std::vector<SubsampleGeometries::Entry>* kept) {
+  const ExposedUniform uniform(parameters, offsets, subsamples);
+  Columns(uniform, times, points, count, indices, indexCount, out, window, kept);
+}
