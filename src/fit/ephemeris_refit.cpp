@@ -42,7 +42,7 @@ EphemerisRefit RefitEphemeris(const std::vector<TimingRow>& rows, long double se
       return Undefined(RefitStatus::kRefusedRow, i);
   }
   bool anySecondary = false;
-  for (const TimingRow& row : rows) anySecondary = anySecondary || row.kind == EventKind::kSecondary;
+  for (const TimingRow& row : rows) anySecondary = anySecondary || row.kind == EpochKind::kSecondary;
   if (anySecondary && !(secondaryPhase > 0 && secondaryPhase < 1)) return Undefined(RefitStatus::kRefusedRow, 0);
   if (n < 2) return Undefined(RefitStatus::kUndetermined);
 
@@ -53,7 +53,7 @@ EphemerisRefit RefitEphemeris(const std::vector<TimingRow>& rows, long double se
   long double sumW = 0, sumWx = 0, sumWy = 0;
   for (std::size_t i = 0; i < n; ++i) {
     y[i] = rows[i].t0 - reference;
-    x[i] = static_cast<long double>(rows[i].epoch) + (rows[i].kind == EventKind::kSecondary ? secondaryPhase : 0);
+    x[i] = static_cast<long double>(rows[i].epoch) + (rows[i].kind == EpochKind::kSecondary ? secondaryPhase : 0);
     w[i] = 1 / (rows[i].sigma * rows[i].sigma);
     sumW += w[i];
     sumWx += w[i] * x[i];

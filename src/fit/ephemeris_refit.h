@@ -22,7 +22,7 @@ long double SecondsPerUnit(TimeUnit unit);
 
 struct TimingRow {
   long long epoch = 0;
-  EventKind kind = EventKind::kPrimary;
+  EpochKind kind = EpochKind::kPrimary;
   long double t0 = 0;     // the measured mid-time, in the file's time system
   long double sigma = 0;  // its uncertainty, in the same unit
 };

@@ -47,7 +47,7 @@ Textbook<Real> TextbookFit(const std::vector<Real>& n, const std::vector<Real>& 
   return f;
 }
 
-TimingRow Row(long long epoch, long double t0, long double sigma, EventKind kind = EventKind::kPrimary) {
+TimingRow Row(long long epoch, long double t0, long double sigma, EpochKind kind = EpochKind::kPrimary) {
   TimingRow r;
   r.epoch = epoch;
   r.kind = kind;
@@ -95,7 +95,7 @@ TEST(EphemerisRefit, CaseSolvedByHandInEveryUnit) {
 // phase 1/2 and 1/4, rows out of order, a repeated epoch) against the textbook form, which is
 // exact enough there.
 TEST(EphemerisRefit, AgreesWithTextbookWeightedLeastSquares) {
-  const EventKind s = EventKind::kSecondary;
+  const EpochKind s = EpochKind::kSecondary;
   struct Case {
     std::vector<TimingRow> rows;
     long double phase;
@@ -149,7 +149,7 @@ TEST(EphemerisRefit, UndeterminedAndRefusedRows) {
       {{Row(3, 7, 1), Row(4, 9, 0), Row(5, 11, 1)}, 0.5L, RefitStatus::kRefusedRow, 1},
       {{Row(3, 7, -1), Row(4, 9, 1)}, 0.5L, RefitStatus::kRefusedRow, 0},
       {{Row(3, 7, 1), Row(4, 9, nan)}, 0.5L, RefitStatus::kRefusedRow, 1},
-      {{Row(3, 7, 1), Row(4, 9, 1, EventKind::kSecondary)}, 1, RefitStatus::kRefusedRow, 0},
+      {{Row(3, 7, 1), Row(4, 9, 1, EpochKind::kSecondary)}, 1, RefitStatus::kRefusedRow, 0},
   };
   for (std::size_t c = 0; c < cases.size(); ++c) {
     const EphemerisRefit r = RefitEphemeris(cases[c].rows, cases[c].phase, TimeUnit::kDays);
