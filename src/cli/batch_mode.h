@@ -38,13 +38,33 @@ struct FileEvaluation {
   std::vector<std::string> outputProblems;
 };
 
+// One epoch of an epoch series (--ephemeris), evaluated as a file whose points are its window's:
+// the line above its echo in the result file and above its report on the screen, the name that
+// replaces {epoch} in the names of the picture and the figures, the file's fits CSV so far (every
+// epoch's rows, the epoch and kind in front, written whole after each epoch; nullptr: none), and
+// what is done with the evaluation before it is reported (its JSON member, its timing row).
+struct EpochContext {
+  std::string heading;
+  std::string epochName;
+  std::string* fits = nullptr;
+  std::string fitsPrefix;
+  std::function<void(FileEvaluation& done, const DataSet& data, const CampaignResults& results)> finish;
+};
+
 // Evaluates file i of the options with the given seed as --batch does (the outputs are checked
 // already): result file and chi² log, the campaign with the direct fit beside it, picture and fits
 // file and figures. Throws MeasurementFileError or std::runtime_error (I/O) on trouble before the
 // results are kept; a failing output after them is in outputProblems.
 FileEvaluation EvaluateFile(const BatchOptions& options, std::size_t i, std::uint64_t seed,
                             DataSet& data, CampaignResults& results,
-                            const std::function<void(std::int32_t, std::int32_t)>& progress = nullptr);
+                            const std::function<void(std::int32_t, std::int32_t)>& progress = nullptr,
+                            const EpochContext* epoch = nullptr);
+
+// EvaluateFile with its progress on the terminal, its report on standard output (apart from the
+// one before by an empty line unless `first` or JSON), its messages and problems on standard
+// error, and the exit status lowered to what happened (trouble is said, not thrown).
+void EvaluateAndReport(const BatchOptions& options, std::size_t i, std::uint64_t seed, DataSet& data,
+                       CampaignResults& results, bool& first, int& status, const EpochContext* epoch = nullptr);
 
 // Runs the command-line front end; returns the exit status.
 int RunCommandLine(int argc, char* argv[]);

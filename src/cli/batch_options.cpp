@@ -202,6 +202,15 @@ void TakeStartValue(const Option& option, const std::string* value, BatchOptions
   o.kind.given[kIndex] = value != nullptr;
 }
 
+void TakeEpochOption(const Option& option, const std::string* value, BatchOptions& o) {
+  if (!value) return;
+  const std::string name = option.name;
+  if (name == "epoch-window") o.epochWindowGiven = true;
+  if (name == "secondary-phase") o.secondaryPhaseGiven = true;
+  const std::string problem = TakeEpochValue(name, option.takesValue ? *value : std::string(), o.epochs);
+  if (!problem.empty()) Refuse(option.name, problem);
+}
+
 void TakeKindOption(const Option& option, const std::string* value, BatchOptions& o) {
   if (!value) return;
   const std::string problem = TakeKindValue(option.name, *value, o.kind);
@@ -333,6 +342,11 @@ const Option kOptions[] = {
     {"starts", Say("usage.starts"), Say("help.starts"), true, TakeKindOption},
     {"period", Say("usage.period"), Say("help.period"), true, TakeKindOption},
     {"shadow-speed", Say("usage.shadow_speed"), Say("help.shadow_speed"), true, TakeKindOption},
+    {"ephemeris", Say("usage.ephemeris"), Say("help.ephemeris"), true, TakeEpochOption},
+    {"epoch-window", Say("usage.epoch_window"), Say("help.epoch_window"), true, TakeEpochOption},
+    {"secondary", Say("usage.secondary"), Say("help.secondary"), false, TakeEpochOption},
+    {"secondary-phase", Say("usage.secondary_phase"), Say("help.secondary_phase"), true, TakeEpochOption},
+    {"shared-shape", Say("usage.shared_shape"), Say("help.shared_shape"), false, TakeEpochOption},
     // The start values, in the prompts' order.
     {"t0", Say("usage.t0"), Say("help.t0"), true, TakeStartValue<kT0>},
     {"v", {}, {}, true, TakeStartValue<kV>},
@@ -429,6 +443,14 @@ const Option kOptions[] = {
      }},
     {"fits", Say("usage.fits"), Say("help.fits"), true, TakeOutputName,
      &BatchOptions::fits},
+    {"timings", Say("usage.timings"), Say("help.timings"), true, TakeOutputName,
+     &BatchOptions::timings},
+    {"oc-figure", Say("usage.oc_figure"), Say("help.oc_figure"), true,
+     [](const Option& option, const std::string* value, BatchOptions& o) {
+       TakeOutputName(option, value, o);
+       if (value) FigureName(option.name, *value);
+     },
+     &BatchOptions::ocFigure},
     {"method", Say("usage.method"), Say("help.method"),
      true,
      [](const Option& option, const std::string* value, BatchOptions& o) {
@@ -582,6 +604,7 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
   if (o.figureStart && !o.figure) Refuse("figure-start", Text(Say("cli.only_with_figure")));
   if (o.kind.kind == EventKind::kTransit && o.kind.given[kFs])
     Refuse("fs", Text(Say("option.fs_with_transit")));
+  CheckEpochOptions(o);
   return o;
 }
 

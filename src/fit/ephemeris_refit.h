@@ -17,8 +17,8 @@
 #include "epoch_windows.h"
 
 // The unit of a file's times; O-C is given in seconds.
-enum class TimeUnit { kDays, kHours, kMinutes, kSeconds };
-long double SecondsPerUnit(TimeUnit unit);
+enum class TimingUnit { kDays, kHours, kMinutes, kSeconds };
+long double SecondsPerTimingUnit(TimingUnit unit);
 
 struct TimingRow {
   long long epoch = 0;
@@ -49,4 +49,4 @@ struct EphemerisRefit {
 };
 
 EphemerisRefit RefitEphemeris(const std::vector<TimingRow>& rows, long double secondaryPhase,
-                              TimeUnit unit);
+                              TimingUnit unit);

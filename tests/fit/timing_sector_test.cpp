@@ -91,7 +91,7 @@ TEST(TimingSector, FifteenTransitsFoundAndEphemerisRecovered) {
     sigmas.push_back(sigma);
     epochs.push_back(w.epoch);
   }
-  const EphemerisRefit r = RefitEphemeris(rows, 0.5L, TimeUnit::kDays);
+  const EphemerisRefit r = RefitEphemeris(rows, 0.5L, TimingUnit::kDays);
   ASSERT_EQ(r.status, RefitStatus::kFitted);
   const long double pullT0 = (r.t0 - kT0) / r.t0Error, pullP = (r.period - kPeriod) / r.periodError;
   std::printf("T0 off by %.2Lf s = %.2Lf errors (%.2Lf s), P off by %.3Lf s = %.2Lf errors (%.3Lf s), chi2nu %.3Lf\n",
@@ -185,7 +185,7 @@ TEST(TimingSector, EclipsingBinaryNightsGivePrimariesAndSecondaries) {
     t.method = "mc";
     table.push_back(t);
   }
-  const EphemerisRefit r = RefitEphemeris(rows, phase, TimeUnit::kDays);
+  const EphemerisRefit r = RefitEphemeris(rows, phase, TimingUnit::kDays);
   ASSERT_EQ(r.status, RefitStatus::kFitted);
   EXPECT_EQ(r.cycles[1], 3 + phase);
   EXPECT_LT(std::fabs(r.period - period), 3 * r.periodError);

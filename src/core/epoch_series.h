@@ -1,0 +1,60 @@
+// A periodic event's epochs in one series of measurements, as the timing of every epoch needs them:
+// the event's duration found from the series folded on the ephemeris, the epochs' windows with
+// their verdicts (epoch_windows.h), and each evaluated epoch's row of the timing table from its
+// campaign. Values only: the command line and the Python module call the same functions.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ephemeris_refit.h"
+#include "epoch_windows.h"
+#include "event_geometry.h"
+#include "fit_campaign.h"
+#include "inputs_and_data.h"
+#include "timing_table.h"
+
+// What the command line (or a caller) asks of an epoch series.
+struct EpochSeriesOptions {
+  bool active = false;               // --ephemeris given
+  long double t0 = 0, period = 0;    // in the file's time system and its unit (days when day-based)
+  bool secondaries = false;
+  long double secondaryPhase = 0.5L;
+  long double windowDurations = 1.5L;  // the window reaches this many event durations either side
+  int minimumPoints = 10;
+  bool sharedShape = false;
+};
+
+// The windows of a series: its times in the file's time system (of every file of one object, in
+// any order), the event's duration found from them, the epochs with their verdicts.
+struct EpochPlan {
+  bool durationFound = false;
+  long double duration = 0;  // file's unit
+  std::vector<EpochWindow> windows;
+};
+
+// The event's duration: the points within a quarter of the period's shorter side of the primary
+// (clear of the secondaries) folded onto offsets from their epoch's expected mid-time, the event
+// searched there (FindEvent, RefineEvent with the kind's shape); its half-depth width. Then the
+// windows of EnumerateEpochWindows over `times`. durationFound is false (no windows) when the
+// fold shows no event. Throws std::invalid_argument for options the windows refuse.
+EpochPlan PlanEpochs(const std::vector<long double>& times, const std::vector<long double>& fluxes,
+                     const std::vector<long double>& errors, const EpochSeriesOptions& options, EventKind kind);
+
+// The windows' options for a found duration.
+EpochWindowOptions WindowOptionsOf(const EpochSeriesOptions& options, long double duration);
+
+// The unit the refit counts O-C seconds from: days for day-based systems, else the system's own.
+TimingUnit TimeUnitOf(TimeSystem system);
+
+// How the timing table names a source's times: the system's label and, for JD, RJD, MJD, BTJD and
+// BKJD, the JD or BJD offset.
+TimingTableTimes TimingTimesOf(TimeSystem system);
+
+// One evaluated epoch's row: t0's mean, spread, 16/84 % points over the fits in the file's time
+// system, O-C against the window's expected mid-time in seconds, points, completed fits, the
+// direct fit's chi2nu and beta, the method's name.
+TimingTableRow TimingRowOf(const EpochWindow& window, const CampaignResults& results, const DataSet& data);
+
+// The refit of the ephemeris from the table's rows (sigma: each row's spread).
+EphemerisRefit RefitFromTable(const std::vector<TimingTableRow>& rows, long double secondaryPhase, TimingUnit unit);
