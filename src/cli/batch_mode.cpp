@@ -316,7 +316,7 @@ int RunEvaluations(const BatchOptions& o) {
       EvaluationInputs inputs = o.inputs;
       inputs.measurementFileName = o.files[i];
       // An epoch series finds each epoch's start values in its window, when it evaluates it.
-      if (!o.epochs.active) {
+      if (!o.epochs.series.active) {
         inputs = StartsForFile(inputs, o.kind, *scratch).inputs;
         RefuseStartsWithoutInfluence(InputsInHours(inputs, scratch->source), *scratch);
       }
@@ -345,8 +345,11 @@ int RunEvaluations(const BatchOptions& o) {
   auto data = std::make_unique<DataSet>();
   auto results = std::make_unique<CampaignResults>();
   bool first = true;
-  if (o.epochs.active) {
-    RunEpochSeries(o, accepted, baseSeed, *data, *results, status);
+  if (o.epochs.series.active) {
+    RunEpochSeries(o, accepted, baseSeed,
+                   [&](const BatchOptions& options, std::size_t i, std::uint64_t seed, const EpochContext* epoch,
+                       int& runStatus) { EvaluateAndReport(options, i, seed, *data, *results, first, runStatus, epoch); },
+                   status);
     return status;
   }
   // File i draws from seed S + i, so that a run of that file alone with that seed repeats it.

@@ -203,12 +203,8 @@ void TakeStartValue(const Option& option, const std::string* value, BatchOptions
 }
 
 void TakeEpochOption(const Option& option, const std::string* value, BatchOptions& o) {
-  if (!value) return;
-  const std::string name = option.name;
-  if (name == "epoch-window") o.epochWindowGiven = true;
-  if (name == "secondary-phase") o.secondaryPhaseGiven = true;
-  const std::string problem = TakeEpochValue(name, option.takesValue ? *value : std::string(), o.epochs);
-  if (!problem.empty()) Refuse(option.name, problem);
+  if (const std::string problem = value ? TakeEpochValue(option.name, option.takesValue ? *value : "", o.epochs) : "";
+      !problem.empty()) Refuse(option.name, problem);
 }
 
 void TakeKindOption(const Option& option, const std::string* value, BatchOptions& o) {
@@ -313,11 +309,14 @@ void TakeOutputName(const Option& option, const std::string* value, BatchOptions
   if (value) o.*option.outputName = *value;
 }
 
+
 // A figure's name ends in .png, .svg or .pdf.
-void FigureName(const char* option, const std::string& value) {
-  const std::string lower = Lower(value);
+void TakeFigureName(const Option& option, const std::string* value, BatchOptions& o) {
+  TakeOutputName(option, value, o);
+  if (!value) return;
+  const std::string lower = Lower(*value);
   if (!EndsWith(lower, ".png") && !EndsWith(lower, ".svg") && !EndsWith(lower, ".pdf"))
-    Refuse(option, Text(Say("cli.figure_ending", {{"value", Quoted(value)}})));
+    Refuse(option.name, Text(Say("cli.figure_ending", {{"value", Quoted(*value)}})));
 }
 
 const Option kOptions[] = {
@@ -342,7 +341,7 @@ const Option kOptions[] = {
     {"starts", Say("usage.starts"), Say("help.starts"), true, TakeKindOption},
     {"period", Say("usage.period"), Say("help.period"), true, TakeKindOption},
     {"shadow-speed", Say("usage.shadow_speed"), Say("help.shadow_speed"), true, TakeKindOption},
-    {"ephemeris", Say("usage.ephemeris"), Say("help.ephemeris"), true, TakeEpochOption},
+    {"ephemeris", Say("usage.ephemeris"), Say("help.ephemeris", {{"epoch", "{epoch}"}}), true, TakeEpochOption},
     {"epoch-window", Say("usage.epoch_window"), Say("help.epoch_window"), true, TakeEpochOption},
     {"secondary", Say("usage.secondary"), Say("help.secondary"), false, TakeEpochOption},
     {"secondary-phase", Say("usage.secondary_phase"), Say("help.secondary_phase"), true, TakeEpochOption},
@@ -422,21 +421,10 @@ const Option kOptions[] = {
          Refuse(option.name, Text(Say("cli.picture_ending", {{"value", Quoted(*value)}})));
      },
      &BatchOptions::picture},
-    {"figure", Say("usage.figure"), Say("help.figure"), true,
-     [](const Option& option, const std::string* value, BatchOptions& o) {
-       TakeOutputName(option, value, o);
-       if (value) FigureName(option.name, *value);
-     },
-     &BatchOptions::figure},
+    {"figure", Say("usage.figure"), Say("help.figure"), true, TakeFigureName, &BatchOptions::figure},
     {"figure-start", Say("usage.figure_start"), Say("help.figure_start"), false,
      [](const Option&, const std::string* value, BatchOptions& o) { o.figureStart = value != nullptr; }},
-    {"corner", Say("usage.corner"), Say("help.corner"),
-     true,
-     [](const Option& option, const std::string* value, BatchOptions& o) {
-       TakeOutputName(option, value, o);
-       if (value) FigureName(option.name, *value);
-     },
-     &BatchOptions::corner},
+    {"corner", Say("usage.corner"), Say("help.corner"), true, TakeFigureName, &BatchOptions::corner},
     {"size", Say("usage.size"), Say("help.size"), true,
      [](const Option& option, const std::string* value, BatchOptions& o) {
        if (value) Size(option.name, *value, o.width, o.height);
@@ -445,12 +433,7 @@ const Option kOptions[] = {
      &BatchOptions::fits},
     {"timings", Say("usage.timings"), Say("help.timings"), true, TakeOutputName,
      &BatchOptions::timings},
-    {"oc-figure", Say("usage.oc_figure"), Say("help.oc_figure"), true,
-     [](const Option& option, const std::string* value, BatchOptions& o) {
-       TakeOutputName(option, value, o);
-       if (value) FigureName(option.name, *value);
-     },
-     &BatchOptions::ocFigure},
+    {"oc-figure", Say("usage.oc_figure"), Say("help.oc_figure"), true, TakeFigureName, &BatchOptions::ocFigure},
     {"method", Say("usage.method"), Say("help.method"),
      true,
      [](const Option& option, const std::string* value, BatchOptions& o) {
@@ -604,7 +587,9 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
   if (o.figureStart && !o.figure) Refuse("figure-start", Text(Say("cli.only_with_figure")));
   if (o.kind.kind == EventKind::kTransit && o.kind.given[kFs])
     Refuse("fs", Text(Say("option.fs_with_transit")));
-  CheckEpochOptions(o);
+  if (const auto problem = EpochOptionsProblem(o.epochs, {o.kind.given[kT0], o.kind.builtinStarts, o.timings.has_value(),
+                                                          o.ocFigure.has_value(), o.picture, o.figure, o.corner}))
+    Refuse(problem->first, problem->second);
   return o;
 }
 

@@ -43,8 +43,7 @@ struct BatchOptions {
   // --kind, --starts, --period, --shadow-speed, and which start values were given.
   KindOptions kind;
   // --ephemeris and the epoch series' options; the timing table and the O-C figure of the run.
-  EpochSeriesOptions epochs;
-  bool epochWindowGiven = false, secondaryPhaseGiven = false;
+  EpochCommandLine epochs;
   std::optional<std::string> timings;
   std::optional<std::string> ocFigure;
 };

@@ -3,11 +3,13 @@
 
 #include <cmath>
 
-#include "batch_options.h"
 #include "message_catalogue.h"
 #include "number_text.h"
+#include "text_file.h"
 
 namespace {
+
+std::string Quoted(const std::string& text) { return "\"" + ShownName(text) + "\""; }
 
 bool RealOf(const std::string& text, long double& value) {
   return ParseReal(text, value) == 0 && std::isfinite(value);
@@ -15,7 +17,10 @@ bool RealOf(const std::string& text, long double& value) {
 
 }  // namespace
 
-std::string TakeEpochValue(const std::string& option, const std::string& value, EpochSeriesOptions& e) {
+std::string TakeEpochValue(const std::string& option, const std::string& value, EpochCommandLine& line) {
+  EpochSeriesOptions& e = line.series;
+  if (option == "epoch-window") line.windowGiven = true;
+  if (option == "secondary-phase") line.phaseGiven = true;
   if (option == "ephemeris") {
     const std::size_t comma = value.find(',');
     long double t0 = 0, period = 0;
@@ -54,31 +59,34 @@ std::string TakeEpochValue(const std::string& option, const std::string& value, 
   return "";
 }
 
-void CheckEpochOptions(const BatchOptions& o) {
-  const EpochSeriesOptions& e = o.epochs;
+std::optional<std::pair<std::string, std::string>> EpochOptionsProblem(const EpochCommandLine& line,
+                                                                       const EpochOptionContext& c) {
+  const EpochSeriesOptions& e = line.series;
   if (!e.active) {
     const struct {
       const char* name;
       bool given;
-    } needing[] = {{"epoch-window", o.epochWindowGiven},
-                   {"secondary", e.secondaries && !o.secondaryPhaseGiven},
-                   {"secondary-phase", o.secondaryPhaseGiven},
+    } needing[] = {{"epoch-window", line.windowGiven},
+                   {"secondary", e.secondaries && !line.phaseGiven},
+                   {"secondary-phase", line.phaseGiven},
                    {"shared-shape", e.sharedShape},
-                   {"timings", o.timings.has_value()},
-                   {"oc-figure", o.ocFigure.has_value()}};
+                   {"timings", c.timings},
+                   {"oc-figure", c.ocFigure}};
     for (const auto& option : needing)
-      if (option.given) Refuse(option.name, Text(Say("cli.only_with_ephemeris")));
-    return;
+      if (option.given) return std::make_pair(std::string(option.name), Text(Say("cli.only_with_ephemeris")));
+    return std::nullopt;
   }
-  if (o.kind.given[kT0]) Refuse("t0", Text(Say("cli.t0_with_ephemeris")));
-  if (o.kind.builtinStarts) Refuse("starts", Text(Say("cli.builtin_with_ephemeris")));
+  if (c.t0Given) return std::make_pair(std::string("t0"), Text(Say("cli.t0_with_ephemeris")));
+  if (c.builtinStarts) return std::make_pair(std::string("starts"), Text(Say("cli.builtin_with_ephemeris")));
   const struct {
     const char* name;
     const std::optional<std::string>& value;
-  } pictures[] = {{"picture", o.picture}, {"figure", o.figure}, {"corner", o.corner}};
+  } pictures[] = {{"picture", c.picture}, {"figure", c.figure}, {"corner", c.corner}};
   for (const auto& picture : pictures)
     if (picture.value && picture.value->find("{epoch}") == std::string::npos)
-      Refuse(picture.name, Text(Say("cli.epoch_placeholder", {{"value", Quoted(*picture.value)}, {"epoch", "{epoch}"}})));
+      return std::make_pair(std::string(picture.name),
+                            Text(Say("cli.epoch_placeholder", {{"value", Quoted(*picture.value)}, {"epoch", "{epoch}"}})));
+  return std::nullopt;
 }
 
 std::string EpochOutputName(const std::string& pattern, const std::string& epochName) {

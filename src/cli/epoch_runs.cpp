@@ -7,11 +7,16 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
+#include <filesystem>
+#include <cerrno>
+#include <cstdlib>
 
-#include "batch_mode.h"
 #include "batch_outputs.h"
 #include "epoch_series.h"
+#include "number_text.h"
+#include "system_error_text.h"
 #include "figure_files.h"
 #include "measurement_reader.h"
 #include "message_catalogue.h"
@@ -108,8 +113,111 @@ std::string TickText(long double x, long double step) {
 
 }  // namespace
 
+namespace {
+
+// The shared fit of one kind's usable epochs: their windows' points shifted by E P onto epoch 0
+// (a secondary's onto the secondary of epoch 0), written to a file of time, flux and error in the
+// file's time system (UT stamps as seconds) in a folder of its own, and evaluated as a file,
+// its block headed as the shared shape's in the first file's result file; then the options of
+// the epochs with v, p and Rp held at its means. None when the kind has no usable epoch or the
+// shared fit did not complete (said on standard error).
+std::optional<BatchOptions> SharedShape(const BatchOptions& o, const std::vector<std::size_t>& accepted,
+                                        std::map<std::size_t, FilePoints>& points,
+                                        std::map<std::size_t, std::vector<EpochWindow>>& windows, EpochKind kind,
+                                        std::uint64_t& seed, const FileEvaluator& evaluate, int& status) {
+  const EpochSeriesOptions& e = o.epochs.series;
+  std::string csv;
+  int epochs = 0;
+  TimeSystem system = TimeSystem::kHours;
+  bool errorsGiven = true;
+  for (const std::size_t i : accepted) {
+    const FilePoints& p = points[i];
+    system = p.system;
+    errorsGiven = errorsGiven && p.errorsGiven;
+  }
+  for (const std::size_t i : accepted) {
+    const FilePoints& p = points[i];
+    for (const EpochWindow& w : windows[i]) {
+      if (w.kind != kind || w.verdict != EpochVerdict::kUsable) continue;
+      ++epochs;
+      const long double shift = static_cast<long double>(w.epoch) * e.period;
+      for (std::size_t k = 0; k < p.times.size(); ++k)
+        if (InWindow(w, p.times[k]))
+          csv += TimingNumberText(p.times[k] - shift) + "," + TimingNumberText(p.fluxes[k]) +
+                 (errorsGiven ? "," + TimingNumberText(p.errors[k]) : std::string()) + "\n";
+    }
+  }
+  if (epochs == 0) return std::nullopt;
+  std::string folder = (std::filesystem::temp_directory_path() / "eclipsefit-shared-XXXXXX").string();
+  if (::mkdtemp(folder.data()) == nullptr) {
+    std::fprintf(stderr, "eclipsefit: %s\n", Text(Say("epoch.shared_failed", {{"problem", SystemErrorText(errno)}})).c_str());
+    status = kExitTrouble;
+    return std::nullopt;
+  }
+  const std::string& firstFile = o.files[accepted.front()];
+  const std::string bare = firstFile.substr(firstFile.rfind('/') + 1);
+  const std::string name = (EndsWith(Lower(bare), ".csv") ? bare.substr(0, bare.size() - 4) : bare) + "_" +
+                           EpochKindName(kind) + "_shared.csv";
+  const std::string path = folder + "/" + name;
+  BatchOptions os = o;
+  os.files = {path};
+  os.result = OutputsOf(o, accepted.front()).result;
+  os.fits.reset();
+  os.picture.reset();
+  os.figure.reset();
+  os.corner.reset();
+  MeasurementReadOptions& read = os.inputs.read;
+  read = MeasurementReadOptions{};
+  read.timeSystem = system == TimeSystem::kUt ? TimeSystem::kSeconds : system;
+  read.timeSystemGiven = true;
+  os.inputs.errorMagnificationText = "1";
+  os.inputs.errorMagnificationFactor = 1;
+  bool completed = false;
+  ParameterVector shape{};
+  EpochContext context;
+  context.heading = Text(Say("epoch.shared_heading", {{"kind", KindWord(kind)}, {"epochs", std::to_string(epochs)}}));
+  context.epochName = "shared";
+  context.finish = [&](FileEvaluation& done, const DataSet&, const CampaignResults& r) {
+    completed = done.completed;
+    shape = r.parameterMeans;
+    if (!o.json) return;
+    const std::string member = ",\"sharedShape\":{\"kind\":\"" + std::string(EpochKindName(kind)) +
+                               "\",\"epochs\":" + std::to_string(epochs) + "}";
+    const std::size_t brace = done.standardOutput.rfind('}');
+    if (brace != std::string::npos) done.standardOutput.insert(brace, member);
+  };
+  try {
+    ReplaceFileContents(path, csv);
+    evaluate(os, 0, seed++, &context, status);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "eclipsefit: %s\n", error.what());
+    status = kExitTrouble;
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  if (!completed) {
+    const std::string incomplete = Text(Say("epoch.shared_incomplete"));
+    std::fprintf(stderr, "eclipsefit: %s\n", Text(Say("epoch.shared_failed", {{"problem", incomplete}})).c_str());
+    status = std::max(status, kExitCampaignFailed);
+    return std::nullopt;
+  }
+  BatchOptions held = o;
+  for (const int j : {kV, kP, kRp}) {
+    long double parsed = 0;
+    const std::string text = TimingNumberText(shape[j]);
+    if (ParseAnswerReal(text, parsed) != 0) return std::nullopt;
+    held.inputs.startValueTexts[j] = text;
+    held.inputs.startValues[j] = parsed;
+    held.inputs.held[j] = true;
+    held.kind.given[j] = true;
+  }
+  return held;
+}
+
+}  // namespace
+
 void RunEpochSeries(const BatchOptions& o, const std::vector<std::size_t>& accepted, std::uint64_t baseSeed,
-                    DataSet& data, CampaignResults& results, int& status) {
+                    const FileEvaluator& evaluate, int& status) {
   // Every file's points: the fold of all of them gives the event's duration.
   std::map<std::size_t, FilePoints> points;
   std::vector<long double> allTimes, allFluxes, allErrors;
@@ -124,7 +232,7 @@ void RunEpochSeries(const BatchOptions& o, const std::vector<std::size_t>& accep
   }
   if (!errorsGiven) allErrors.clear();
   const TimeSystem system = points.begin()->second.system;
-  const EpochSeriesOptions& e = o.epochs;
+  const EpochSeriesOptions& e = o.epochs.series;
   const std::string t0Text = TimingNumberText(e.t0), periodText = TimingNumberText(e.period);
   const EpochPlan plan = PlanEpochs(allTimes, allFluxes, allErrors, e, o.kind.kind);
   if (!plan.durationFound) {
@@ -135,15 +243,27 @@ void RunEpochSeries(const BatchOptions& o, const std::vector<std::size_t>& accep
   const int decimals = TimeDecimals(system);
   const std::string systemLabel = TimeSystemLabel(system);
 
+  std::map<std::size_t, std::vector<EpochWindow>> windows;
+  for (const std::size_t i : accepted)
+    windows[i] = EnumerateEpochWindows(points[i].times, WindowOptionsOf(e, plan.duration));
+
   std::vector<EvaluatedEpoch> evaluated;
   std::set<std::string> resultFiles;
-  bool first = true;
   std::uint64_t seed = baseSeed;
+  // With a shared shape, each kind's geometry fitted once on its epochs' points folded together.
+  std::map<EpochKind, BatchOptions> held;
+  if (e.sharedShape) {
+    for (const EpochKind kind : {EpochKind::kPrimary, EpochKind::kSecondary}) {
+      const std::optional<BatchOptions> shaped =
+          SharedShape(o, accepted, points, windows, kind, seed, evaluate, status);
+      if (shaped) held.emplace(kind, *shaped);
+    }
+  }
   for (const std::size_t i : accepted) {
     const FilePoints& p = points[i];
     resultFiles.insert(OutputsOf(o, i).result);
     std::string fits;
-    for (const EpochWindow& w : EnumerateEpochWindows(p.times, WindowOptionsOf(e, plan.duration))) {
+    for (const EpochWindow& w : windows[i]) {
       const std::string mid = DecimalText(w.expectedMid, decimals);
       if (w.verdict != EpochVerdict::kUsable) {
         const CoreMessage line =
@@ -156,7 +276,8 @@ void RunEpochSeries(const BatchOptions& o, const std::vector<std::size_t>& accep
         std::fprintf(stderr, "eclipsefit: %s\n", Text(line).c_str());
         continue;
       }
-      BatchOptions oe = o;
+      if (e.sharedShape && !held.count(w.kind)) continue;  // its shared fit failed, as said
+      BatchOptions oe = e.sharedShape ? held.at(w.kind) : o;
       MeasurementReadOptions& read = oe.inputs.read;
       const long double from = read.window ? std::max(read.windowFrom, w.start) : w.start;
       const long double to = read.window ? std::min(read.windowTo, w.end) : w.end;
@@ -183,7 +304,7 @@ void RunEpochSeries(const BatchOptions& o, const std::vector<std::size_t>& accep
         const std::size_t brace = done.standardOutput.rfind('}');
         if (brace != std::string::npos) done.standardOutput.insert(brace, member);
       };
-      EvaluateAndReport(oe, i, seed++, data, results, first, status, &context);
+      evaluate(oe, i, seed++, &context, status);
     }
   }
   if (evaluated.empty()) {

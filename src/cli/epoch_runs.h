@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "batch_options.h"
+#include "file_evaluation.h"
 #include "inputs_and_data.h"
 #include "fit_campaign.h"
 
-// Runs the series of the accepted files; the evaluations draw from seeds baseSeed, baseSeed + 1, ...
-// in the order they run. Lowers `status` to what happened.
+// Runs the series of the accepted files, each epoch through `evaluate`; the evaluations draw from
+// seeds baseSeed, baseSeed + 1, ... in the order they run. Lowers `status` to what happened.
 void RunEpochSeries(const BatchOptions& options, const std::vector<std::size_t>& accepted, std::uint64_t baseSeed,
-                    DataSet& data, CampaignResults& results, int& status);
+                    const FileEvaluator& evaluate, int& status);

@@ -42,7 +42,6 @@ const std::vector<CatalogueEntry> kEntries = {
     {"epoch.at_edge",
      "Datei {file}: Epoche {epoch} ({kind}, erwartet bei {mid} {system}): das Ereignis liegt am Rand der "
      "Messreihe oder in einer Lücke: ausgelassen"},
-    {"epoch.not_evaluated", "Datei {file}: Epoche {epoch} ({kind}) nicht ausgewertet: {problem}"},
     {"epoch.no_event",
      "Die auf die Ephemeride T0 = {t0}, P = {period} gefalteten Messdaten zeigen kein Ereignis: keine Dauer "
      "für die Fenster der Epochen"},
@@ -52,7 +51,9 @@ const std::vector<CatalogueEntry> kEntries = {
      "Kovarianz {covariance} {unit}², chi²(reduziert) der O-C {chi2nu}"},
     {"epoch.refit_undetermined", "Ephemeride aus {count} Mittenzeiten nicht bestimmbar: mindestens zwei Epochen nötig"},
     {"epoch.shared_heading",
-     "Gemeinsame Form aller Epochen (Messpunkte auf Epoche 0 gefaltet): v, p und Rp für jede Epoche gehalten"},
+     "Gemeinsame Form der {epochs} Epochen ({kind}), ihre Messpunkte auf Epoche 0 gefaltet: v, p und Rp für "
+     "jede Epoche gehalten"},
+    {"epoch.shared_incomplete", "ihre Auswertung wurde nicht vollständig"},
     {"epoch.shared_failed", "Die gemeinsame Form aller Epochen ließ sich nicht anpassen: {problem}"},
     {"oc.title", "O-C der Mittenzeiten"},
     {"oc.x_axis", "Epoche"},

@@ -40,7 +40,6 @@ const std::vector<CatalogueEntry> kEntries = {
     {"epoch.at_edge",
      "File {file}: epoch {epoch} ({kind}, expected at {mid} {system}): the event lies at the edge of the "
      "series or in a gap: left out"},
-    {"epoch.not_evaluated", "File {file}: epoch {epoch} ({kind}) not evaluated: {problem}"},
     {"epoch.no_event",
      "The measurements folded on the ephemeris T0 = {t0}, P = {period} show no event: no duration for the "
      "epochs' windows"},
@@ -50,7 +49,9 @@ const std::vector<CatalogueEntry> kEntries = {
      "covariance {covariance} {unit}², reduced chi² of the O-C {chi2nu}"},
     {"epoch.refit_undetermined", "Ephemeris from {count} mid-times cannot be determined: at least two epochs needed"},
     {"epoch.shared_heading",
-     "Shared shape of all epochs (points folded onto epoch 0): v, p and Rp held for each epoch"},
+     "Shared shape of the {epochs} epochs ({kind}), their points folded onto epoch 0: v, p and Rp held for "
+     "each epoch"},
+    {"epoch.shared_incomplete", "its evaluation did not complete"},
     {"epoch.shared_failed", "The shared shape of all epochs could not be fitted: {problem}"},
     {"oc.title", "O-C of the mid-times"},
     {"oc.x_axis", "Epoch"},

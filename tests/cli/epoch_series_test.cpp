@@ -348,3 +348,43 @@ TEST(EpochSeries, OcFigureIsWrittenInEachFormat) {
     }
   }
 }
+
+// --shared-shape: the geometry fitted once on every epoch's points folded onto epoch 0, reported
+// as such first, then held at that fit's means in every epoch's fit of t0, fluxes and trends.
+TEST(EpochSeries, SharedShapeIsFittedOnceAndHeldInEveryEpoch) {
+  TemporaryDirectory dir;
+  const Sector sector = WriteSector("sector.csv", 6);
+  std::vector<std::string> arguments = SectorArguments("sector.csv", "2");
+  arguments.push_back("--shared-shape");
+  const ProgramResult run = RunEclipsefit(arguments);
+  ASSERT_LE(run.status, 1) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_GE(lines.size(), 17u);
+  const std::string& shared = lines[0];
+  ASSERT_TRUE(Contains(shared, "\"sharedShape\":{\"kind\":\"primary\",\"epochs\":15}")) << shared.substr(0, 200);
+  EXPECT_FALSE(Contains(shared, "\"epoch\":{"));
+  const std::size_t sharedParameters = shared.find("\"parameters\":{");
+  int epochLines = 0, within = 0;
+  const std::vector<TableRow> rows = TableRows(ReadFile("timings.csv"));
+  for (std::size_t l = 1; l + 1 < lines.size(); ++l) {
+    const std::string& line = lines[l];
+    ASSERT_TRUE(Contains(line, "\"epoch\":{")) << line.substr(0, 200);
+    ++epochLines;
+    EXPECT_TRUE(Contains(line, "\"held\":{\"t0\":false,\"v\":true,\"p\":true,\"Rp\":true,\"Fs\":true,\"Fp\":false"));
+    // Held at the shared fit's means: the start value and every fit's value are those means.
+    for (const std::string name : {"v", "p", "Rp"}) {
+      const double mean = NumberAfter(shared, "mean", shared.find("\"" + name + "\":{", sharedParameters));
+      EXPECT_DOUBLE_EQ(NumberAfter(line, name, line.find("\"start\":{")), mean) << name;
+      const std::size_t own = line.find("\"" + name + "\":{", line.find("\"parameters\":{"));
+      EXPECT_DOUBLE_EQ(NumberAfter(line, "mean", own), mean) << name;
+      // The statistics of n equal values: a spread of rounding only.
+      EXPECT_LE(NumberAfter(line, "spread", own), 1e-15 * mean) << name;
+    }
+  }
+  EXPECT_EQ(epochLines, 15);
+  for (const TableRow& row : rows)
+    if (std::fabs(row.t0 - sector.truth.at(row.epoch)) <= 3 * row.spread) ++within;
+  EXPECT_GE(within, 14) << within << " of " << rows.size();
+  const std::string result = ReadFile("sectorres.txt");
+  EXPECT_EQ(result.compare(0, 25, "Gemeinsame Form der 15 Ep"), 0) << result.substr(0, 100);
+}
