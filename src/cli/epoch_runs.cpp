@@ -10,13 +10,10 @@
 #include <optional>
 #include <set>
 #include <filesystem>
-#include <cerrno>
-#include <cstdlib>
 
 #include "batch_outputs.h"
 #include "epoch_series.h"
 #include "number_text.h"
-#include "system_error_text.h"
 #include "figure_files.h"
 #include "measurement_reader.h"
 #include "message_catalogue.h"
@@ -148,17 +145,19 @@ std::optional<BatchOptions> SharedShape(const BatchOptions& o, const std::vector
     }
   }
   if (epochs == 0) return std::nullopt;
-  std::string folder = (std::filesystem::temp_directory_path() / "eclipsefit-shared-XXXXXX").string();
-  if (::mkdtemp(folder.data()) == nullptr) {
-    std::fprintf(stderr, "eclipsefit: %s\n", Text(Say("epoch.shared_failed", {{"problem", SystemErrorText(errno)}})).c_str());
+  // In the working directory, where the chi² log is written too, under a name that says what it
+  // holds; it is removed after its evaluation and never replaces a file of that name.
+  const std::string& firstFile = o.files[accepted.front()];
+  const std::string bare = firstFile.substr(firstFile.rfind('/') + 1);
+  const std::string path = "." + (EndsWith(Lower(bare), ".csv") ? bare.substr(0, bare.size() - 4) : bare) + "_" +
+                           EpochKindName(kind) + "_shared.csv";
+  std::error_code exists;
+  if (std::filesystem::symlink_status(path, exists).type() != std::filesystem::file_type::not_found) {
+    const std::string there = Text(Say("epoch.shared_file_exists", {{"file", Quoted(path)}}));
+    std::fprintf(stderr, "eclipsefit: %s\n", Text(Say("epoch.shared_failed", {{"problem", there}})).c_str());
     status = kExitTrouble;
     return std::nullopt;
   }
-  const std::string& firstFile = o.files[accepted.front()];
-  const std::string bare = firstFile.substr(firstFile.rfind('/') + 1);
-  const std::string name = (EndsWith(Lower(bare), ".csv") ? bare.substr(0, bare.size() - 4) : bare) + "_" +
-                           EpochKindName(kind) + "_shared.csv";
-  const std::string path = folder + "/" + name;
   BatchOptions os = o;
   os.files = {path};
   os.result = OutputsOf(o, accepted.front()).result;
@@ -194,7 +193,7 @@ std::optional<BatchOptions> SharedShape(const BatchOptions& o, const std::vector
     status = kExitTrouble;
   }
   std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
+  std::filesystem::remove(path, ignored);
   if (!completed) {
     const std::string incomplete = Text(Say("epoch.shared_incomplete"));
     std::fprintf(stderr, "eclipsefit: %s\n", Text(Say("epoch.shared_failed", {{"problem", incomplete}})).c_str());
@@ -260,7 +259,6 @@ void RunEpochSeries(const BatchOptions& o, const std::vector<std::size_t>& accep
     }
   }
   for (const std::size_t i : accepted) {
-    const FilePoints& p = points[i];
     resultFiles.insert(OutputsOf(o, i).result);
     std::string fits;
     for (const EpochWindow& w : windows[i]) {

@@ -52,9 +52,12 @@ EpochPlan PlanEpochs(const std::vector<long double>& times, const std::vector<lo
   const FoundEvent found = FindEvent(t, f, e, search);
   if (!found.found) return plan;
   const FoundEvent refined = RefineEvent(t, f, e, found, kind, search);
-  if (!(refined.width > 0) || !std::isfinite(refined.width)) return plan;
+  // First to last contact of the kind's start shape for the event: the half-depth width falls
+  // short of it by the ingress.
+  const long double duration = Durations(StartParameters(refined, kind)).tE;
+  if (!(duration > 0) || !std::isfinite(duration)) return plan;
   plan.durationFound = true;
-  plan.duration = refined.width;
+  plan.duration = duration;
   plan.windows = EnumerateEpochWindows(times, WindowOptionsOf(o, plan.duration));
   return plan;
 }

@@ -29,13 +29,14 @@ struct EpochSeriesOptions {
 // any order), the event's duration found from them, the epochs with their verdicts.
 struct EpochPlan {
   bool durationFound = false;
-  long double duration = 0;  // file's unit
+  long double duration = 0;  // first to last contact, file's unit
   std::vector<EpochWindow> windows;
 };
 
 // The event's duration: the points within a quarter of the period's shorter side of the primary
 // (clear of the secondaries) folded onto offsets from their epoch's expected mid-time, the event
-// searched there (FindEvent, RefineEvent with the kind's shape); its half-depth width. Then the
+// searched there (FindEvent, RefineEvent with the kind's shape); the first to last contact of the
+// kind's start geometry for it (StartParameters). Then the
 // windows of EnumerateEpochWindows over `times`. durationFound is false (no windows) when the
 // fold shows no event. Throws std::invalid_argument for options the windows refuse.
 EpochPlan PlanEpochs(const std::vector<long double>& times, const std::vector<long double>& fluxes,

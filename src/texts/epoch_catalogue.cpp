@@ -55,6 +55,7 @@ const std::vector<CatalogueEntry> kEntries = {
      "jede Epoche gehalten"},
     {"epoch.shared_incomplete", "ihre Auswertung wurde nicht vollständig"},
     {"epoch.shared_failed", "Die gemeinsame Form aller Epochen ließ sich nicht anpassen: {problem}"},
+    {"epoch.shared_file_exists", "{file} gibt es schon"},
     {"oc.title", "O-C der Mittenzeiten"},
     {"oc.x_axis", "Epoche"},
     {"oc.y_axis", "O-C (s)"},

@@ -53,6 +53,7 @@ const std::vector<CatalogueEntry> kEntries = {
      "each epoch"},
     {"epoch.shared_incomplete", "its evaluation did not complete"},
     {"epoch.shared_failed", "The shared shape of all epochs could not be fitted: {problem}"},
+    {"epoch.shared_file_exists", "{file} exists already"},
     {"oc.title", "O-C of the mid-times"},
     {"oc.x_axis", "Epoch"},
     {"oc.y_axis", "O-C (s)"},
