@@ -13,6 +13,7 @@
 
 #include "batch_outputs.h"
 #include "epoch_series.h"
+#include "event_search.h"
 #include "number_text.h"
 #include "figure_files.h"
 #include "measurement_reader.h"
@@ -132,18 +133,26 @@ std::optional<BatchOptions> SharedShape(const BatchOptions& o, const std::vector
     system = p.system;
     errorsGiven = errorsGiven && p.errorsGiven;
   }
+  std::vector<long double> t, f, err, all;
   for (const std::size_t i : accepted) {
     const FilePoints& p = points[i];
+    all.insert(all.end(), p.times.begin(), p.times.end());
     for (const EpochWindow& w : windows[i]) {
       if (w.kind != kind || w.verdict != EpochVerdict::kUsable) continue;
       ++epochs;
       const long double shift = static_cast<long double>(w.epoch) * e.period;
       for (std::size_t k = 0; k < p.times.size(); ++k)
-        if (InWindow(w, p.times[k]))
-          csv += TimingNumberText(p.times[k] - shift) + "," + TimingNumberText(p.fluxes[k]) +
-                 (errorsGiven ? "," + TimingNumberText(p.errors[k]) : std::string()) + "\n";
+        if (InWindow(w, p.times[k])) {
+          t.push_back(p.times[k] - shift);
+          f.push_back(p.fluxes[k]);
+          if (errorsGiven) err.push_back(p.errors[k]);
+        }
     }
   }
+  const FoldedSeries fold = MergedFold(t, f, err, MedianSpacing(all));
+  for (std::size_t k = 0; k < fold.times.size(); ++k)
+    csv += TimingNumberText(fold.times[k]) + "," + TimingNumberText(fold.fluxes[k]) +
+           (errorsGiven ? "," + TimingNumberText(fold.errors[k]) : std::string()) + "\n";
   if (epochs == 0) return std::nullopt;
   // In the working directory, where the chi² log is written too, under a name that says what it
   // holds; it is removed after its evaluation and never replaces a file of that name.

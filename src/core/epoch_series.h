@@ -13,6 +13,9 @@
 #include "fit_campaign.h"
 #include "inputs_and_data.h"
 #include "timing_table.h"
+#include "evaluation.h"
+
+#include <cstdint>
 
 // What the command line (or a caller) asks of an epoch series.
 struct EpochSeriesOptions {
@@ -42,6 +45,17 @@ struct EpochPlan {
 EpochPlan PlanEpochs(const std::vector<long double>& times, const std::vector<long double>& fluxes,
                      const std::vector<long double>& errors, const EpochSeriesOptions& options, EventKind kind);
 
+// Points of several epochs shifted onto one (t - E P) fall on nearly the same times when the
+// cadence divides the period, within rounding of each other, which no box search can take for a
+// spacing: such a fold is merged at half the series' own spacing, each merged point the weighted
+// mean (weights 1/error^2, or equal without errors) of its points, its error 1/sqrt(sum of
+// weights). Sorted by time; `errors` empty for none (and then none in the result).
+struct FoldedSeries {
+  std::vector<long double> times, fluxes, errors;
+};
+FoldedSeries MergedFold(const std::vector<long double>& times, const std::vector<long double>& fluxes,
+                        const std::vector<long double>& errors, long double spacing);
+
 // The windows' options for a found duration.
 EpochWindowOptions WindowOptionsOf(const EpochSeriesOptions& options, long double duration);
 
@@ -59,3 +73,54 @@ TimingTableRow TimingRowOf(const EpochWindow& window, const CampaignResults& res
 
 // The refit of the ephemeris from the table's rows (sigma: each row's spread).
 EphemerisRefit RefitFromTable(const std::vector<TimingTableRow>& rows, long double secondaryPhase, TimingUnit unit);
+
+// One epoch evaluated from values, as the Python module's timings() and the tests call it: the
+// window's points (times in the file's time system, errors empty for errors from the scatter),
+// start values found from them (FindEvent, RefineEvent, StartParameters of the kind; a transit
+// holds Fs at 0, an occultation p and Rp), the given v, p and Rp held where `shape` says so
+// (a shared shape), then Evaluate.
+struct EpochEvaluationSettings {
+  TimeSystem system = TimeSystem::kHours;
+  EventKind kind = EventKind::kEclipse;
+  ModelOptions model;  // exposure in hours
+  bool varySlope = true, varyQuadratic = true;
+  std::int32_t count = 100;
+  MethodSettings method;
+  int threads = 0;
+  bool holdShape = false;
+  long double v = 0, p = 0, rp = 0;  // held with holdShape
+};
+
+enum class EpochEvaluationOutcome {
+  kEvaluated,  // result holds the evaluation (Usable() says whether it completed), row its numbers
+  kNoEvent,    // the window's points show no event to start from
+  kRefused,    // the start values or the points were refused: `problem` says why (a message)
+};
+
+struct EpochEvaluation {
+  EpochEvaluationOutcome outcome = EpochEvaluationOutcome::kNoEvent;
+  CoreMessage problem;
+  ParameterVector start{};  // hours
+  EvaluationResult result;
+  TimingTableRow row;
+};
+
+EpochEvaluation EvaluateEpoch(const EpochWindow& window, const std::vector<long double>& times,
+                              const std::vector<long double>& fluxes, const std::vector<long double>& errors,
+                              const EpochEvaluationSettings& settings, std::uint64_t seed);
+
+// A whole series from values: PlanEpochs, with a shared shape first each kind's fit of its usable
+// windows' points shifted by E P onto epoch 0 (v, p, Rp then held at that fit's means), every
+// usable epoch through EvaluateEpoch (seeds seed, seed + 1, ... in the order they run, the shared
+// fits first), the rows of the completed ones in the order of their cycles, the refit of them.
+struct EpochSeriesResult {
+  EpochPlan plan;
+  std::vector<EpochWindow> evaluatedWindows;   // in the order evaluated, with their evaluations
+  std::vector<EpochEvaluation> evaluations;
+  std::vector<EpochEvaluation> sharedFits;     // with a shared shape: primaries', secondaries'
+  std::vector<TimingTableRow> rows;            // completed epochs, by cycle
+  EphemerisRefit refit;
+};
+EpochSeriesResult EvaluateEpochSeries(const std::vector<long double>& times, const std::vector<long double>& fluxes,
+                                      const std::vector<long double>& errors, const EpochSeriesOptions& options,
+                                      const EpochEvaluationSettings& settings, std::uint64_t seed);

@@ -56,6 +56,7 @@ const std::vector<CatalogueEntry> kEntries = {
     {"epoch.shared_incomplete", "ihre Auswertung wurde nicht vollständig"},
     {"epoch.shared_failed", "Die gemeinsame Form aller Epochen ließ sich nicht anpassen: {problem}"},
     {"epoch.shared_file_exists", "{file} gibt es schon"},
+    {"epoch.points_refused", "die Punkte des Fensters lassen sich nicht auswerten"},
     {"oc.title", "O-C der Mittenzeiten"},
     {"oc.x_axis", "Epoche"},
     {"oc.y_axis", "O-C (s)"},

@@ -54,6 +54,7 @@ const std::vector<CatalogueEntry> kEntries = {
     {"epoch.shared_incomplete", "its evaluation did not complete"},
     {"epoch.shared_failed", "The shared shape of all epochs could not be fitted: {problem}"},
     {"epoch.shared_file_exists", "{file} exists already"},
+    {"epoch.points_refused", "the window's points cannot be evaluated"},
     {"oc.title", "O-C of the mid-times"},
     {"oc.x_axis", "Epoch"},
     {"oc.y_axis", "O-C (s)"},
