@@ -29,7 +29,7 @@ import numpy as np
 from . import _eclipsefit
 from ._eclipsefit import Error, FitFailed, MeasurementFileError, RefusedInput
 
-__all__ = ["model", "read", "fit", "TimeArray", "PARAMETER_NAMES", "TIME_SYSTEMS", "KINDS", "METHODS", "Error",
+__all__ = ["model", "read", "fit", "timings", "TimeArray", "PARAMETER_NAMES", "TIME_SYSTEMS", "KINDS", "METHODS", "Error",
            "MeasurementFileError", "RefusedInput", "FitFailed"]
 
 #: The model's parameters in the order of the program's parameter vector (and of the rows of the
@@ -808,3 +808,7 @@ def fit(time, flux, error=None, **options):
         failure.result = result
         raise failure
     return result
+
+
+# The epoch series (timings.py), after the helpers it takes its arguments' checks from.
+from .timings import timings  # noqa: E402

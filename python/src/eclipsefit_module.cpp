@@ -512,6 +512,9 @@ py::dict Fit(const py::array& timeArray, const py::array& fluxArray, const std::
 }
 }  // namespace
 
+// The epoch series (timings_binding.cpp).
+void RegisterTimings(py::module_& m);
+
 PYBIND11_MODULE(_eclipsefit, m) {
   m.doc() = "The eclipsefit program's model and readers (private; use the package eclipsefit).";
 
@@ -600,6 +603,7 @@ PYBIND11_MODULE(_eclipsefit, m) {
         "fit(...): batch mode's evaluation of the points; reals as (k,) numpy.longdouble arrays.\n"
         "Returns a dict with outcome, refusals or json, messages and fits.\n"
         "Arguments unchecked: call eclipsefit.fit.");
+  RegisterTimings(m);
   m.def(
       "say",
       [](const std::string& id, const std::vector<std::pair<std::string, std::string>>& arguments,

@@ -25,6 +25,7 @@
 #include "process_guard.h"
 #include "evaluation.h"
 #include "evaluation_screen.h"
+#include "epoch_runs.h"
 #include "event_kinds.h"
 #include "report_layout.h"
 #include "system_error_text.h"
@@ -100,8 +101,13 @@ void PrepareOffscreenScreen(int width, int height) {
 
 FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t seed, DataSet& data,
                             CampaignResults& results,
-                            const std::function<void(std::int32_t, std::int32_t)>& progress) {
-  const BatchOutputs out = OutputsOf(o, i);
+                            const std::function<void(std::int32_t, std::int32_t)>& progress,
+                            const EpochContext* epoch) {
+  BatchOutputs out = OutputsOf(o, i);
+  if (epoch) {
+    for (std::string* name : {&out.picture, &out.figure, &out.corner})
+      *name = EpochOutputName(*name, epoch->epochName);
+  }
   // The kind's inputs for this file's measurements (the start values found from them); the file is
   // read again by BeginEvaluation.
   EvaluationInputs given = o.inputs;
@@ -117,6 +123,7 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
   if (const std::optional<CoreMessage> found = FoundStartsNote(starts)) begun.echoNotes.push_back(*found);
   TextFileWriter resultFile;
   BeginEvaluation(begun, data, kChi2LogFileName, resultFile);
+  if (epoch) resultFile.WriteLine(epoch->heading);
   resultFile.WriteLines(EchoBlock(begun, data.source));
   SelectReportFont();
   EvaluationHooks hooks;
@@ -178,7 +185,22 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
     }
   };
   if (!out.picture.empty()) write(out.picture, [&] { SavePicture(out.picture); });
-  if (!out.fits.empty()) write(out.fits, [&] { ReplaceFileContents(out.fits, FitsCsv(results, data.source)); });
+  if (!out.fits.empty() && epoch && epoch->fits) {
+    // Every epoch's fits in one file: the header once, each row with its epoch in front.
+    const std::string csv = FitsCsv(results, data.source);
+    std::size_t from = 0;
+    for (std::size_t end = csv.find('\n'); end != std::string::npos; end = csv.find('\n', from)) {
+      if (from == 0) {
+        if (epoch->fits->empty()) *epoch->fits = "epoch,kind," + csv.substr(0, end + 1);
+      } else {
+        *epoch->fits += epoch->fitsPrefix + csv.substr(from, end + 1 - from);
+      }
+      from = end + 1;
+    }
+    write(out.fits, [&] { ReplaceFileContents(out.fits, *epoch->fits); });
+  } else if (!out.fits.empty()) {
+    write(out.fits, [&] { ReplaceFileContents(out.fits, FitsCsv(results, data.source)); });
+  }
   if (!out.figure.empty())
     write(out.figure, [&] {
       LightCurveFigureInputs figure;
@@ -215,16 +237,74 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
       done.standardOutput.insert(done.standardOutput.size() - 1, KindJson(o.kind, starts, inputs, data, results));
     done.standardOutput += "\n";
   } else {
+    if (epoch) done.standardOutput += epoch->heading + "\n";
     for (const std::string& line : done.messages) done.standardOutput += line + "\n";
     for (const std::string& line : ReportScreenLines(inputs, data, results, &direct))
       done.standardOutput += line + "\n";
     for (const std::string& line : kindLines) done.standardOutput += line + "\n";
   }
   done.completed = result.Usable();
+  if (epoch && epoch->finish) epoch->finish(done, data, results);
   return done;
 }
 
 // ---------------------------------------------------------------- running
+
+void EvaluateAndReport(const BatchOptions& o, std::size_t i, std::uint64_t seed, DataSet& data,
+                       CampaignResults& results, bool& first, int& status, const EpochContext* epoch) {
+  TerminalProgress progress;
+  try {
+    FileEvaluation done = EvaluateFile(o, i, seed, data, results, progress.Callback(), epoch);
+    progress.Clear();
+    if (o.json)
+      for (const std::string& line : done.messages) std::fprintf(stderr, "%s\n", line.c_str());
+    // Reports of several files stand apart by an empty line; each goes out in one piece.
+    const std::string outputProblem =
+        WriteStandardOutput((o.json || first ? "" : "\n") + done.standardOutput);
+    if (!outputProblem.empty()) {
+      std::fprintf(stderr, "eclipsefit: %s\n", outputProblem.c_str());
+      status = kExitTrouble;
+    }
+    for (const std::string& problem : done.outputProblems) {
+      std::fprintf(stderr, "eclipsefit: %s\n", problem.c_str());
+      status = kExitTrouble;
+    }
+    first = false;
+    if (!done.completed && status == kExitCompleted) status = kExitCampaignFailed;
+  } catch (const std::bad_alloc&) {
+    progress.Clear();
+    std::fprintf(stderr, "eclipsefit: %s\n",
+                 Text(Say("cli.no_memory_to_evaluate", {{"file", Quoted(o.files[i])}})).c_str());
+    status = kExitTrouble;
+  } catch (const std::system_error& error) {
+    progress.Clear();
+    // A thread the system would not start (the campaign makes do with fewer, down to none).
+    if (error.code() == std::errc::resource_unavailable_try_again)
+      std::fprintf(stderr, "eclipsefit: %s\n",
+                   Text(Say("cli.no_thread", {{"file", Quoted(o.files[i])}, {"error", SystemErrorText(EAGAIN)}})).c_str());
+    else
+      std::fprintf(stderr, "eclipsefit: %s\n", error.what());
+    status = kExitTrouble;
+  } catch (const MeasurementFileError& error) {
+    progress.Clear();
+    std::fprintf(stderr, "eclipsefit: %s\n", ErrorText(error).c_str());
+    status = kExitTrouble;
+  } catch (const OutputFileError& error) {
+    progress.Clear();
+    std::fprintf(stderr, "eclipsefit: %s\n", Text(error.Message()).c_str());
+    status = kExitTrouble;
+  } catch (const StartValueError& error) {
+    // An epoch whose window shows no event to start from: named and left out.
+    progress.Clear();
+    std::fprintf(stderr, "eclipsefit: %s\n", Text(error.Message()).c_str());
+    if (status == kExitCompleted) status = kExitCampaignFailed;
+  } catch (const std::exception& error) {
+    progress.Clear();
+    std::fprintf(stderr, "eclipsefit: %s\n", error.what());
+    status = kExitTrouble;
+  }
+}
+
 
 namespace {
 
@@ -238,8 +318,11 @@ int RunEvaluations(const BatchOptions& o) {
       ReadMeasurements(o.files[i], o.inputs.errorMagnificationFactor, *scratch, o.inputs.read);
       EvaluationInputs inputs = o.inputs;
       inputs.measurementFileName = o.files[i];
-      inputs = StartsForFile(inputs, o.kind, *scratch).inputs;
-      RefuseStartsWithoutInfluence(InputsInHours(inputs, scratch->source), *scratch);
+      // An epoch series finds each epoch's start values in its window, when it evaluates it.
+      if (!o.epochs.series.active) {
+        inputs = StartsForFile(inputs, o.kind, *scratch).inputs;
+        RefuseStartsWithoutInfluence(InputsInHours(inputs, scratch->source), *scratch);
+      }
       // What the reader skipped or left out, said before the evaluation.
       for (const std::string& note : NoteTexts(scratch->source))
         std::fprintf(stderr, "eclipsefit: %s\n",
@@ -265,55 +348,15 @@ int RunEvaluations(const BatchOptions& o) {
   auto data = std::make_unique<DataSet>();
   auto results = std::make_unique<CampaignResults>();
   bool first = true;
-  for (const std::size_t i : accepted) {
-    TerminalProgress progress;
-    try {
-      // File i draws from seed S + i, so that a run of that file alone with that seed repeats it.
-      const FileEvaluation done = EvaluateFile(o, i, baseSeed + i, *data, *results, progress.Callback());
-      progress.Clear();
-      if (o.json)
-        for (const std::string& line : done.messages) std::fprintf(stderr, "%s\n", line.c_str());
-      // Reports of several files stand apart by an empty line; each goes out in one piece.
-      const std::string outputProblem =
-          WriteStandardOutput((o.json || first ? "" : "\n") + done.standardOutput);
-      if (!outputProblem.empty()) {
-        std::fprintf(stderr, "eclipsefit: %s\n", outputProblem.c_str());
-        status = kExitTrouble;
-      }
-      for (const std::string& problem : done.outputProblems) {
-        std::fprintf(stderr, "eclipsefit: %s\n", problem.c_str());
-        status = kExitTrouble;
-      }
-      first = false;
-      if (!done.completed && status == kExitCompleted) status = kExitCampaignFailed;
-    } catch (const std::bad_alloc&) {
-      progress.Clear();
-      std::fprintf(stderr, "eclipsefit: %s\n",
-                   Text(Say("cli.no_memory_to_evaluate", {{"file", Quoted(o.files[i])}})).c_str());
-      status = kExitTrouble;
-    } catch (const std::system_error& error) {
-      progress.Clear();
-      // A thread the system would not start (the campaign makes do with fewer, down to none).
-      if (error.code() == std::errc::resource_unavailable_try_again)
-        std::fprintf(stderr, "eclipsefit: %s\n",
-                     Text(Say("cli.no_thread", {{"file", Quoted(o.files[i])}, {"error", SystemErrorText(EAGAIN)}})).c_str());
-      else
-        std::fprintf(stderr, "eclipsefit: %s\n", error.what());
-      status = kExitTrouble;
-    } catch (const MeasurementFileError& error) {
-      progress.Clear();
-      std::fprintf(stderr, "eclipsefit: %s\n", ErrorText(error).c_str());
-      status = kExitTrouble;
-    } catch (const OutputFileError& error) {
-      progress.Clear();
-      std::fprintf(stderr, "eclipsefit: %s\n", Text(error.Message()).c_str());
-      status = kExitTrouble;
-    } catch (const std::exception& error) {
-      progress.Clear();
-      std::fprintf(stderr, "eclipsefit: %s\n", error.what());
-      status = kExitTrouble;
-    }
+  if (o.epochs.series.active) {
+    RunEpochSeries(o, accepted, baseSeed,
+                   [&](const BatchOptions& options, std::size_t i, std::uint64_t seed, const EpochContext* epoch,
+                       int& runStatus) { EvaluateAndReport(options, i, seed, *data, *results, first, runStatus, epoch); },
+                   status);
+    return status;
   }
+  // File i draws from seed S + i, so that a run of that file alone with that seed repeats it.
+  for (const std::size_t i : accepted) EvaluateAndReport(o, i, baseSeed + i, *data, *results, first, status);
   return status;
 }
 

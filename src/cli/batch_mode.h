@@ -12,31 +12,18 @@
 
 #include "batch_options.h"
 #include "batch_outputs.h"
+#include "file_evaluation.h"
 #include "inputs_and_data.h"
 #include "evaluation_core.h"
 #include "results_export.h"
 
-// Exit statuses: every evaluation completed; a campaign failed; trouble (bad options, a refused
-// measurement file, an unwritable output).
-constexpr int kExitCompleted = 0;
-constexpr int kExitCampaignFailed = 1;
-constexpr int kExitTrouble = 2;
 
 // The drawing surface as the console window would have it at this size: the window's canvas, the
 // graphics start-up, then the image surface and palette of the first evaluation. Needs a
 // QGuiApplication.
 void PrepareOffscreenScreen(int width, int height);
 
-// What one file's evaluation gives: the text for standard output (the report's screen lines, after
-// any campaign messages, or the JSON line), the campaign's message lines, and whether every fit ran.
-struct FileEvaluation {
-  std::string standardOutput;
-  std::vector<std::string> messages;
-  bool completed = false;
-  // Outputs written after the result file (picture, fits file, figures) that failed, each a
-  // message naming the file; the report or JSON is printed all the same.
-  std::vector<std::string> outputProblems;
-};
+
 
 // Evaluates file i of the options with the given seed as --batch does (the outputs are checked
 // already): result file and chi² log, the campaign with the direct fit beside it, picture and fits
@@ -44,7 +31,14 @@ struct FileEvaluation {
 // results are kept; a failing output after them is in outputProblems.
 FileEvaluation EvaluateFile(const BatchOptions& options, std::size_t i, std::uint64_t seed,
                             DataSet& data, CampaignResults& results,
-                            const std::function<void(std::int32_t, std::int32_t)>& progress = nullptr);
+                            const std::function<void(std::int32_t, std::int32_t)>& progress = nullptr,
+                            const EpochContext* epoch = nullptr);
+
+// EvaluateFile with its progress on the terminal, its report on standard output (apart from the
+// one before by an empty line unless `first` or JSON), its messages and problems on standard
+// error, and the exit status lowered to what happened (trouble is said, not thrown).
+void EvaluateAndReport(const BatchOptions& options, std::size_t i, std::uint64_t seed, DataSet& data,
+                       CampaignResults& results, bool& first, int& status, const EpochContext* epoch = nullptr);
 
 // Runs the command-line front end; returns the exit status.
 int RunCommandLine(int argc, char* argv[]);

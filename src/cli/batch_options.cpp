@@ -210,6 +210,11 @@ void TakeStartValue(const Option& option, const std::string* value, BatchOptions
   o.kind.given[kIndex] = value != nullptr;
 }
 
+void TakeEpochOption(const Option& option, const std::string* value, BatchOptions& o) {
+  if (const std::string problem = value ? TakeEpochValue(option.name, option.takesValue ? *value : "", o.epochs) : "";
+      !problem.empty()) Refuse(option.name, problem);
+}
+
 void TakeKindOption(const Option& option, const std::string* value, BatchOptions& o) {
   if (!value) return;
   const std::string problem = TakeKindValue(option.name, *value, o.kind);
@@ -312,11 +317,14 @@ void TakeOutputName(const Option& option, const std::string* value, BatchOptions
   if (value) o.*option.outputName = *value;
 }
 
+
 // A figure's name ends in .png, .svg or .pdf.
-void FigureName(const char* option, const std::string& value) {
-  const std::string lower = Lower(value);
+void TakeFigureName(const Option& option, const std::string* value, BatchOptions& o) {
+  TakeOutputName(option, value, o);
+  if (!value) return;
+  const std::string lower = Lower(*value);
   if (!EndsWith(lower, ".png") && !EndsWith(lower, ".svg") && !EndsWith(lower, ".pdf"))
-    Refuse(option, Text(Say("cli.figure_ending", {{"value", Quoted(value)}})));
+    Refuse(option.name, Text(Say("cli.figure_ending", {{"value", Quoted(*value)}})));
 }
 
 const Option kOptions[] = {
@@ -341,6 +349,11 @@ const Option kOptions[] = {
     {"starts", Say("usage.starts"), Say("help.starts"), true, TakeKindOption},
     {"period", Say("usage.period"), Say("help.period"), true, TakeKindOption},
     {"shadow-speed", Say("usage.shadow_speed"), Say("help.shadow_speed"), true, TakeKindOption},
+    {"ephemeris", Say("usage.ephemeris"), Say("help.ephemeris", {{"epoch", "{epoch}"}}), true, TakeEpochOption},
+    {"epoch-window", Say("usage.epoch_window"), Say("help.epoch_window"), true, TakeEpochOption},
+    {"secondary", Say("usage.secondary"), Say("help.secondary"), false, TakeEpochOption},
+    {"secondary-phase", Say("usage.secondary_phase"), Say("help.secondary_phase"), true, TakeEpochOption},
+    {"shared-shape", Say("usage.shared_shape"), Say("help.shared_shape"), false, TakeEpochOption},
     // The start values, in the prompts' order.
     {"t0", Say("usage.t0"), Say("help.t0"), true, TakeStartValue<kT0>},
     {"v", {}, {}, true, TakeStartValue<kV>},
@@ -416,27 +429,19 @@ const Option kOptions[] = {
          Refuse(option.name, Text(Say("cli.picture_ending", {{"value", Quoted(*value)}})));
      },
      &BatchOptions::picture},
-    {"figure", Say("usage.figure"), Say("help.figure"), true,
-     [](const Option& option, const std::string* value, BatchOptions& o) {
-       TakeOutputName(option, value, o);
-       if (value) FigureName(option.name, *value);
-     },
-     &BatchOptions::figure},
+    {"figure", Say("usage.figure"), Say("help.figure"), true, TakeFigureName, &BatchOptions::figure},
     {"figure-start", Say("usage.figure_start"), Say("help.figure_start"), false,
      [](const Option&, const std::string* value, BatchOptions& o) { o.figureStart = value != nullptr; }},
-    {"corner", Say("usage.corner"), Say("help.corner"),
-     true,
-     [](const Option& option, const std::string* value, BatchOptions& o) {
-       TakeOutputName(option, value, o);
-       if (value) FigureName(option.name, *value);
-     },
-     &BatchOptions::corner},
+    {"corner", Say("usage.corner"), Say("help.corner"), true, TakeFigureName, &BatchOptions::corner},
     {"size", Say("usage.size"), Say("help.size"), true,
      [](const Option& option, const std::string* value, BatchOptions& o) {
        if (value) Size(option.name, *value, o.width, o.height);
      }},
     {"fits", Say("usage.fits"), Say("help.fits"), true, TakeOutputName,
      &BatchOptions::fits},
+    {"timings", Say("usage.timings"), Say("help.timings"), true, TakeOutputName,
+     &BatchOptions::timings},
+    {"oc-figure", Say("usage.oc_figure"), Say("help.oc_figure"), true, TakeFigureName, &BatchOptions::ocFigure},
     {"method", Say("usage.method"), Say("help.method"),
      true,
      [](const Option& option, const std::string* value, BatchOptions& o) {
@@ -587,6 +592,9 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
   if (o.figureStart && !o.figure) Refuse("figure-start", Text(Say("cli.only_with_figure")));
   if (o.kind.kind == EventKind::kTransit && o.kind.given[kFs])
     Refuse("fs", Text(Say("option.fs_with_transit")));
+  if (const auto problem = EpochOptionsProblem(o.epochs, {o.kind.given[kT0], o.kind.builtinStarts, o.timings.has_value(),
+                                                          o.ocFigure.has_value(), o.picture, o.figure, o.corner}))
+    Refuse(problem->first, problem->second);
   return o;
 }
 

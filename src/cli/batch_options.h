@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "error_methods.h"
+#include "epoch_options.h"
 #include "event_kinds.h"
 #include "inputs_and_data.h"
 
@@ -41,6 +42,10 @@ struct BatchOptions {
   MethodSettings method;  // --method and --scale-errors
   // --kind, --starts, --period, --shadow-speed, and which start values were given.
   KindOptions kind;
+  // --ephemeris and the epoch series' options; the timing table and the O-C figure of the run.
+  EpochCommandLine epochs;
+  std::optional<std::string> timings;
+  std::optional<std::string> ocFigure;
 };
 
 // Parses and checks the arguments (without the program name). They are bytes, not necessarily

@@ -163,6 +163,62 @@ void PaintCorner(QPainter& p, const CornerFigure& c) {
   for (const CornerScatter& s : c.scatters) p.drawRect(Rect(s.scale.frame));
 }
 
+struct OcFigureInputs {
+  const OcFigureGeometry& g;
+  const std::vector<std::pair<long double, std::string>>& xTicks;
+  const std::vector<std::pair<long double, std::string>>& yTicks;
+};
+constexpr int kOcWidth = 900, kOcHeight = 560;
+
+void PaintOcFigure(QPainter& p, const OcFigureInputs& in) {
+  const OcFigureGeometry& g = in.g;
+  const double left = 110, right = kOcWidth - 30, top = 80, bottom = kOcHeight - 70;
+  auto x = [&](long double cycle) {
+    return left + static_cast<double>((cycle - g.xMin) / (g.xMax - g.xMin)) * (right - left);
+  };
+  auto y = [&](long double seconds) {
+    return bottom - static_cast<double>((seconds - g.yMin) / (g.yMax - g.yMin)) * (bottom - top);
+  };
+  p.fillRect(QRectF(0, 0, kOcWidth, kOcHeight), Qt::white);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setPen(kInk);
+  p.setFont(FigureFont(20));
+  p.drawText(QRectF(0, 8, kOcWidth, 26), Qt::AlignHCenter, Text(::Text(Say("oc.title"))));
+  p.setFont(FigureFont(14));
+  p.drawText(QRectF(0, 40, kOcWidth, 20), Qt::AlignHCenter, Text(::Text(Say("oc.legend"))));
+  p.setPen(QPen(kModel, 1, Qt::SolidLine, Qt::FlatCap));
+  p.drawLine(QPointF(left, y(0)), QPointF(right, y(0)));
+  p.setPen(QPen(kBars, 1));
+  for (const std::vector<OcMark>* marks : {&g.primaries, &g.secondaries})
+    for (const OcMark& m : *marks) p.drawLine(QPointF(x(m.cycle), y(m.low)), QPointF(x(m.cycle), y(m.high)));
+  p.setPen(QPen(kPoints, 1.5));
+  p.setBrush(kPoints);
+  for (const OcMark& m : g.primaries) p.drawEllipse(QPointF(x(m.cycle), y(m.ocSeconds)), 3.5, 3.5);
+  p.setBrush(Qt::white);
+  for (const OcMark& m : g.secondaries) p.drawEllipse(QPointF(x(m.cycle), y(m.ocSeconds)), 3.5, 3.5);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(kInk, 1));
+  p.drawRect(QRectF(QPointF(left, top), QPointF(right, bottom)));
+  p.setFont(FigureFont(13));
+  for (const auto& [value, label] : in.xTicks) {
+    const double at = x(value);
+    p.drawLine(QPointF(at, bottom), QPointF(at, bottom - 6));
+    p.drawText(QRectF(at - 60, bottom + 4, 120, 18), Qt::AlignHCenter | Qt::AlignTop, Text(label));
+  }
+  for (const auto& [value, label] : in.yTicks) {
+    const double at = y(value);
+    p.drawLine(QPointF(left, at), QPointF(left + 6, at));
+    p.drawText(QRectF(left - 104, at - 9, 98, 18), Qt::AlignRight | Qt::AlignVCenter, Text(label));
+  }
+  p.setFont(FigureFont(14));
+  p.drawText(QRectF(left, bottom + 28, right - left, 20), Qt::AlignHCenter, Text(::Text(Say("oc.x_axis"))));
+  p.save();
+  p.translate(16, (top + bottom) / 2);
+  p.rotate(-90);
+  p.drawText(QRectF(-150, -10, 300, 20), Qt::AlignCenter, Text(::Text(Say("oc.y_axis"))));
+  p.restore();
+}
+
 std::string Lowered(const std::string& name) { return Lower(name); }
 
 std::string Bytes(int width, int height, const std::string& fileName, const std::string& title,
@@ -248,6 +304,14 @@ std::string LightCurveFigureBytes(const LightCurveFigure& figure, const std::str
 std::string CornerFigureBytes(const CornerFigure& figure, const std::string& fileName) {
   return Bytes(figure.width, figure.height, fileName, figure.title,
                [&figure](QPainter& p) { PaintCorner(p, figure); });
+}
+
+std::string OcFigureFileBytes(const OcFigureGeometry& geometry, const std::string& fileName,
+                              const std::vector<std::pair<long double, std::string>>& xTicks,
+                              const std::vector<std::pair<long double, std::string>>& yTicks) {
+  const OcFigureInputs inputs{geometry, xTicks, yTicks};
+  return Bytes(kOcWidth, kOcHeight, fileName, ::Text(Say("oc.title")),
+               [&inputs](QPainter& p) { PaintOcFigure(p, inputs); });
 }
 
 void SaveFigure(const std::string& fileName, const std::string& bytes) { ReplaceFileContents(fileName, bytes); }

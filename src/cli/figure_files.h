@@ -3,6 +3,10 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "oc_figure_geometry.h"
 
 #include "result_figure.h"
 
@@ -13,6 +17,12 @@ bool FigureNameAccepted(const std::string& fileName);
 // date, which the writer takes from the clock, is written as a fixed date.
 std::string LightCurveFigureBytes(const LightCurveFigure& figure, const std::string& fileName);
 std::string CornerFigureBytes(const CornerFigure& figure, const std::string& fileName);
+
+// The O-C figure of an epoch series: the geometry's marks (primaries filled, secondaries open)
+// with their bars, the zero line, the ticks at the given values with their labels.
+std::string OcFigureFileBytes(const OcFigureGeometry& geometry, const std::string& fileName,
+                              const std::vector<std::pair<long double, std::string>>& xTicks,
+                              const std::vector<std::pair<long double, std::string>>& yTicks);
 
 // Makes sure the painter has room to draw a picture of this size (Qt crashes when it runs out of
 // memory while drawing); std::bad_alloc when it has not.

@@ -115,15 +115,12 @@ bool IsDigits(const std::string& text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
-std::string SummaryLine(const std::string& outDir, const ManifestEntry& entry, bool& completed) {
-  const std::string base = (std::filesystem::path(outDir) / entry.name).string();
-  std::string fileProblem;
-  auto read = [&](const std::string& extension) {
-    return ReadTaskFile(base + extension, entry.name + extension, fileProblem);
-  };
-  const std::optional<std::string> exitText = read(".exit");
-  const std::optional<std::string> errText = read(".err");
-  const std::optional<std::string> jsonText = read(".json");
+// One row of the summary: the task's whole JSON, or one epoch's line of an epoch series (its
+// `epoch` names it after the file's name; the exit status 1 of a series whose other epoch failed
+// leaves an epoch without failure ok).
+std::string SummaryRow(const ManifestEntry& entry, const std::optional<std::string>& exitText,
+                       const std::optional<std::string>& errText, const std::optional<std::string>& jsonText,
+                       const std::string& fileProblem, const std::string& epoch, bool& completed) {
 
   std::string exitStatus;
   if (exitText) exitStatus = Trimmed(*exitText);
@@ -166,11 +163,12 @@ std::string SummaryLine(const std::string& outDir, const ManifestEntry& entry, b
   } else if (json.isEmpty()) {
     message = Text(Say("summary.no_json"));
   }
-  completed = exitStatus == "0" && fileProblem.empty() && jsonProblem.empty() && !json.isEmpty() &&
-              failure.isNull();
+  completed = (exitStatus == "0" || (!epoch.empty() && exitStatus == "1")) && fileProblem.empty() &&
+              jsonProblem.empty() && !json.isEmpty() && failure.isNull();
   if (completed && errText) message = *errText;  // warnings of a completed evaluation stay visible
+  if (completed && !epoch.empty() && exitStatus != "0") message.clear();
 
-  std::string line = CsvField(BytesToUtf8(entry.file)) + "," + entry.seed + "," +
+  std::string line = CsvField(BytesToUtf8(entry.file) + epoch) + "," + entry.seed + "," +
                      (completed ? "ok" : "failed") + "," + CsvField(exitStatus) + "," +
                      NumberField(json.value(json_key::kCompletedFits)) + "," +
                      NumberField(json.value(json_key::kReducedChi2));
@@ -182,6 +180,48 @@ std::string SummaryLine(const std::string& outDir, const ManifestEntry& entry, b
   }
   // A task's standard error may hold any byte: control characters are shown as in names.
   return line + "," + CsvField(ShownName(OneLine(BytesToUtf8(message))));
+}
+
+// The summary's rows of a task: one, or with an epoch series (a JSON line per epoch with its
+// "epoch" member, besides the lines of the shared shape and the refitted ephemeris, which have
+// none) one per epoch, named "file#E" ("file#Es" for a secondary).
+std::vector<std::string> SummaryRows(const std::string& outDir, const ManifestEntry& entry, bool& completed) {
+  const std::string base = (std::filesystem::path(outDir) / entry.name).string();
+  std::string fileProblem;
+  auto read = [&](const std::string& extension) {
+    return ReadTaskFile(base + extension, entry.name + extension, fileProblem);
+  };
+  const std::optional<std::string> exitText = read(".exit");
+  const std::optional<std::string> errText = read(".err");
+  const std::optional<std::string> jsonText = read(".json");
+  std::vector<std::string> epochLines;
+  if (jsonText && fileProblem.empty()) {
+    std::size_t from = 0;
+    while (from < jsonText->size()) {
+      std::size_t end = jsonText->find('\n', from);
+      if (end == std::string::npos) end = jsonText->size();
+      const std::string line = jsonText->substr(from, end - from);
+      if (line.find("\"ephemerisRefit\":") == std::string::npos && line.find("\"sharedShape\":") == std::string::npos &&
+          !Trimmed(line).empty())
+        epochLines.push_back(line);
+      from = end + 1;
+    }
+  }
+  bool series = false;
+  for (const std::string& line : epochLines) series = series || line.find("\"epoch\":{\"number\":") != std::string::npos;
+  if (!series) return {SummaryRow(entry, exitText, errText, jsonText, fileProblem, "", completed)};
+  std::vector<std::string> rows;
+  completed = true;
+  for (const std::string& line : epochLines) {
+    const QJsonObject epoch =
+        QJsonDocument::fromJson(QByteArray::fromStdString(line)).object().value("epoch").toObject();
+    std::string name = "#" + NumberField(epoch.value("number"));
+    if (epoch.value("kind").toString() == QStringLiteral("secondary")) name += "s";
+    bool rowCompleted = false;
+    rows.push_back(SummaryRow(entry, exitText, errText, line, fileProblem, name, rowCompleted));
+    completed = completed && rowCompleted;
+  }
+  return rows;
 }
 
 std::string SummaryHeader() {
@@ -281,7 +321,7 @@ std::vector<std::string> SummaryLines(const std::string& outDir,
   allCompleted = true;
   for (const ManifestEntry& entry : entries) {
     bool completed = false;
-    lines.push_back(SummaryLine(outDir, entry, completed));
+    for (const std::string& row : SummaryRows(outDir, entry, completed)) lines.push_back(row);
     allCompleted = allCompleted && completed;
   }
   return lines;
@@ -306,7 +346,7 @@ int RunSummarize(const std::string& outDir, std::ostream& err) {
         bytes = SummaryHeader() + "\n";
       }
       bool completed = false;
-      bytes += SummaryLine(outDir, entry, completed) + "\n";
+      for (const std::string& row : SummaryRows(outDir, entry, completed)) bytes += row + "\n";
       allCompleted = allCompleted && completed;
       if (bytes.size() >= 65536) {
         file->Write(bytes.data(), bytes.size());

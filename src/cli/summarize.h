@@ -21,6 +21,9 @@
 // t0, tE, tD, FWHM, v, p, Rp, Fs, Fp, m and a (named like "t0_mean"), and last the message. status is "ok"
 // when the task ended with 0 and its JSON reports no failure, else "failed"; the message then says
 // why: the campaign's failure, the task's error messages, or that it never reported.
+// A task of an epoch series (--ephemeris: a JSON line per epoch) gives a line per epoch, its file
+// field the file's name with "#E" after it ("#Es" for a secondary); an epoch is "ok" when its own
+// JSON reports no failure and the task ended with 0 or 1 (another epoch's failed campaign).
 // Numbers are the JSON's values in the shortest form that reads back to the same double; a null
 // or missing value is an empty field.
 #pragma once

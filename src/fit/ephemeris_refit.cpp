@@ -19,22 +19,22 @@ EphemerisRefit Undefined(RefitStatus status, std::size_t refusedRow = 0) {
 
 }  // namespace
 
-long double SecondsPerUnit(TimeUnit unit) {
+long double SecondsPerTimingUnit(TimingUnit unit) {
   switch (unit) {
-    case TimeUnit::kHours:
+    case TimingUnit::kHours:
       return 3600;
-    case TimeUnit::kMinutes:
+    case TimingUnit::kMinutes:
       return 60;
-    case TimeUnit::kSeconds:
+    case TimingUnit::kSeconds:
       return 1;
-    case TimeUnit::kDays:
+    case TimingUnit::kDays:
       break;
   }
   return 86400;
 }
 
 EphemerisRefit RefitEphemeris(const std::vector<TimingRow>& rows, long double secondaryPhase,
-                              TimeUnit unit) {
+                              TimingUnit unit) {
   const std::size_t n = rows.size();
   for (std::size_t i = 0; i < n; ++i) {
     const TimingRow& row = rows[i];
@@ -42,7 +42,7 @@ EphemerisRefit RefitEphemeris(const std::vector<TimingRow>& rows, long double se
       return Undefined(RefitStatus::kRefusedRow, i);
   }
   bool anySecondary = false;
-  for (const TimingRow& row : rows) anySecondary = anySecondary || row.kind == EventKind::kSecondary;
+  for (const TimingRow& row : rows) anySecondary = anySecondary || row.kind == EpochKind::kSecondary;
   if (anySecondary && !(secondaryPhase > 0 && secondaryPhase < 1)) return Undefined(RefitStatus::kRefusedRow, 0);
   if (n < 2) return Undefined(RefitStatus::kUndetermined);
 
@@ -53,7 +53,7 @@ EphemerisRefit RefitEphemeris(const std::vector<TimingRow>& rows, long double se
   long double sumW = 0, sumWx = 0, sumWy = 0;
   for (std::size_t i = 0; i < n; ++i) {
     y[i] = rows[i].t0 - reference;
-    x[i] = static_cast<long double>(rows[i].epoch) + (rows[i].kind == EventKind::kSecondary ? secondaryPhase : 0);
+    x[i] = static_cast<long double>(rows[i].epoch) + (rows[i].kind == EpochKind::kSecondary ? secondaryPhase : 0);
     w[i] = 1 / (rows[i].sigma * rows[i].sigma);
     sumW += w[i];
     sumWx += w[i] * x[i];
@@ -82,7 +82,7 @@ EphemerisRefit RefitEphemeris(const std::vector<TimingRow>& rows, long double se
   r.t0 = reference + (meanY - r.period * meanX);
   r.t0Error = std::sqrt(1 / sumW + meanX * meanX / sxx);
   r.covariance = -meanX / sxx;
-  const long double seconds = SecondsPerUnit(unit);
+  const long double seconds = SecondsPerTimingUnit(unit);
   r.cycles = x;
   r.ocSeconds.resize(n);
   r.chi2 = 0;

@@ -17,12 +17,12 @@
 #include "epoch_windows.h"
 
 // The unit of a file's times; O-C is given in seconds.
-enum class TimeUnit { kDays, kHours, kMinutes, kSeconds };
-long double SecondsPerUnit(TimeUnit unit);
+enum class TimingUnit { kDays, kHours, kMinutes, kSeconds };
+long double SecondsPerTimingUnit(TimingUnit unit);
 
 struct TimingRow {
   long long epoch = 0;
-  EventKind kind = EventKind::kPrimary;
+  EpochKind kind = EpochKind::kPrimary;
   long double t0 = 0;     // the measured mid-time, in the file's time system
   long double sigma = 0;  // its uncertainty, in the same unit
 };
@@ -49,4 +49,4 @@ struct EphemerisRefit {
 };
 
 EphemerisRefit RefitEphemeris(const std::vector<TimingRow>& rows, long double secondaryPhase,
-                              TimeUnit unit);
+                              TimingUnit unit);

@@ -85,9 +85,9 @@ std::vector<EpochWindow> EnumerateEpochWindows(const std::vector<long double>& t
   const long double halfWidth = o.HalfWidth();
   const long double edge = o.edgeFraction * o.duration;
   std::vector<EpochWindow> windows;
-  for (const EventKind kind : {EventKind::kPrimary, EventKind::kSecondary}) {
-    if (kind == EventKind::kSecondary && !o.secondaries) continue;
-    const long double phase = kind == EventKind::kPrimary ? 0 : o.secondaryPhase;
+  for (const EpochKind kind : {EpochKind::kPrimary, EpochKind::kSecondary}) {
+    if (kind == EpochKind::kSecondary && !o.secondaries) continue;
+    const long double phase = kind == EpochKind::kPrimary ? 0 : o.secondaryPhase;
     const long double phaseShift = phase * o.period;
     for (const EpochRange range : CandidateEpochs(sorted, o.t0 + phaseShift, o.period, halfWidth))
       for (long long e = range.first; e <= range.last; ++e) {
@@ -113,11 +113,11 @@ std::vector<EpochWindow> EnumerateEpochWindows(const std::vector<long double>& t
   // then kind.
   std::sort(windows.begin(), windows.end(), [](const EpochWindow& a, const EpochWindow& b) {
     if (a.epoch != b.epoch) return a.epoch < b.epoch;
-    return a.kind == EventKind::kPrimary && b.kind == EventKind::kSecondary;
+    return a.kind == EpochKind::kPrimary && b.kind == EpochKind::kSecondary;
   });
   return windows;
 }
 
-const char* EventKindName(EventKind kind) {
-  return kind == EventKind::kSecondary ? "secondary" : "primary";
+const char* EpochKindName(EpochKind kind) {
+  return kind == EpochKind::kSecondary ? "secondary" : "primary";
 }

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-enum class EventKind { kPrimary, kSecondary };
+enum class EpochKind { kPrimary, kSecondary };
 
 struct EpochWindowOptions {
   long double t0 = 0;      // mid-time of primary epoch 0, in the file's time system
@@ -53,7 +53,7 @@ enum class EpochVerdict {
 
 struct EpochWindow {
   long long epoch = 0;
-  EventKind kind = EventKind::kPrimary;
+  EpochKind kind = EpochKind::kPrimary;
   long double cycle = 0;        // epoch for a primary, epoch + phase for a secondary
   long double expectedMid = 0;  // T0 + cycle P, as T0 + E P + phase P
   long double start = 0, end = 0;
@@ -75,4 +75,4 @@ inline bool InWindow(const EpochWindow& window, long double time) {
 }
 
 // "primary" or "secondary", as the timing table and the JSON name the kinds.
-const char* EventKindName(EventKind kind);
+const char* EpochKindName(EpochKind kind);

@@ -31,7 +31,7 @@ OcFigureGeometry LayOutOcFigure(const std::vector<OcFigurePoint>& points, long d
       continue;
     }
     OcMark m;
-    m.cycle = static_cast<long double>(p.epoch) + (p.kind == EventKind::kSecondary ? secondaryPhase : 0);
+    m.cycle = static_cast<long double>(p.epoch) + (p.kind == EpochKind::kSecondary ? secondaryPhase : 0);
     m.ocSeconds = m.low = m.high = p.ocSeconds;
     if (std::isfinite(p.errorSeconds) && p.errorSeconds > 0) {
       m.low = p.ocSeconds - p.errorSeconds;
@@ -42,7 +42,7 @@ OcFigureGeometry LayOutOcFigure(const std::vector<OcFigurePoint>& points, long d
     yLo = std::min(yLo, m.low);
     yHi = std::max(yHi, m.high);
     any = true;
-    (p.kind == EventKind::kSecondary ? g.secondaries : g.primaries).push_back(m);
+    (p.kind == EpochKind::kSecondary ? g.secondaries : g.primaries).push_back(m);
   }
   if (!any) {
     g.xMin = 0, g.xMax = 1, g.yMin = -1, g.yMax = 1;

@@ -11,7 +11,7 @@
 
 struct OcFigurePoint {
   long long epoch = 0;
-  EventKind kind = EventKind::kPrimary;
+  EpochKind kind = EpochKind::kPrimary;
   long double ocSeconds = 0;
   long double errorSeconds = 0;  // the bar's half-length; not finite or <= 0: no bar
 };

@@ -41,7 +41,7 @@ std::string TimingTableBytes(const std::vector<TimingTableRow>& rows, const Timi
   const std::string system = TextField(times.system);
   const std::string absoluteSystem = times.hasAbsolute ? TextField(times.absoluteSystem) : "";
   for (const TimingTableRow& r : rows) {
-    out += std::to_string(r.epoch) + "," + EventKindName(r.kind);
+    out += std::to_string(r.epoch) + "," + EpochKindName(r.kind);
     for (const long double x : {r.t0, r.spread, r.p16, r.p84}) out += "," + TimingNumberText(x);
     out += "," + system;
     out += "," + (times.hasAbsolute ? TimingNumberText(r.t0 + times.absoluteOffset) : std::string());

@@ -21,7 +21,7 @@ extern const char* const kTimingTableHeader;
 
 struct TimingTableRow {
   long long epoch = 0;
-  EventKind kind = EventKind::kPrimary;
+  EpochKind kind = EpochKind::kPrimary;
   long double t0 = 0, spread = 0, p16 = 0, p84 = 0;  // file's time system; NaN: undefined
   long double ocSeconds = 0;
   long long points = 0;

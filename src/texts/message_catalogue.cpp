@@ -331,7 +331,7 @@ const std::map<std::string, const char*>& TableOf(Language language) {
       for (const CatalogueEntry& entry : *part) table.emplace(entry.id, entry.text);
     return table;
   };
-  static const std::map<std::string, const char*> german = build({&kEntries, &FrontEndEntries()});
+  static const std::map<std::string, const char*> german = build({&kEntries, &FrontEndEntries(), &EpochEntries()});
   static const std::map<std::string, const char*> english = build({&EnglishCatalogueEntries()});
   return language == Language::kEnglish ? english : german;
 }
@@ -381,6 +381,7 @@ const std::vector<CatalogueEntry>& CatalogueEntries() {
   static const std::vector<CatalogueEntry> all = [] {
     std::vector<CatalogueEntry> entries = kEntries;
     entries.insert(entries.end(), FrontEndEntries().begin(), FrontEndEntries().end());
+    entries.insert(entries.end(), EpochEntries().begin(), EpochEntries().end());
     return entries;
   }();
   return all;

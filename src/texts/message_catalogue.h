@@ -27,6 +27,9 @@ const std::vector<CatalogueEntry>& FrontEndEntries();
 // The English entries (message_catalogue_en.cpp), with the same ids and placeholders.
 const std::vector<CatalogueEntry>& EnglishCatalogueEntries();
 const std::vector<CatalogueEntry>& EnglishFrontEndEntries();
+// The epoch series' texts (epoch_catalogue.cpp, epoch_catalogue_en.cpp), part of the two above.
+const std::vector<CatalogueEntry>& EpochEntries();
+const std::vector<CatalogueEntry>& EnglishEpochEntries();
 
 // Every placeholder name of a text, {items} and {list} included.
 std::set<std::string> Placeholders(const std::string& text);

@@ -292,6 +292,7 @@ const std::vector<CatalogueEntry>& EnglishCatalogueEntries() {
   static const std::vector<CatalogueEntry> all = [] {
     std::vector<CatalogueEntry> entries = kCoreEntries;
     entries.insert(entries.end(), EnglishFrontEndEntries().begin(), EnglishFrontEndEntries().end());
+    entries.insert(entries.end(), EnglishEpochEntries().begin(), EnglishEpochEntries().end());
     return entries;
   }();
   return all;

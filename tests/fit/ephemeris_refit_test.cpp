@@ -47,7 +47,7 @@ Textbook<Real> TextbookFit(const std::vector<Real>& n, const std::vector<Real>& 
   return f;
 }
 
-TimingRow Row(long long epoch, long double t0, long double sigma, EventKind kind = EventKind::kPrimary) {
+TimingRow Row(long long epoch, long double t0, long double sigma, EpochKind kind = EpochKind::kPrimary) {
   TimingRow r;
   r.epoch = epoch;
   r.kind = kind;
@@ -64,11 +64,11 @@ TimingRow Row(long long epoch, long double t0, long double sigma, EventKind kind
 // freedom. The same case in hours, minutes and seconds gives the same O-C in seconds.
 TEST(EphemerisRefit, CaseSolvedByHandInEveryUnit) {
   struct Case {
-    TimeUnit unit;
+    TimingUnit unit;
     long double perDay;
   };
-  for (const Case c : {Case{TimeUnit::kDays, 1}, Case{TimeUnit::kHours, 24}, Case{TimeUnit::kMinutes, 1440},
-                       Case{TimeUnit::kSeconds, 86400}}) {
+  for (const Case c : {Case{TimingUnit::kDays, 1}, Case{TimingUnit::kHours, 24}, Case{TimingUnit::kMinutes, 1440},
+                       Case{TimingUnit::kSeconds, 86400}}) {
     const long double k = c.perDay;
     const EphemerisRefit r = RefitEphemeris({Row(0, 0, k), Row(1, k, k), Row(2, 3 * k, k)}, 0.5L, c.unit);
     ASSERT_EQ(r.status, RefitStatus::kFitted);
@@ -95,7 +95,7 @@ TEST(EphemerisRefit, CaseSolvedByHandInEveryUnit) {
 // phase 1/2 and 1/4, rows out of order, a repeated epoch) against the textbook form, which is
 // exact enough there.
 TEST(EphemerisRefit, AgreesWithTextbookWeightedLeastSquares) {
-  const EventKind s = EventKind::kSecondary;
+  const EpochKind s = EpochKind::kSecondary;
   struct Case {
     std::vector<TimingRow> rows;
     long double phase;
@@ -115,7 +115,7 @@ TEST(EphemerisRefit, AgreesWithTextbookWeightedLeastSquares) {
       sigma.push_back(row.sigma);
     }
     const Textbook<long double> f = TextbookFit(n, t, sigma);
-    const EphemerisRefit r = RefitEphemeris(cases[c].rows, cases[c].phase, TimeUnit::kDays);
+    const EphemerisRefit r = RefitEphemeris(cases[c].rows, cases[c].phase, TimingUnit::kDays);
     ASSERT_EQ(r.status, RefitStatus::kFitted) << "case " << c;
     const long double eps = 1e-15L;
     EXPECT_TRUE(Near(r.t0, f.t0, eps)) << "case " << c;
@@ -149,10 +149,10 @@ TEST(EphemerisRefit, UndeterminedAndRefusedRows) {
       {{Row(3, 7, 1), Row(4, 9, 0), Row(5, 11, 1)}, 0.5L, RefitStatus::kRefusedRow, 1},
       {{Row(3, 7, -1), Row(4, 9, 1)}, 0.5L, RefitStatus::kRefusedRow, 0},
       {{Row(3, 7, 1), Row(4, 9, nan)}, 0.5L, RefitStatus::kRefusedRow, 1},
-      {{Row(3, 7, 1), Row(4, 9, 1, EventKind::kSecondary)}, 1, RefitStatus::kRefusedRow, 0},
+      {{Row(3, 7, 1), Row(4, 9, 1, EpochKind::kSecondary)}, 1, RefitStatus::kRefusedRow, 0},
   };
   for (std::size_t c = 0; c < cases.size(); ++c) {
-    const EphemerisRefit r = RefitEphemeris(cases[c].rows, cases[c].phase, TimeUnit::kDays);
+    const EphemerisRefit r = RefitEphemeris(cases[c].rows, cases[c].phase, TimingUnit::kDays);
     EXPECT_EQ(r.status, cases[c].status) << "case " << c;
     EXPECT_EQ(r.refusedRow, cases[c].refusedRow) << "case " << c;
     EXPECT_TRUE(std::isnan(r.t0) && std::isnan(r.period) && std::isnan(r.t0Error) && std::isnan(r.chi2nu))
@@ -160,7 +160,7 @@ TEST(EphemerisRefit, UndeterminedAndRefusedRows) {
     EXPECT_TRUE(r.ocSeconds.empty()) << "case " << c;
   }
   // Two rows fix the line: O-C zero, errors defined, no degrees of freedom for chi2nu.
-  const EphemerisRefit two = RefitEphemeris({Row(1, 3, 1), Row(3, 8, 1)}, 0.5L, TimeUnit::kDays);
+  const EphemerisRefit two = RefitEphemeris({Row(1, 3, 1), Row(3, 8, 1)}, 0.5L, TimingUnit::kDays);
   ASSERT_EQ(two.status, RefitStatus::kFitted);
   EXPECT_TRUE(Near(two.period, 2.5L, 1e-18L));
   EXPECT_TRUE(Near(two.t0, 0.5L, 1e-18L));
@@ -184,7 +184,7 @@ TEST(EphemerisRefit, BjdSeriesKeepsSubSecondOminusCWhereDoubleLosesIt) {
     injected.push_back(d);
     rows.push_back(Row(5000 + k, t0 + (5000 + k) * period + d / day, 0.5L / day));
   }
-  const EphemerisRefit r = RefitEphemeris(rows, 0.5L, TimeUnit::kDays);
+  const EphemerisRefit r = RefitEphemeris(rows, 0.5L, TimingUnit::kDays);
   ASSERT_EQ(r.status, RefitStatus::kFitted);
 
   std::vector<double> nD, tD, sD;
@@ -238,7 +238,7 @@ TEST(EphemerisRefit, ErrorsHoldTheTruthAsOftenAsTheyShould) {
       const long double sigma = (20 + 40 * uniform()) / day;
       rows.push_back(Row(e, t0 + e * period + sigma * deviates.Next(), sigma));
     }
-    const EphemerisRefit r = RefitEphemeris(rows, 0.5L, TimeUnit::kDays);
+    const EphemerisRefit r = RefitEphemeris(rows, 0.5L, TimingUnit::kDays);
     ASSERT_EQ(r.status, RefitStatus::kFitted);
     insideT0 += std::fabs(r.t0 - t0) < r.t0Error;
     insideP += std::fabs(r.period - period) < r.periodError;

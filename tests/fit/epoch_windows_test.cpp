@@ -61,7 +61,7 @@ TEST(EpochWindows, VerdictsOfHandBuiltEpochs) {
   for (std::size_t i = 0; i < w.size(); ++i) {
     const Expected& e = expected[i];
     EXPECT_EQ(w[i].epoch, e.epoch);
-    EXPECT_EQ(w[i].kind, EventKind::kPrimary);
+    EXPECT_EQ(w[i].kind, EpochKind::kPrimary);
     EXPECT_EQ(w[i].points, e.points) << "epoch " << e.epoch;
     EXPECT_EQ(w[i].pointsBefore, e.before) << "epoch " << e.epoch;
     EXPECT_EQ(w[i].pointsAfter, e.after) << "epoch " << e.epoch;
@@ -134,8 +134,8 @@ TEST(EpochWindows, AgreeWithScanOfEveryEpoch) {
 
     std::vector<EpochWindow> scan;
     for (long long e = -100; e <= 100; ++e)
-      for (const EventKind kind : {EventKind::kPrimary, EventKind::kSecondary}) {
-        const long double phase = kind == EventKind::kPrimary ? 0 : k.phase;
+      for (const EpochKind kind : {EpochKind::kPrimary, EpochKind::kSecondary}) {
+        const long double phase = kind == EpochKind::kPrimary ? 0 : k.phase;
         const long double mid = k.t0 + e * k.period + phase * k.period;
         const long double h = k.halfWidth * k.duration, edge = 0.5L * k.duration;
         EpochWindow s;

@@ -9,7 +9,7 @@
 
 namespace {
 
-OcFigurePoint Point(long long epoch, EventKind kind, long double oc, long double error) {
+OcFigurePoint Point(long long epoch, EpochKind kind, long double oc, long double error) {
   OcFigurePoint p;
   p.epoch = epoch;
   p.kind = kind;
@@ -22,7 +22,7 @@ OcFigurePoint Point(long long epoch, EventKind kind, long double oc, long double
 
 TEST(OcFigureGeometry, RangesAndMarksWorkedOutByHand) {
   const long double nan = NAN;
-  const EventKind P = EventKind::kPrimary, S = EventKind::kSecondary;
+  const EpochKind P = EpochKind::kPrimary, S = EpochKind::kSecondary;
   struct Case {
     std::vector<OcFigurePoint> points;
     long double phase, margin;

@@ -66,7 +66,7 @@ TEST(TimingSector, FifteenTransitsFoundAndEphemerisRecovered) {
   for (std::size_t i = 0; i < windows.size(); ++i) {
     const EpochWindow& w = windows[i];
     EXPECT_EQ(w.epoch, expectedEpochs[i]);
-    EXPECT_EQ(w.kind, EventKind::kPrimary);
+    EXPECT_EQ(w.kind, EpochKind::kPrimary);
     EXPECT_EQ(w.verdict, EpochVerdict::kUsable) << "epoch " << w.epoch;
     // +-0.15 d at 720 samples a day: 216 or 217 samples, whichever the grid puts on the bounds.
     EXPECT_GE(w.points, 216) << "epoch " << w.epoch;
@@ -91,7 +91,7 @@ TEST(TimingSector, FifteenTransitsFoundAndEphemerisRecovered) {
     sigmas.push_back(sigma);
     epochs.push_back(w.epoch);
   }
-  const EphemerisRefit r = RefitEphemeris(rows, 0.5L, TimeUnit::kDays);
+  const EphemerisRefit r = RefitEphemeris(rows, 0.5L, TimingUnit::kDays);
   ASSERT_EQ(r.status, RefitStatus::kFitted);
   const long double pullT0 = (r.t0 - kT0) / r.t0Error, pullP = (r.period - kPeriod) / r.periodError;
   std::printf("T0 off by %.2Lf s = %.2Lf errors (%.2Lf s), P off by %.3Lf s = %.2Lf errors (%.3Lf s), chi2nu %.3Lf\n",
@@ -146,10 +146,10 @@ TEST(TimingSector, EclipsingBinaryNightsGivePrimariesAndSecondaries) {
   const std::vector<EpochWindow> windows = EnumerateEpochWindows(times, o);
   struct Expected {
     long long epoch;
-    EventKind kind;
+    EpochKind kind;
     EpochVerdict verdict;
   };
-  const EventKind P = EventKind::kPrimary, S = EventKind::kSecondary;
+  const EpochKind P = EpochKind::kPrimary, S = EpochKind::kSecondary;
   const std::vector<Expected> expected = {
       {0, P, EpochVerdict::kUsable}, {0, S, EpochVerdict::kEventAtEdge}, {3, P, EpochVerdict::kEventAtEdge},
       {3, S, EpochVerdict::kUsable}, {11, P, EpochVerdict::kUsable},     {11, S, EpochVerdict::kUsable}};
@@ -185,7 +185,7 @@ TEST(TimingSector, EclipsingBinaryNightsGivePrimariesAndSecondaries) {
     t.method = "mc";
     table.push_back(t);
   }
-  const EphemerisRefit r = RefitEphemeris(rows, phase, TimeUnit::kDays);
+  const EphemerisRefit r = RefitEphemeris(rows, phase, TimingUnit::kDays);
   ASSERT_EQ(r.status, RefitStatus::kFitted);
   EXPECT_EQ(r.cycles[1], 3 + phase);
   EXPECT_LT(std::fabs(r.period - period), 3 * r.periodError);
@@ -216,7 +216,7 @@ TEST(TimingSector, EclipsingBinaryNightsGivePrimariesAndSecondaries) {
     fields.push_back(lines[i].substr(at));
     ASSERT_EQ(fields.size(), 15u);
     EXPECT_EQ(fields[0], std::to_string(rows[i - 1].epoch));
-    EXPECT_EQ(fields[1], EventKindName(rows[i - 1].kind));
+    EXPECT_EQ(fields[1], EpochKindName(rows[i - 1].kind));
     secondaries += fields[1] == "secondary";
     long double value = 0;
     ASSERT_EQ(ParseReal(fields[2], value), 0);

@@ -10,7 +10,7 @@
 
 namespace {
 
-TimingTableRow TableRow(long long epoch, EventKind kind, long double t0, long double spread, long double p16,
+TimingTableRow TableRow(long long epoch, EpochKind kind, long double t0, long double spread, long double p16,
                         long double p84, long double oc, long long points, long long fits, long double chi2nu,
                         long double beta, const std::string& method) {
   TimingTableRow r;
@@ -34,10 +34,10 @@ TimingTableRow TableRow(long long epoch, EventKind kind, long double t0, long do
 TEST(TimingTable, BytesOfASmallTable) {
   const long double nan = std::numeric_limits<long double>::quiet_NaN();
   const std::vector<TimingTableRow> rows = {
-      TableRow(-2, EventKind::kPrimary, 1500.25L, 0.0125L, 1500.2375L, 1500.2625L, -12.5L, 216, 100, 1.03125L, 1.25L,
+      TableRow(-2, EpochKind::kPrimary, 1500.25L, 0.0125L, 1500.2375L, 1500.2625L, -12.5L, 216, 100, 1.03125L, 1.25L,
                "mc"),
-      TableRow(-2, EventKind::kSecondary, 1501.125L, 0.5L, nan, nan, nan, 40, 0, nan, nan, "permutation"),
-      TableRow(3, EventKind::kPrimary, 1510.75L, 0.25L, 1510.5L, 1511, 7, 217, 99, 0.875L, 1, "a,b \"x\"")};
+      TableRow(-2, EpochKind::kSecondary, 1501.125L, 0.5L, nan, nan, nan, 40, 0, nan, nan, "permutation"),
+      TableRow(3, EpochKind::kPrimary, 1510.75L, 0.25L, 1510.5L, 1511, 7, 217, 99, 0.875L, 1, "a,b \"x\"")};
   TimingTableTimes btjd;
   btjd.system = "BTJD";
   btjd.hasAbsolute = true;

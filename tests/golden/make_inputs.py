@@ -124,3 +124,29 @@ for i in range(600):
     clock = "%02d:%02d:%02d.%04d" % (stamp // 36000000, stamp // 600000 % 60, stamp // 10000 % 60, stamp % 10000)
     lines.append("%d.0,[%s],%.2f,%.1f,12.50" % (100 + i, clock, signal, signal + 480.5))
 write("video_pymovie.csv", "\n".join(lines) + "\n")
+
+# Epoch series: BTJD at a 10-s cadence within +-0.3 h of each eclipse of a period of 0.9 d
+# (21.6 h) from t0 = 3 h after the day's start; epoch 2 cut 5 min after its middle, epoch 3 with
+# five points only. The second file adds the secondaries at phase 0.5, of a third of the depth.
+day = 1700.5
+rng = random.Random(17)
+lines = []
+for k in range(4):
+    mid = 3.0 + 21.6 * k
+    for i in range(-108, 109):
+        t = mid + i / 360
+        if k == 2 and i > 30 or k == 3 and abs(i) > 2:
+            continue
+        f = 0.3926 * seen(t, mid, 11.24, 0.72, 0.0707) + rng.gauss(0, 0.01)
+        lines.append("%.8f,%.6f,0.01\n" % (day + t / 24, f))
+write("epochen_btjd.csv", "btjd,flux,flux_err\n" + "".join(lines))
+rng = random.Random(18)
+lines = []
+for k in range(2):
+    for phase, fp in ((0.0, 0.3926), (0.5, 0.1309)):
+        mid = 3.0 + 21.6 * (k + phase)
+        for i in range(-108, 109):
+            t = mid + i / 360
+            f = 1 - fp + fp * seen(t, mid, 11.24, 0.72, 0.0707) + rng.gauss(0, 0.01)
+            lines.append("%.8f,%.6f,0.01\n" % (day + t / 24, f))
+write("epochen_eb.csv", "btjd,flux,flux_err\n" + "".join(lines))

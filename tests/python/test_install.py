@@ -1,4 +1,5 @@
-"""cmake --install puts the package into site-packages under the prefix given, and it imports and
+"""cmake --install puts the package (its layer, the epoch series' timings.py and the extension) into
+site-packages under the prefix given, and it imports and
 computes from there alone (not from the build folder); the extension loads no Qt library."""
 
 import os
@@ -13,7 +14,7 @@ def test_installs_into_the_prefix_and_imports_from_there(tmp_path):
     subprocess.run([os.environ["CMAKE_COMMAND"], "--install", BUILD, "--prefix", str(tmp_path)], check=True,
                    capture_output=True)
     site = tmp_path / SITE
-    assert sorted(p.name.split(".")[0] for p in (site / "eclipsefit").iterdir()) == ["__init__", "_eclipsefit"]
+    assert sorted(p.name.split(".")[0] for p in (site / "eclipsefit").iterdir()) == ["__init__", "_eclipsefit", "timings"]
     script = ("import eclipsefit, numpy as np; print(eclipsefit.__file__); "
               "print(eclipsefit.model(np.array([2.75]), [2.75, 11.24, 0.72, 0.0707, 0, 0.3926, 0, 0])[0])")
     env = {k: v for k, v in os.environ.items() if k != "PYTHONPATH"}

@@ -22,8 +22,8 @@ ENTRY = re.compile(r'\{\s*"([a-z0-9_.]+)",\s*((?:"(?:[^"\\]|\\.)*"\s*)+)\}')
 ARGUMENT = re.compile(r'\{\s*"(\w+)"\s*,')
 PLACEHOLDER = re.compile(r"\{(\w+)\}")
 CATALOGUE = Path("texts/message_catalogue.cpp")
-# The German catalogue's other part, the front ends' texts (read when present).
-FRONT_END_CATALOGUE = Path("texts/front_end_catalogue.cpp")
+# The German catalogue's other parts, the front ends' texts and the epoch series' (read when present).
+FRONT_END_CATALOGUES = (Path("texts/front_end_catalogue.cpp"), Path("texts/epoch_catalogue.cpp"))
 
 
 def without_comments(text):
@@ -84,8 +84,9 @@ def check(src):
     if not catalogue_path.exists():
         return [f"{CATALOGUE} is missing"], ""
     catalogue = entries(without_comments(catalogue_path.read_text(encoding="utf-8")))
-    if (src / FRONT_END_CATALOGUE).exists():
-        catalogue.update(entries(without_comments((src / FRONT_END_CATALOGUE).read_text(encoding="utf-8"))))
+    for part in FRONT_END_CATALOGUES:
+        if (src / part).exists():
+            catalogue.update(entries(without_comments((src / part).read_text(encoding="utf-8"))))
     problems = []
     used = set()
     call_count = 0
