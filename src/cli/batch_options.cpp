@@ -46,15 +46,9 @@ constexpr int kMinWidth = 640, kMinHeight = 480;
 
 std::int32_t PositiveInteger(const std::string& option, const std::string& text) {
   std::int32_t value = 0;
-  if (ParseInteger(text, value) != 0) {
-    // Plain decimal digits that only overflow the 32-bit range are a number, just too large.
-    std::size_t i = text.find_first_not_of(' ');
-    if (i != std::string::npos && text[i] == '+') ++i;
-    if (i != std::string::npos && i < text.size() &&
-        text.find_first_not_of("0123456789", i) == std::string::npos)
-      Refuse(option, Text(Say("cli.integer_too_large", {{"value", Quoted(text)}, {"largest", "2147483647"}})));
-    Refuse(option, Text(Say("cli.not_integer", {{"value", Quoted(text)}})));
-  }
+  if (ParseInteger(text, value) != 0)
+    Refuse(option, Text(OverflowsInteger(text) ? Say("cli.integer_too_large", {{"value", Quoted(text)}, {"largest", "2147483647"}})
+                                               : Say("cli.not_integer", {{"value", Quoted(text)}})));
   if (value < 1) Refuse(option, Text(Say("cli.below_one", {{"value", Quoted(text)}})));
   return value;
 }

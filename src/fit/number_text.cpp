@@ -84,6 +84,15 @@ int ParseInteger(const std::string& text, std::int32_t& value) {
   return 0;
 }
 
+bool OverflowsInteger(const std::string& text) {
+  std::size_t i = text.find_first_not_of(' ');
+  if (i == std::string::npos) return false;
+  if (text[i] == '+') ++i;
+  if (i == text.size() || text.find_first_not_of("0123456789", i) != std::string::npos) return false;
+  std::int32_t value = 0;
+  return ParseInteger(text, value) != 0;
+}
+
 namespace {
 
 // `digits` right-aligned in a field of at least `width` characters.

@@ -21,6 +21,10 @@ int ParseAnswerReal(const std::string& text, long double& value);
 // at the digit where it leaves the range.
 int ParseInteger(const std::string& text, std::int32_t& value);
 
+// Whether text is decimal digits (after optional blanks and "+") that ParseInteger refuses only
+// because they leave the 32-bit range: a whole number, just too large.
+bool OverflowsInteger(const std::string& text);
+
 // x in fixed-point notation with `decimals` decimals, right-aligned in a field of at least `width`
 // characters; a longer number is not cut.
 std::string FixedText(long double x, int width, int decimals);

@@ -491,6 +491,8 @@ OPTION_HOMES = {
     "columns": "read", "time": "read", "window": "read", "flux": "read", "magnitudes": "read",
     "result": "output", "picture": "output", "figure": "output", "figure-start": "output", "corner": "output",
     "size": "output", "fits": "output: fit()'s result['fits']", "json": "output: fit()'s result",
+    "ephemeris": "timings", "epoch-window": "timings", "secondary": "timings", "secondary-phase": "timings",
+    "shared-shape": "timings", "timings": "output: timings()'s result['table']", "oc-figure": "output",
 }
 
 def test_every_batch_option_is_reached_under_its_name():
@@ -509,6 +511,9 @@ def test_every_batch_option_is_reached_under_its_name():
         python = name.replace("-", "_")
         if home in ("read", "both"):
             assert python in read_arguments, name
+        if home == "timings":
+            # The epoch series' options are timings()'s, described in its docstring.
+            assert python + " :" in eclipsefit.timings.__doc__, name
         if home in ("fit", "both"):
             # A value of the wrong type is refused naming the argument: the name is known.
             with pytest.raises((TypeError, ValueError)) as raised:
