@@ -56,7 +56,7 @@ ResidualSeries ResidualsInTimeOrder(const DataSet& data, const ParameterVector& 
 }
 
 void DiagnoseResiduals(const EvaluationInputs& inputs, const DataSet& data, const ParameterVector& fitted,
-                       bool fitOk, NoiseSummary& summary) {
+                       bool fitOk, NoiseSummary& summary, int threads) {
   summary.beta = kUndefined;
   summary.reducedChi2 = kUndefined;
   if (!fitOk || data.pointCount < 2) return;
@@ -76,7 +76,7 @@ void DiagnoseResiduals(const EvaluationInputs& inputs, const DataSet& data, cons
   const long double spacing = (data.times[series.order[n - 1]] - data.times[series.order[0]]) / (n - 1);
   const long double ingressPoints = (tE - tD) / 2 / spacing;
   if (std::isfinite(ingressPoints) && ingressPoints > 0)
-    summary.beta = TimeAveragingFactor(z, ingressPoints).beta;
+    summary.beta = TimeAveragingFactor(z, ingressPoints, threads).beta;
 }
 
 long double ErrorScaleFactor(long double beta, long double reducedChi2) {

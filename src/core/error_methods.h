@@ -57,9 +57,10 @@ ResidualSeries ResidualsInTimeOrder(const DataSet& data, const ParameterVector& 
 // against the model with the options of `inputs` (NaN when the fit is not ok, or a flux error is
 // 0): beta for bins around the ingress duration
 // (tE - tD) / 2 of the fitted parameters divided by the mean spacing of the times; the reduced chi²
-// over N minus the free parameters of `inputs`.
+// over N minus the free parameters of `inputs`. beta's bin sizes are shared out over `threads`
+// threads (the same bits for any count).
 void DiagnoseResiduals(const EvaluationInputs& inputs, const DataSet& data, const ParameterVector& fitted,
-                       bool fitOk, NoiseSummary& summary);
+                       bool fitOk, NoiseSummary& summary, int threads = 1);
 
 // max(1, sqrt(reduced chi²)) * max(1, beta); a value that is not defined counts as 1.
 long double ErrorScaleFactor(long double beta, long double reducedChi2);

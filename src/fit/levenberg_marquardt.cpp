@@ -3,9 +3,13 @@
 #include "levenberg_marquardt.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -52,6 +56,45 @@ void ClearSums(int nf, Matrix& curvature, Vector& gradient) {
     for (int k = 1; k <= j; ++k) curvature[j][k] = 0;
     gradient[j] = 0;
   }
+}
+
+// The most threads one step shares out over.
+constexpr int kMaxFitterThreads = 64;
+
+// The threads that share out `count` points: at most `threads`, each with at least
+// kPointsPerFitterThread points, at least the caller's own.
+int ThreadsFor(int threads, int count) {
+  if (threads <= 1 || count <= 0) return 1;
+  const int most = count / kPointsPerFitterThread;
+  return std::max(1, std::min(std::min(threads, most), kMaxFitterThreads));
+}
+
+// Points first..last-1 of piece `part` of `parts` equal pieces of 0..count-1.
+DerivativeSupportRange Piece(int count, int part, int parts) {
+  const long long n = count > 0 ? count : 0;
+  return {static_cast<int>(n * part / parts), static_cast<int>(n * (part + 1) / parts)};
+}
+
+// work(part) for part = 0..parts-1, all but the first on threads of their own; a part whose
+// thread cannot be started (a limit on threads or address space) runs on the caller's.
+template <typename Work>
+void OnThreads(int parts, const Work& work) {
+  if (parts <= 1) {
+    work(0);
+    return;
+  }
+  // Parts first..parts-1 started in turn; from the first that cannot be started (no thread, or
+  // no memory for one) the caller runs them.
+  std::array<std::thread, kMaxFitterThreads> pool;
+  int started = 1;
+  try {
+    for (; started < parts && started < kMaxFitterThreads; ++started)
+      pool[started] = std::thread([&work, part = started] { work(part); });
+  } catch (const std::exception&) {
+  }
+  for (int part = started; part < parts; ++part) work(part);
+  work(0);
+  for (int part = 1; part < started; ++part) pool[part].join();
 }
 
 // Sums over the points: *into[c] += (dj[i] · w[i]) · with[c][i] for i ascending, for c < kSums
@@ -132,10 +175,11 @@ void AccumulateCurvature(const long double* times, const long double* values,
                          const ModelPoint* model, const long double* weights, int pointCount,
                          const ParameterVector& parameters, int np, const ParameterList& lista,
                          int nf, Matrix& curvature, Vector& gradient, CurvatureColumns& work,
-                         long double chi2, const ModelOptions& options = {}) {
+                         long double chi2, const ModelOptions& options = {}, int threads = 1) {
   const std::size_t n = pointCount > 0 ? static_cast<std::size_t>(pointCount) : 0;
   const int count = static_cast<int>(n);
   const int last = np < kParameterCount ? np : kParameterCount;
+  const int parts = ThreadsFor(threads, count);
   // Column c holds the derivatives of parameter c at the points 1..n (from index 0); column 0 is
   // zero, for an index the model does not differentiate.
   if (work.derivatives.size() < (kParameterCount + 1) * (n + 1)) {
@@ -159,50 +203,63 @@ void AccumulateCurvature(const long double* times, const long double* values,
   std::array<DerivativeSupportRange, kParameterCount + 1> support{};
   support.fill({0, count});
   const bool sparse = std::isfinite(chi2);
-  std::optional<DerivativeSupportRange> joint;
+  // The columns with the options in one pass over the points and their sub-samples.
+  int optionIndices[kParameterCount];
+  int optionColumns = 0;
   if (options.Active()) {
-    // All columns in one pass over the points and their sub-samples.
-    int indices[kParameterCount];
-    long double* outs[kParameterCount];
-    int columns = 0;
-    for (int c = 1; c <= kParameterCount; ++c) {
-      if (!wanted[c]) continue;
-      indices[columns] = c;
-      outs[columns++] = column(c);
-    }
-    OptionsDerivativeColumns(options, parameters, times + 1, model + 1, pointCount, indices, columns,
-                             outs);
+    for (int c = 1; c <= kParameterCount; ++c)
+      if (wanted[c]) optionIndices[optionColumns++] = c;
   }
   // The columns of Fs, Fp, m and a in one pass when all four are wanted (they are the whole
   // points' columns; the geometry does not move with them).
   const bool fluxColumns = !options.Active() && last == kParameterCount && wanted[kFs] &&
                            wanted[kFp] && wanted[kM] && wanted[kA];
-  if (fluxColumns)
-    ModelFluxDerivativeColumns(parameters, model + 1, count, column(kFs), column(kFp), column(kM),
-                               column(kA));
-  for (int c = 1; c <= kParameterCount; ++c) {
-    if (!wanted[c] || options.Active()) continue;
-    if (fluxColumns && (c == kFs || c == kFp || c == kM || c == kA)) continue;
-    long double* out = column(c);
-    // One window for v, p and Rp together (a zero column inside it adds zeros): the sums of a
-    // row then run over at most two ranges.
-    if (sparse && (c == kV || c == kP || c == kRp)) {
-      if (!joint) joint = GeometrySupport(parameters, model + 1, count, wanted[kV], wanted[kP], wanted[kRp]);
-      support[c] = *joint;
-    }
-    // Outside its window a column is never read (the sums with it run inside it) until the
-    // fallback below forms it whole.
-    const DerivativeSupportRange range = support[c];
-    ModelDerivativeColumn(parameters, times + 1 + range.first, model + 1 + range.first,
-                          range.last - range.first, c, out + range.first);
+  // One window for v, p and Rp together (a zero column inside it adds zeros): the sums of a row
+  // then run over at most two ranges. Outside its window a column is never read (the sums with
+  // it run inside it) until the fallback below forms it whole.
+  if (sparse && !options.Active() && (wanted[kV] || wanted[kP] || wanted[kRp])) {
+    const DerivativeSupportRange joint =
+        GeometrySupport(parameters, model + 1, count, wanted[kV], wanted[kP], wanted[kRp]);
+    for (const int c : {kV, kP, kRp})
+      if (wanted[c]) support[c] = joint;
   }
   long double* residuals = work.residuals.data();
-  for (std::size_t i = 1; i <= n; ++i) residuals[i - 1] = values[i] - model[i].value;
+  // Every column and residual is a point's own value: the threads take a piece of the points each.
+  OnThreads(parts, [&](int part) {
+    const DerivativeSupportRange piece = Piece(count, part, parts);
+    const int size = piece.last - piece.first;
+    if (optionColumns > 0 && size > 0) {
+      long double* outs[kParameterCount];
+      for (int k = 0; k < optionColumns; ++k) outs[k] = column(optionIndices[k]) + piece.first;
+      OptionsDerivativeColumns(options, parameters, times + 1 + piece.first, model + 1 + piece.first,
+                               size, optionIndices, optionColumns, outs);
+    }
+    if (fluxColumns && size > 0)
+      ModelFluxDerivativeColumns(parameters, model + 1 + piece.first, size, column(kFs) + piece.first,
+                                 column(kFp) + piece.first, column(kM) + piece.first,
+                                 column(kA) + piece.first);
+    for (int c = 1; c <= kParameterCount && !options.Active(); ++c) {
+      if (!wanted[c]) continue;
+      if (fluxColumns && (c == kFs || c == kFp || c == kM || c == kA)) continue;
+      const int first = std::max(support[c].first, piece.first);
+      const int end = std::min(support[c].last, piece.last);
+      if (end > first)
+        ModelDerivativeColumn(parameters, times + 1 + first, model + 1 + first, end - first, c,
+                              column(c) + first);
+    }
+    for (int i = piece.first; i < piece.last; ++i) residuals[i] = values[i + 1] - model[i + 1].value;
+  });
   const long double* w = weights + 1;
 
   auto sums = [&](bool windowed) {
     // Row j takes the sums with the columns of lista[1..j] and, as its last, the gradient with the
-    // residuals (u · residual has the bits of residual · u).
+    // residuals (u · residual has the bits of residual · u). Each group of sums is one task; the
+    // threads take the tasks, largest first, each sum whole on one thread.
+    struct Task {
+      const long double* dj;
+      SumGroup group;
+    };
+    std::vector<Task> tasks;
     for (int j = 1; j <= nf; ++j) {
       const int cj = columnOf(lista[j]);
       const long double* dj = column(lista[j]);
@@ -225,8 +282,22 @@ void AccumulateCurvature(const long double* times, const long double* values,
       };
       for (int k = 1; k <= j; ++k) add(column(lista[k]), &curvature[j][k], columnOf(lista[k]));
       add(residuals, &gradient[j], 0);
-      for (int g = 0; g < groupCount; ++g) RunGroup(dj, w, groups[g]);
+      for (int g = 0; g < groupCount; ++g) tasks.push_back({dj, groups[g]});
     }
+    if (parts <= 1) {
+      for (const Task& task : tasks) RunGroup(task.dj, w, task.group);
+      return;
+    }
+    auto cost = [](const Task& task) {
+      return static_cast<long long>(task.group.range.last - task.group.range.first) *
+             ((task.group.count + 5) / 6 * 2 + task.group.count);
+    };
+    std::stable_sort(tasks.begin(), tasks.end(),
+                     [&cost](const Task& a, const Task& b) { return cost(a) > cost(b); });
+    std::atomic<std::size_t> next{0};
+    OnThreads(std::min<int>(parts, static_cast<int>(tasks.size())), [&](int) {
+      for (std::size_t t = next++; t < tasks.size(); t = next++) RunGroup(tasks[t].dj, w, tasks[t].group);
+    });
   };
   // Column 0 and the residuals count as non-zero everywhere.
   support[0] = {0, count};
@@ -239,7 +310,12 @@ void AccumulateCurvature(const long double* times, const long double* values,
   ClearSums(nf, curvature, gradient);
   for (int c = 1; c <= kParameterCount; ++c) {
     if (!wanted[c] || (support[c].first == 0 && support[c].last == count)) continue;
-    ModelDerivativeColumn(parameters, times + 1, model + 1, count, c, column(c));
+    OnThreads(parts, [&](int part) {
+      const DerivativeSupportRange piece = Piece(count, part, parts);
+      if (piece.last > piece.first)
+        ModelDerivativeColumn(parameters, times + 1 + piece.first, model + 1 + piece.first,
+                              piece.last - piece.first, c, column(c) + piece.first);
+    });
   }
   sums(false);
 }
@@ -251,17 +327,26 @@ long double EvaluateChi2(const long double* times, const long double* values,
                          const long double* errors, int pointCount,
                          const ParameterVector& parameters, ModelPoint* model,
                          long double* weights, const ModelOptions& options = {},
-                         long double* weightErrors = nullptr) {
-  long double chi2 = 0;
-  if (pointCount > 0) EvaluateOptionsPoints(options, parameters, times + 1, pointCount, model + 1);
-  for (int i = 1; i <= pointCount; ++i) {
-    if (weightErrors == nullptr || !(weightErrors[i] == errors[i])) {
-      weights[i] = 1 / (errors[i] * errors[i]);
-      if (weightErrors != nullptr) weightErrors[i] = errors[i];
+                         long double* weightErrors = nullptr, int threads = 1) {
+  // The model and the weights point by point, a piece of the points on each thread; chi² in
+  // point order.
+  const int parts = ThreadsFor(threads, pointCount);
+  OnThreads(parts, [&](int part) {
+    const DerivativeSupportRange piece = Piece(pointCount, part, parts);
+    if (piece.last > piece.first)
+      EvaluateOptionsPoints(options, parameters, times + 1 + piece.first, piece.last - piece.first,
+                            model + 1 + piece.first);
+    for (int i = piece.first + 1; i <= piece.last; ++i) {
+      if (weightErrors == nullptr || !(weightErrors[i] == errors[i])) {
+        weights[i] = 1 / (errors[i] * errors[i]);
+        if (weightErrors != nullptr) weightErrors[i] = errors[i];
+      }
     }
-    const long double weight = weights[i];
+  });
+  long double chi2 = 0;
+  for (int i = 1; i <= pointCount; ++i) {
     const long double residual = values[i] - model[i].value;
-    chi2 += residual * residual * weight;
+    chi2 += residual * residual * weights[i];
   }
   return chi2;
 }
@@ -311,10 +396,11 @@ void MRQMIN(const long double* times, const long double* values, const long doub
     Reserve(state, pointCount);
     ClearSums(nf, curvature, state.gradient);
     chi2 = EvaluateChi2(times, values, errors, pointCount, parameters, state.model.data(),
-                        state.weights.data(), state.modelOptions, state.weightErrors.data());
+                        state.weights.data(), state.modelOptions, state.weightErrors.data(),
+                        state.threads);
     AccumulateCurvature(times, values, state.model.data(), state.weights.data(), pointCount,
                         parameters, np, lista, nf, curvature, state.gradient, state.columns,
-                        chi2, state.modelOptions);
+                        chi2, state.modelOptions, state.threads);
     MirrorCurvature(nf, curvature);
     state.bestChi2 = chi2;
   }
@@ -342,13 +428,14 @@ void MRQMIN(const long double* times, const long double* values, const long doub
   // chi² decides whether the trial is taken; its curvature and gradient are needed only then.
   Reserve(state, pointCount);
   chi2 = EvaluateChi2(times, values, errors, pointCount, trial, state.model.data(),
-                      state.weights.data(), state.modelOptions, state.weightErrors.data());
+                      state.weights.data(), state.modelOptions, state.weightErrors.data(),
+                      state.threads);
 
   if (chi2 < state.bestChi2) {
     ClearSums(nf, covariance, step);
     AccumulateCurvature(times, values, state.model.data(), state.weights.data(), pointCount, trial,
                         np, lista, nf, covariance, step, state.columns, chi2,
-                        state.modelOptions);
+                        state.modelOptions, state.threads);
     MirrorCurvature(nf, covariance);
     lambda = 0.1L * lambda;
     state.bestChi2 = chi2;

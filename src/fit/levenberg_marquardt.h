@@ -46,7 +46,15 @@ struct FitterState {
   // The flux errors the weights were formed from (NaN where none was yet).
   std::vector<long double> weightErrors;
   CurvatureColumns columns;
+  // Threads the model, the derivative columns and the curvature sums of a step may share out
+  // (the caller's own among them; 1 or less: the caller's alone). Every value is formed as on one
+  // thread: the points' values are each a point's own, each sum still takes its terms in
+  // ascending point order on one thread, so the bits do not depend on the count. Below
+  // kPointsPerFitterThread points per thread fewer threads take part.
+  int threads = 1;
 };
+
+constexpr int kPointsPerFitterThread = 2048;
 
 // One call of the fitter. lambda < 0 starts a fit (completes LISTA, initialises) and makes one step;
 // lambda > 0 makes one step; lambda == 0 leaves the sorted covariance matrix and changes nothing else.

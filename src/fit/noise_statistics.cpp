@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <exception>
 #include <limits>
 #include <thread>
 #include <utility>
@@ -537,8 +538,15 @@ TimeAveraging TimeAveragingFactor(const std::vector<long double>& normalisedResi
     }
   };
   const long long helpers = std::min<long long>(std::max(threads, 1), groups) - 1;
+  // Helper t takes the groups t, t + step, ...; the helpers that cannot be started (no thread, or
+  // no memory for one) leave their groups to the caller.
   std::vector<std::thread> pool;
-  for (long long t = 1; t <= helpers; ++t) pool.emplace_back(work, t, helpers + 1);
+  try {
+    pool.reserve(helpers);
+    for (long long t = 1; t <= helpers; ++t) pool.emplace_back(work, t, helpers + 1);
+  } catch (const std::exception&) {
+  }
+  for (long long t = static_cast<long long>(pool.size()) + 1; t <= helpers; ++t) work(t, helpers + 1);
   work(0, helpers + 1);
   for (std::thread& thread : pool) thread.join();
   long double sum = 0;
