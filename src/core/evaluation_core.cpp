@@ -241,7 +241,8 @@ bool RunMethodCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSour
     if (shifts.empty())
       return refuse(NoiseSummary::Refusal::kTooFewPoints, Say("method.too_few_points", {{"method", name}}));
     fitInputs.variationCount = noise.shiftCount;
-    methodOptions.copies = PermutationCopies(series, shifts);
+    methodOptions.copies =
+        PermutationCopies(series, shifts, DesignInTimeOrder(inputs, data, direct.parameters, series));
   }
   const bool ok = RunFitCampaign(fitInputs, data, random, output, chi2LogFileName, results, methodOptions);
   noise.copyCount = results.fitCount;

@@ -555,6 +555,34 @@ TimeAveraging TimeAveragingFactor(const std::vector<long double>& normalisedResi
   return result;
 }
 
+DesignBasis OrthonormalDesignBasis(const FitDesign& design) {
+  OrthonormalDesign orthonormal = Orthonormalise(design);
+  DesignBasis basis;
+  if (!orthonormal.ok) return basis;
+  basis.points = orthonormal.points;
+  basis.rank = orthonormal.rank;
+  basis.q = std::move(orthonormal.q);
+  return basis;
+}
+
+std::vector<long double> AbsorbedWhiteNoise(const DesignBasis& basis, const std::vector<long double>& errors,
+                                            long double scale, NormalDeviates& deviates) {
+  const int n = basis.points, rank = basis.rank;
+  if (rank <= 0 || static_cast<int>(errors.size()) != n) return {};
+  std::vector<long double> coefficients(rank, 0.0L);
+  for (int t = 0; t < n; ++t) {
+    const long double deviate = deviates.Next();
+    for (int j = 0; j < rank; ++j) coefficients[j] += basis.q[static_cast<std::size_t>(t) * rank + j] * deviate;
+  }
+  std::vector<long double> absorbed(n);
+  for (int t = 0; t < n; ++t) {
+    long double sum = 0;
+    for (int j = 0; j < rank; ++j) sum += basis.q[static_cast<std::size_t>(t) * rank + j] * coefficients[j];
+    absorbed[t] = std::fabs(errors[t]) * scale * sum;
+  }
+  return absorbed;
+}
+
 std::vector<int> PermutationShifts(int pointCount, int count) {
   std::vector<int> shifts;
   if (pointCount < 2 || count < 1) return shifts;
