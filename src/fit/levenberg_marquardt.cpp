@@ -175,7 +175,8 @@ void AccumulateCurvature(const long double* times, const long double* values,
                          const ModelPoint* model, const long double* weights, int pointCount,
                          const ParameterVector& parameters, int np, const ParameterList& lista,
                          int nf, Matrix& curvature, Vector& gradient, CurvatureColumns& work,
-                         long double chi2, const ModelOptions& options = {}, int threads = 1) {
+                         long double chi2, const ModelOptions& options = {}, int threads = 1,
+                         bool fallBack = true) {
   const std::size_t n = pointCount > 0 ? static_cast<std::size_t>(pointCount) : 0;
   const int count = static_cast<int>(n);
   const int last = np < kParameterCount ? np : kParameterCount;
@@ -302,7 +303,7 @@ void AccumulateCurvature(const long double* times, const long double* values,
   // Column 0 and the residuals count as non-zero everywhere.
   support[0] = {0, count};
   sums(sparse);
-  if (!sparse) return;
+  if (!sparse || !fallBack) return;
   bool finite = true;
   for (int j = 1; j <= nf; ++j) finite = finite && std::isfinite(curvature[j][j]);
   if (finite) return;
@@ -351,6 +352,62 @@ long double EvaluateChi2(const long double* times, const long double* values,
   return chi2;
 }
 
+// Whether a step is formed block by block (kBlockedFitPoints).
+bool Blocked(int pointCount, int threads) {
+  return pointCount >= kBlockedFitPoints && ThreadsFor(threads, pointCount) == 1;
+}
+
+// EvaluateChi2 block by block: chi² alone, in point order, the weights formed as EvaluateChi2
+// forms them.
+long double BlockedChi2(const long double* times, const long double* values, const long double* errors,
+                        int pointCount, const ParameterVector& parameters, const ModelOptions& options,
+                        CurvatureColumns& work) {
+  work.blockModel.resize(kFitterBlockPoints + 1);
+  ModelPoint* model = work.blockModel.data() + 1;
+  long double chi2 = 0;
+  for (int first = 0; first < pointCount; first += kFitterBlockPoints) {
+    const int size = std::min(kFitterBlockPoints, pointCount - first);
+    EvaluateOptionsPoints(options, parameters, times + 1 + first, size, model);
+    for (int i = 0; i < size; ++i) {
+      const long double error = errors[first + 1 + i];
+      const long double weight = 1 / (error * error);
+      const long double residual = values[first + 1 + i] - model[i].value;
+      chi2 += residual * residual * weight;
+    }
+  }
+  return chi2;
+}
+
+// AccumulateCurvature block by block: each block's model points and weights formed again, its
+// columns and sums over its own points (the windows of v, p and Rp the block's: outside them the
+// terms are zeros, as outside the whole series' windows), the sums carried on from block to block.
+// The test of the windows' premise comes after the last block, and when it fails every sum is
+// formed again over all points, block by block.
+void BlockedCurvature(const long double* times, const long double* values, const long double* errors,
+                      int pointCount, const ParameterVector& parameters, int np, const ParameterList& lista,
+                      int nf, Matrix& curvature, Vector& gradient, CurvatureColumns& work, long double chi2,
+                      const ModelOptions& options) {
+  work.blockModel.resize(kFitterBlockPoints + 1);
+  work.blockWeights.resize(kFitterBlockPoints + 1);
+  auto pass = [&](long double chi2ForWindows) {
+    for (int first = 0; first < pointCount; first += kFitterBlockPoints) {
+      const int size = std::min(kFitterBlockPoints, pointCount - first);
+      EvaluateOptionsPoints(options, parameters, times + 1 + first, size, work.blockModel.data() + 1);
+      for (int i = 1; i <= size; ++i) work.blockWeights[i] = 1 / (errors[first + i] * errors[first + i]);
+      AccumulateCurvature(times + first, values + first, work.blockModel.data(), work.blockWeights.data(),
+                          size, parameters, np, lista, nf, curvature, gradient, work, chi2ForWindows,
+                          options, 1, false);
+    }
+  };
+  pass(chi2);
+  if (!std::isfinite(chi2)) return;
+  bool finite = true;
+  for (int j = 1; j <= nf; ++j) finite = finite && std::isfinite(curvature[j][j]);
+  if (finite) return;
+  ClearSums(nf, curvature, gradient);
+  pass(std::numeric_limits<long double>::quiet_NaN());
+}
+
 void Reserve(FitterState& state, int pointCount) {
   const std::size_t size = pointCount > 0 ? static_cast<std::size_t>(pointCount) + 1 : 1;
   if (state.model.size() < size) state.model.resize(size);
@@ -393,14 +450,20 @@ void MRQMIN(const long double* times, const long double* values, const long doub
       return;
     }
     lambda = 0.001L;
-    Reserve(state, pointCount);
     ClearSums(nf, curvature, state.gradient);
-    chi2 = EvaluateChi2(times, values, errors, pointCount, parameters, state.model.data(),
-                        state.weights.data(), state.modelOptions, state.weightErrors.data(),
-                        state.threads);
-    AccumulateCurvature(times, values, state.model.data(), state.weights.data(), pointCount,
-                        parameters, np, lista, nf, curvature, state.gradient, state.columns,
-                        chi2, state.modelOptions, state.threads);
+    if (Blocked(pointCount, state.threads)) {
+      chi2 = BlockedChi2(times, values, errors, pointCount, parameters, state.modelOptions, state.columns);
+      BlockedCurvature(times, values, errors, pointCount, parameters, np, lista, nf, curvature,
+                       state.gradient, state.columns, chi2, state.modelOptions);
+    } else {
+      Reserve(state, pointCount);
+      chi2 = EvaluateChi2(times, values, errors, pointCount, parameters, state.model.data(),
+                          state.weights.data(), state.modelOptions, state.weightErrors.data(),
+                          state.threads);
+      AccumulateCurvature(times, values, state.model.data(), state.weights.data(), pointCount,
+                          parameters, np, lista, nf, curvature, state.gradient, state.columns,
+                          chi2, state.modelOptions, state.threads);
+    }
     MirrorCurvature(nf, curvature);
     state.bestChi2 = chi2;
   }
@@ -426,16 +489,26 @@ void MRQMIN(const long double* times, const long double* values, const long doub
   for (int j = 1; j <= nf; ++j) trial[lista[j]] = parameters[lista[j]] + step[j];
 
   // chi² decides whether the trial is taken; its curvature and gradient are needed only then.
-  Reserve(state, pointCount);
-  chi2 = EvaluateChi2(times, values, errors, pointCount, trial, state.model.data(),
-                      state.weights.data(), state.modelOptions, state.weightErrors.data(),
-                      state.threads);
+  const bool blocked = Blocked(pointCount, state.threads);
+  if (blocked) {
+    chi2 = BlockedChi2(times, values, errors, pointCount, trial, state.modelOptions, state.columns);
+  } else {
+    Reserve(state, pointCount);
+    chi2 = EvaluateChi2(times, values, errors, pointCount, trial, state.model.data(),
+                        state.weights.data(), state.modelOptions, state.weightErrors.data(),
+                        state.threads);
+  }
 
   if (chi2 < state.bestChi2) {
     ClearSums(nf, covariance, step);
-    AccumulateCurvature(times, values, state.model.data(), state.weights.data(), pointCount, trial,
-                        np, lista, nf, covariance, step, state.columns, chi2,
-                        state.modelOptions, state.threads);
+    if (blocked) {
+      BlockedCurvature(times, values, errors, pointCount, trial, np, lista, nf, covariance, step,
+                       state.columns, chi2, state.modelOptions);
+    } else {
+      AccumulateCurvature(times, values, state.model.data(), state.weights.data(), pointCount, trial,
+                          np, lista, nf, covariance, step, state.columns, chi2,
+                          state.modelOptions, state.threads);
+    }
     MirrorCurvature(nf, covariance);
     lambda = 0.1L * lambda;
     state.bestChi2 = chi2;

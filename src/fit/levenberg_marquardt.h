@@ -30,6 +30,9 @@ using MessageSink = std::function<void(const std::string& line, MessageDestinati
 struct CurvatureColumns {
   std::vector<long double> derivatives;
   std::vector<long double> residuals;
+  // A block's model points and weights (1-based), for a step formed block by block.
+  std::vector<ModelPoint> blockModel;
+  std::vector<long double> blockWeights;
 };
 
 // State the fitter keeps from one MRQMIN call of a fit to the next. The caller owns it (one per fit in
@@ -55,6 +58,14 @@ struct FitterState {
 };
 
 constexpr int kPointsPerFitterThread = 2048;
+
+// From this many points on, a fit whose step runs on one thread forms it block by block
+// (kFitterBlockPoints points at a time): the model, the weights, the derivative columns and the
+// residuals of one block, the sums carried on from block to block in point order. Its work space is
+// then a few blocks, not the whole series: a long series on many threads needs little memory
+// besides the series itself. Every value is the one formed over all points at once.
+constexpr int kBlockedFitPoints = 16384;
+constexpr int kFitterBlockPoints = 1024;
 
 // One call of the fitter. lambda < 0 starts a fit (completes LISTA, initialises) and makes one step;
 // lambda > 0 makes one step; lambda == 0 leaves the sorted covariance matrix and changes nothing else.

@@ -470,7 +470,8 @@ TEST(DerivativeWindows, NonFiniteWeightsOrValuesFallBackToEverySum) {
 }
 
 // A fit whose steps are shared out over several threads (pieces of the points for the model and
-// the columns, the sums as tasks) against the literal fit on one: the same bits call by call, for
+// the columns, the sums as tasks), or on one thread formed block by block, against the literal
+// fit on one: the same bits call by call, for
 // piece boundaries inside and outside the eclipse, a shuffled time order, a held list and a NaN
 // measurement (every sum formed again over all points).
 TEST(SharedOutSteps, TakeTheLiteralStepsCallByCallOnAnyThreadCount) {
@@ -478,16 +479,19 @@ TEST(SharedOutSteps, TakeTheLiteralStepsCallByCallOnAnyThreadCount) {
   const struct {
     int caseIndex;
     int threads;
-    bool nanValue;
-  } runs[] = {{0, 2, false}, {0, 3, false}, {3, 4, false}, {7, 3, false}, {8, 5, false}, {0, 3, true}};
+    int fault;  // 1: a NaN measurement (chi² not finite: every sum over all points)
+  } runs[] = {{0, 2, 0}, {0, 3, 0}, {3, 4, 0}, {7, 3, 0}, {8, 5, 0}, {0, 3, 1},
+              // One thread on a long series: the steps formed block by block.
+              {0, 1, 0}, {8, 1, 0}, {3, 1, 0}, {0, 1, 1}};
   for (const auto& run : runs) {
     const WindowCase& c = cases[run.caseIndex];
-    SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(run.threads) +
-                 (run.nanValue ? ", a NaN value" : ""));
-    // Enough points that every thread takes part, not a multiple of the thread count.
-    const int n = run.threads * kPointsPerFitterThread + 101;
+    SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(run.threads) + ", fault " +
+                 std::to_string(run.fault));
+    // Enough points that every thread takes part, not a multiple of the thread count; on one
+    // thread enough for blocks, the last one short.
+    const int n = run.threads > 1 ? run.threads * kPointsPerFitterThread + 101 : kBlockedFitPoints + 333;
     WindowData d = MakeWindowData(c, n, 21);
-    if (run.nanValue) d.values[n / 3] = NAN;
+    if (run.fault == 1) d.values[n / 3] = NAN;
     const int nf = static_cast<int>(c.free.size());
     ParameterVector fastParameters = c.start, literalParameters = c.start;
     ParameterList fastList{}, literalList{};
@@ -524,15 +528,18 @@ TEST(SharedOutSteps, TakeTheLiteralStepsCallByCallOnAnyThreadCount) {
 }
 
 // The same with the model's options (an exposure and limb darkening), which the literal fitter
-// does not have: the shared-out steps against the fast fit on one thread.
+// does not have: the shared-out steps and the steps formed block by block against the fast fit on
+// one thread over all points at once.
 TEST(SharedOutSteps, WithTheModelOptionsGiveTheOneThreadBits) {
+  for (const int points : {3 * kPointsPerFitterThread + 77, kBlockedFitPoints + 5}) {
+  SCOPED_TRACE(points);
   const WindowCase c = WindowCases()[0];
   ModelOptions options;
   options.exposure = 0.002L;
   options.supersample = 5;
   options.u1 = 0.4L;
   options.u2 = 0.25L;
-  const int n = 3 * kPointsPerFitterThread + 77;
+  const int n = points;
   const WindowData d = MakeWindowData(c, n, 22);
   ParameterVector parameters[2] = {c.start, c.start};
   ParameterList lists[2]{};
@@ -542,7 +549,9 @@ TEST(SharedOutSteps, WithTheModelOptionsGiveTheOneThreadBits) {
   bool ok[2] = {false, false};
   FitterState states[2];
   for (int r = 0; r < 2; ++r) states[r].modelOptions = options;
-  states[1].threads = 3;
+  // Below kBlockedFitPoints: one thread over all points against three; above it: three threads
+  // over all points against one thread block by block.
+  states[n < kBlockedFitPoints ? 1 : 0].threads = 3;
   for (int call = 1; call <= 5; ++call) {
     SCOPED_TRACE(call);
     for (int r = 0; r < 2; ++r)
@@ -554,6 +563,7 @@ TEST(SharedOutSteps, WithTheModelOptionsGiveTheOneThreadBits) {
     for (int j = 1; j <= kParameterCount; ++j) ASSERT_TRUE(SameBits(parameters[0][j], parameters[1][j])) << j;
     for (int j = 1; j <= 8; ++j)
       for (int k = 1; k <= 8; ++k) ASSERT_TRUE(SameBits(curvature[0][j][k], curvature[1][j][k])) << j << "," << k;
+  }
   }
 }
 
