@@ -2,20 +2,25 @@
 // and the covariance sort. All arithmetic is long double.
 #include "levenberg_marquardt.h"
 
+#include "fitter_threads.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <exception>
 #include <limits>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 namespace {
 
+using fitter_threads::OnThreads;
+using fitter_threads::Piece;
 using Vector = std::array<long double, kMatrixSize + 1>;
+
+int ThreadsFor(int threads, int count) {
+  return fitter_threads::ThreadsFor(threads, count, kPointsPerFitterThread);
+}
 
 void Report(const MessageSink& messages, const char* line, MessageDestination destination) {
   if (messages) messages(line, destination);
@@ -56,45 +61,6 @@ void ClearSums(int nf, Matrix& curvature, Vector& gradient) {
     for (int k = 1; k <= j; ++k) curvature[j][k] = 0;
     gradient[j] = 0;
   }
-}
-
-// The most threads one step shares out over.
-constexpr int kMaxFitterThreads = 64;
-
-// The threads that share out `count` points: at most `threads`, each with at least
-// kPointsPerFitterThread points, at least the caller's own.
-int ThreadsFor(int threads, int count) {
-  if (threads <= 1 || count <= 0) return 1;
-  const int most = count / kPointsPerFitterThread;
-  return std::max(1, std::min(std::min(threads, most), kMaxFitterThreads));
-}
-
-// Points first..last-1 of piece `part` of `parts` equal pieces of 0..count-1.
-DerivativeSupportRange Piece(int count, int part, int parts) {
-  const long long n = count > 0 ? count : 0;
-  return {static_cast<int>(n * part / parts), static_cast<int>(n * (part + 1) / parts)};
-}
-
-// work(part) for part = 0..parts-1, all but the first on threads of their own; a part whose
-// thread cannot be started (a limit on threads or address space) runs on the caller's.
-template <typename Work>
-void OnThreads(int parts, const Work& work) {
-  if (parts <= 1) {
-    work(0);
-    return;
-  }
-  // Parts first..parts-1 started in turn; from the first that cannot be started (no thread, or
-  // no memory for one) the caller runs them.
-  std::array<std::thread, kMaxFitterThreads> pool;
-  int started = 1;
-  try {
-    for (; started < parts && started < kMaxFitterThreads; ++started)
-      pool[started] = std::thread([&work, part = started] { work(part); });
-  } catch (const std::exception&) {
-  }
-  for (int part = started; part < parts; ++part) work(part);
-  work(0);
-  for (int part = 1; part < started; ++part) pool[part].join();
 }
 
 // Sums over the points: *into[c] += (dj[i] · w[i]) · with[c][i] for i ascending, for c < kSums
