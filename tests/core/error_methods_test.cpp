@@ -217,10 +217,10 @@ TEST(PermutationCopies, ModelPlusTheResidualsWithTheAbsorbedPartRestoredRotatedI
 }
 
 TEST(AbsorbedWhiteNoise, RestoresTheResidualsToTheNoisesVarianceInEveryDirection) {
-  // Under white noise of variance s^2 the residuals of a fit have the covariance s^2 (I - Q Q^T);
-  // with the absorbed part added, the sum of squares per point direction of the basis must be
-  // s^2 on average (here: the expected squared projection onto each basis vector over many draws
-  // equals s^2, as for white noise, and the part outside the span stays that of the residuals).
+  // Under white noise of variance s^2 the residuals of a fit have the covariance s^2 (I - Q Q^T):
+  // nothing along the design's columns. The absorbed part must supply exactly that: along every
+  // direction of the columns' span its square is s^2 on average over many draws, as for white
+  // noise (here the constant, the trend and a column that is one point of its own).
   constexpr int kN = 40;
   FitDesign design;
   design.errors.assign(kN, 0.5L);
