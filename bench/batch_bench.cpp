@@ -1,8 +1,9 @@
 // Timing of batch mode: one evaluation of 1000 fits on 1000 points as `eclipsefit --batch` runs it
 // (result file, campaign with the direct fit beside it, statistics, report, plot, picture, fits
 // file, JSON), and the campaign alone for comparison; then a long series, 100 fits on 100,000
-// points read from a blank-separated file (a video recording of an occultation), the same way.
-// Prints the peak memory at the end.
+// points read from a blank-separated file (a video recording of an occultation), the same way,
+// with the start values found from the data and with the built-in ones. Prints the peak memory at
+// the end (run one benchmark alone, with ECLIPSEFIT_THREADS=n, for its own peak).
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -109,6 +110,25 @@ void BM_BatchEvaluation100000x100(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BatchEvaluation100000x100)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+// The same with the built-in start values (--starts builtin), near this curve's truth: the start
+// values found from the data lie on the far side of the v-p valley of this small body, from where
+// each fit of the campaign takes many more steps.
+void BM_BatchEvaluation100000x100BuiltinStarts(benchmark::State& state) {
+  const std::string file = WriteLongSeries();
+  const BatchOptions options =
+      ParseBatchOptions({"--batch", "--starts", "builtin", file, "--count", "100", "--seed", "1", "--json",
+                         "--result", "r.txt", "--picture", "p.gif", "--fits", "f.csv"});
+  auto data = std::make_unique<DataSet>();
+  auto results = std::make_unique<CampaignResults>();
+  for (auto _ : state) {
+    fs::remove("r.txt");
+    const FileEvaluation done = EvaluateFile(options, 0, 1, *data, *results);
+    benchmark::DoNotOptimize(done.standardOutput.data());
+    state.counters["completedFits"] = results->completedFits;
+  }
+}
+BENCHMARK(BM_BatchEvaluation100000x100BuiltinStarts)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

@@ -4,11 +4,12 @@
 // of the fits; covariance and covariance x beta: the direct fit's value +- its 1-sigma error, for
 // FWHM propagated from the covariance matrix). Ideal: 68 %.
 //
-//   coverage_bench [CURVES [FITS [SEED [THREADS [SIGMA]]]]]
+//   coverage_bench [CURVES [FITS [SEED [THREADS [SIGMA [METHODS]]]]]]
 //
 // CURVES per noise kind (default 100), FITS per method and curve (default 200), the first curve's
 // seed (default 1), threads per campaign (default 1), the flux error and marginal noise sigma
-// (default 0.01). Prints a Markdown table to standard output and
+// (default 0.01), and the campaigns to run, a comma-separated list of mc, ar and permutation
+// (default all three; the rows of the others stay empty). Prints a Markdown table to standard output and
 // one progress line per curve to standard error; each percentage is followed by its count of curves,
 // so that runs with other seeds can be added up. Not a test: run by hand.
 #include <cmath>
@@ -120,8 +121,9 @@ int main(int argc, char* argv[]) {
   const std::uint64_t firstSeed = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 1;
   const int threads = argc > 4 ? std::atoi(argv[4]) : 1;
   if (argc > 5) kSigma = std::strtold(argv[5], nullptr);
+  const std::string methods = argc > 6 ? "," + std::string(argv[6]) + "," : ",mc,ar,permutation,";
   if (curves < 1 || fits < 2 || threads < 1 || !(kSigma > 0)) {
-    std::fprintf(stderr, "Aufruf: coverage_bench [KURVEN [FITS [SEED [THREADS [SIGMA]]]]]\n");
+    std::fprintf(stderr, "Aufruf: coverage_bench [KURVEN [FITS [SEED [THREADS [SIGMA [VERFAHREN]]]]]]\n");
     return 2;
   }
   const std::string log = (std::filesystem::temp_directory_path() /
@@ -147,6 +149,7 @@ int main(int argc, char* argv[]) {
       const DirectFitResult direct = FitMeasurements(inputs, *data);
 
       for (const Column column : {kMc, kAr, kPermutation}) {
+        if (methods.find("," + std::string(kColumnNames[column]) + ",") == std::string::npos) continue;
         Tally& t = tally[kind][column];
         *copy = *data;
         EvaluationInputs in = inputs;

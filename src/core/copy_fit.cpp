@@ -48,6 +48,15 @@ CopyFitOutcome FitCopy(const EvaluationInputs& inputs, const DataSet& data, cons
     call(chi2, lambda, ok);
     if (!ok) return fail(std::nullopt, chi2);
     if (!std::isfinite(chi2)) return fail(Say("campaign.fit_not_finite", {{"fit", fit}}), chi2);
+    // MRQMIN took the step (and divided lambda by 10) or turned it down (and multiplied it by 10);
+    // the copy's fit lowers lambda by 3 after a step taken and raises it by 2 after one turned down
+    // instead ("delayed gratification"). Along the narrow curved valley of v, p and Rp of a small
+    // body the undamped step overshoots: with the factors 10 every other step was turned down, and
+    // the steps taken were damped more than needed.
+    bool moved = false;
+    for (int j = 1; j <= work.freeCount; ++j)
+      moved = moved || !(work.parameters[work.lista[j]] == before[work.lista[j]]);
+    lambda *= moved ? kCopyLambdaAfterStep : kCopyLambdaAfterRefusal;
     if (lambda > 1e15L) {  // no step lowers chi² any more
       converged = true;
       break;

@@ -56,7 +56,7 @@ ResidualSeries ResidualsInTimeOrder(const DataSet& data, const ParameterVector& 
 }
 
 void DiagnoseResiduals(const EvaluationInputs& inputs, const DataSet& data, const ParameterVector& fitted,
-                       bool fitOk, NoiseSummary& summary) {
+                       bool fitOk, NoiseSummary& summary, int threads) {
   summary.beta = kUndefined;
   summary.reducedChi2 = kUndefined;
   if (!fitOk || data.pointCount < 2) return;
@@ -76,7 +76,7 @@ void DiagnoseResiduals(const EvaluationInputs& inputs, const DataSet& data, cons
   const long double spacing = (data.times[series.order[n - 1]] - data.times[series.order[0]]) / (n - 1);
   const long double ingressPoints = (tE - tD) / 2 / spacing;
   if (std::isfinite(ingressPoints) && ingressPoints > 0)
-    summary.beta = TimeAveragingFactor(z, ingressPoints).beta;
+    summary.beta = TimeAveragingFactor(z, ingressPoints, threads).beta;
 }
 
 long double ErrorScaleFactor(long double beta, long double reducedChi2) {
@@ -130,11 +130,33 @@ CopyMaker ArCopies(const ResidualSeries& series, const ArModel& model) {
   };
 }
 
-CopyMaker PermutationCopies(const ResidualSeries& series, const std::vector<int>& shifts) {
+CopyMaker PermutationCopies(const ResidualSeries& series, const std::vector<int>& shifts,
+                            const FitDesign& design) {
   auto shared = std::make_shared<const ResidualSeries>(series);
-  return [shared, shifts](std::int32_t k, RandomSource&, long double* copy) {
+  auto basis = std::make_shared<const DesignBasis>(OrthonormalDesignBasis(design));
+  // The residuals' scale per direction: sum z^2 / (N - rank) of the normalised residuals.
+  long double scale = 0;
+  const long long n = static_cast<long long>(series.residuals.size());
+  const bool usable = basis->rank > 0 && basis->points == n && n > basis->rank &&
+                      series.errors.size() == series.residuals.size();
+  if (usable) {
+    long double sum = 0;
+    for (long long t = 0; t < n; ++t) {
+      const long double z = series.residuals[t] / std::fabs(series.errors[t]);
+      sum += z * z;
+    }
+    scale = std::sqrt(sum / (n - basis->rank));
+  }
+  const bool restore = usable && scale > 0 && std::isfinite(scale);
+  return [shared, shifts, basis, scale, restore](std::int32_t k, RandomSource& random, long double* copy) {
     const ResidualSeries& s = *shared;
-    const std::vector<long double> shifted = ShiftedResidualCopy(s.model, s.residuals, shifts[k - 1]);
+    std::vector<long double> restored = s.residuals;
+    if (restore) {
+      NormalDeviates deviates([&random] { return random.Uniform(); });
+      const std::vector<long double> absorbed = AbsorbedWhiteNoise(*basis, s.errors, scale, deviates);
+      for (std::size_t t = 0; t < absorbed.size(); ++t) restored[t] += absorbed[t];
+    }
+    const std::vector<long double> shifted = ShiftedResidualCopy(s.model, restored, shifts[k - 1]);
     for (std::size_t t = 0; t < s.order.size(); ++t) copy[s.order[t]] = shifted[t];
   };
 }

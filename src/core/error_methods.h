@@ -57,9 +57,10 @@ ResidualSeries ResidualsInTimeOrder(const DataSet& data, const ParameterVector& 
 // against the model with the options of `inputs` (NaN when the fit is not ok, or a flux error is
 // 0): beta for bins around the ingress duration
 // (tE - tD) / 2 of the fitted parameters divided by the mean spacing of the times; the reduced chi²
-// over N minus the free parameters of `inputs`.
+// over N minus the free parameters of `inputs`. beta's bin sizes are shared out over `threads`
+// threads (the same bits for any count).
 void DiagnoseResiduals(const EvaluationInputs& inputs, const DataSet& data, const ParameterVector& fitted,
-                       bool fitOk, NoiseSummary& summary);
+                       bool fitOk, NoiseSummary& summary, int threads = 1);
 
 // max(1, sqrt(reduced chi²)) * max(1, beta); a value that is not defined counts as 1.
 long double ErrorScaleFactor(long double beta, long double reducedChi2);
@@ -73,6 +74,15 @@ FitDesign DesignInTimeOrder(const EvaluationInputs& inputs, const DataSet& data,
 
 // The copies of the AR method: model + sigma * simulated series, in time order.
 CopyMaker ArCopies(const ResidualSeries& series, const ArModel& model);
-// The copies of the permutation method: copy k is the model plus the residuals shifted by shifts[k-1].
-CopyMaker PermutationCopies(const ResidualSeries& series, const std::vector<int>& shifts);
+// The copies of the permutation method: copy k is the model plus the residuals, each time with the
+// part of the noise the fit absorbed restored by a fresh draw (AbsorbedWhiteNoise of the direct
+// fit's design, at the residuals' own scale, the rms of the normalised residuals over N minus the
+// design's rank), shifted by shifts[k-1]. The residuals of a fit lack that part, the components
+// along the fit's derivative columns; a shifted copy moves the rest of the noise under columns
+// that are not the shifted ones, so without it the fits of the copies see too little noise (t0 of an
+// eclipse about 0.8 of its covariance error under white noise). With it a copy under white noise
+// carries noise of the residuals' variance in every direction. A design of rank 0 (malformed) or
+// residuals without scatter leave the residuals as they are.
+CopyMaker PermutationCopies(const ResidualSeries& series, const std::vector<int>& shifts,
+                            const FitDesign& design);
 

@@ -129,21 +129,25 @@ EvaluationResult Evaluate(const EvaluationRequest& request, const EvaluationHook
 
   CampaignResults& campaign = *result.campaign;
   const MethodSettings& method = request.method;
+  const int threads = CampaignThreadCount(request.threads);
   if (method.method == ErrorMethod::kMonteCarlo && !method.scaleErrors) {
     // The direct fit reads only the times, measured fluxes and errors, which the campaign leaves
     // alone: it runs beside the campaign on a thread of its own.
     // When no thread can be started for it, it runs after the campaign.
+    // Its steps are shared out over the campaign's thread count too (long series only, see
+    // kPointsPerFitterThread), so that the one tightly converged fit does not end last.
     std::future<DirectFitResult> fitting;
     try {
-      fitting = std::async(std::launch::async, [&inputs, &data] { return FitMeasurements(inputs, *data); });
+      fitting = std::async(std::launch::async,
+                           [&inputs, &data, threads] { return FitMeasurements(inputs, *data, threads); });
     } catch (const std::system_error&) {
     }
     RunFitCampaign(inputs, *data, random, output, "", campaign, options);
-    result.direct = fitting.valid() ? fitting.get() : FitMeasurements(inputs, *data);
+    result.direct = fitting.valid() ? fitting.get() : FitMeasurements(inputs, *data, threads);
     campaign.noise = NoiseSummary{};
-    DiagnoseResiduals(inputs, *data, result.direct.parameters, result.direct.Ok(), campaign.noise);
+    DiagnoseResiduals(inputs, *data, result.direct.parameters, result.direct.Ok(), campaign.noise, threads);
   } else {
-    result.direct = FitMeasurements(inputs, *data);
+    result.direct = FitMeasurements(inputs, *data, threads);
     RunMethodCampaign(inputs, *data, random, output, "", campaign, options, method, result.direct);
   }
   result.fitCount = campaign.fitCount;

@@ -189,7 +189,7 @@ bool RunMethodCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSour
   NoiseSummary& noise = results.noise;
   noise = NoiseSummary{};
   noise.method = method.method;
-  DiagnoseResiduals(inputs, data, direct.parameters, direct.Ok(), noise);
+  DiagnoseResiduals(inputs, data, direct.parameters, direct.Ok(), noise, CampaignThreadCount(options.threads));
   if (method.scaleErrors) {
     const long double factor = ErrorScaleFactor(noise.beta, noise.reducedChi2);
     noise.scaled = true;
@@ -241,7 +241,8 @@ bool RunMethodCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSour
     if (shifts.empty())
       return refuse(NoiseSummary::Refusal::kTooFewPoints, Say("method.too_few_points", {{"method", name}}));
     fitInputs.variationCount = noise.shiftCount;
-    methodOptions.copies = PermutationCopies(series, shifts);
+    methodOptions.copies =
+        PermutationCopies(series, shifts, DesignInTimeOrder(inputs, data, direct.parameters, series));
   }
   const bool ok = RunFitCampaign(fitInputs, data, random, output, chi2LogFileName, results, methodOptions);
   noise.copyCount = results.fitCount;
@@ -249,10 +250,11 @@ bool RunMethodCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSour
   return ok;
 }
 
-DirectFitResult FitMeasurements(const EvaluationInputs& inputs, const DataSet& data) {
+DirectFitResult FitMeasurements(const EvaluationInputs& inputs, const DataSet& data, int threads) {
   DirectFitResult result;
   FitWork work;
   ResetFitState(inputs, work);
+  work.fitter.threads = threads;
   work.fitter.messages = [&result](const std::string& line, MessageDestination) {
     result.messages.push_back(line);
   };

@@ -131,11 +131,13 @@ bool RunMethodCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSour
 // The fit of the unmodified measurements (DirectFitResult, in fit_campaign.h): from the start
 // values with the same free parameters as the campaign, iterated until a nearly undamped step
 // lowers chi² by less than 1e-10 of it (or no step is accepted any more), then the covariance
-// matrix. Uses neither the campaign's random numbers nor its results.
+// matrix. Uses neither the campaign's random numbers nor its results. Each step's model, derivative
+// columns and sums are shared out over `threads` threads (FitterState::threads): the same bits for
+// any count.
 // Maximum number of MRQMIN calls of the direct fit.
 constexpr int kDirectFitMaxCalls = 2000;
 
-DirectFitResult FitMeasurements(const EvaluationInputs& inputs, const DataSet& data);
+DirectFitResult FitMeasurements(const EvaluationInputs& inputs, const DataSet& data, int threads = 1);
 
 // Why a direct fit that did not converge gives no errors: direct_fit.singular, .not_finite,
 // .no_convergence [steps], .no_step, .singular_at_minimum, .no_covariance; nothing for kConverged

@@ -152,6 +152,10 @@ struct CampaignOptions {
 // - no step lowers chi² any more (lambda above 1e15, as the direct fit takes it).
 // A copy's fit that has not stopped after kCopyMaxCalls calls fails, and so does one that ends with
 // every free parameter still at the best fit (it never moved: no spread of 0 from a frozen fit).
+// Between the calls lambda goes down by 3 after a step taken and up by 2 after one turned down
+// (MRQMIN's own factors 10 undone by the two below), which crosses a curved valley in fewer calls.
+constexpr long double kCopyLambdaAfterStep = 10.0L / 3;
+constexpr long double kCopyLambdaAfterRefusal = 0.2L;
 constexpr long double kCopyChi2Tolerance = 1e-9L;
 constexpr long double kCopyStepTolerance = 1e-7L;
 constexpr int kCopyConfirmations = 2;

@@ -2,7 +2,10 @@
 // and the covariance sort. All arithmetic is long double.
 #include "levenberg_marquardt.h"
 
+#include "fitter_threads.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -11,7 +14,13 @@
 
 namespace {
 
+using fitter_threads::OnThreads;
+using fitter_threads::Piece;
 using Vector = std::array<long double, kMatrixSize + 1>;
+
+int ThreadsFor(int threads, int count) {
+  return fitter_threads::ThreadsFor(threads, count, kPointsPerFitterThread);
+}
 
 void Report(const MessageSink& messages, const char* line, MessageDestination destination) {
   if (messages) messages(line, destination);
@@ -132,10 +141,12 @@ void AccumulateCurvature(const long double* times, const long double* values,
                          const ModelPoint* model, const long double* weights, int pointCount,
                          const ParameterVector& parameters, int np, const ParameterList& lista,
                          int nf, Matrix& curvature, Vector& gradient, CurvatureColumns& work,
-                         long double chi2, const ModelOptions& options = {}) {
+                         long double chi2, const ModelOptions& options = {}, int threads = 1,
+                         bool fallBack = true) {
   const std::size_t n = pointCount > 0 ? static_cast<std::size_t>(pointCount) : 0;
   const int count = static_cast<int>(n);
   const int last = np < kParameterCount ? np : kParameterCount;
+  const int parts = ThreadsFor(threads, count);
   // Column c holds the derivatives of parameter c at the points 1..n (from index 0); column 0 is
   // zero, for an index the model does not differentiate.
   if (work.derivatives.size() < (kParameterCount + 1) * (n + 1)) {
@@ -159,54 +170,82 @@ void AccumulateCurvature(const long double* times, const long double* values,
   std::array<DerivativeSupportRange, kParameterCount + 1> support{};
   support.fill({0, count});
   const bool sparse = std::isfinite(chi2);
-  std::optional<DerivativeSupportRange> joint;
+  // The columns with the options in one pass over the points and their sub-samples.
+  int optionIndices[kParameterCount];
+  int optionColumns = 0;
   if (options.Active()) {
-    // All columns in one pass over the points and their sub-samples.
-    int indices[kParameterCount];
-    long double* outs[kParameterCount];
-    int columns = 0;
-    for (int c = 1; c <= kParameterCount; ++c) {
-      if (!wanted[c]) continue;
-      indices[columns] = c;
-      outs[columns++] = column(c);
-    }
-    DerivativeSupportRange window;
-    OptionsDerivativeColumns(options, parameters, times + 1, model + 1, pointCount, indices, columns,
-                             outs, &window, &work.subsampleGeometries);
-    // The columns are whole; the sums with those of v, p and Rp need only run inside the window.
-    if (sparse)
-      for (const int c : {kV, kP, kRp}) support[c] = window;
+    for (int c = 1; c <= kParameterCount; ++c)
+      if (wanted[c]) optionIndices[optionColumns++] = c;
   }
   // The columns of Fs, Fp, m and a in one pass when all four are wanted (they are the whole
   // points' columns; the geometry does not move with them).
   const bool fluxColumns = !options.Active() && last == kParameterCount && wanted[kFs] &&
                            wanted[kFp] && wanted[kM] && wanted[kA];
-  if (fluxColumns)
-    ModelFluxDerivativeColumns(parameters, model + 1, count, column(kFs), column(kFp), column(kM),
-                               column(kA));
-  for (int c = 1; c <= kParameterCount; ++c) {
-    if (!wanted[c] || options.Active()) continue;
-    if (fluxColumns && (c == kFs || c == kFp || c == kM || c == kA)) continue;
-    long double* out = column(c);
-    // One window for v, p and Rp together (a zero column inside it adds zeros): the sums of a
-    // row then run over at most two ranges.
-    if (sparse && (c == kV || c == kP || c == kRp)) {
-      if (!joint) joint = GeometrySupport(parameters, model + 1, count, wanted[kV], wanted[kP], wanted[kRp]);
-      support[c] = *joint;
-    }
-    // Outside its window a column is never read (the sums with it run inside it) until the
-    // fallback below forms it whole.
-    const DerivativeSupportRange range = support[c];
-    ModelDerivativeColumn(parameters, times + 1 + range.first, model + 1 + range.first,
-                          range.last - range.first, c, out + range.first);
+  // One window for v, p and Rp together (a zero column inside it adds zeros): the sums of a row
+  // then run over at most two ranges. Outside its window a column is never read (the sums with
+  // it run inside it) until the fallback below forms it whole.
+  if (sparse && !options.Active() && (wanted[kV] || wanted[kP] || wanted[kRp])) {
+    const DerivativeSupportRange joint =
+        GeometrySupport(parameters, model + 1, count, wanted[kV], wanted[kP], wanted[kRp]);
+    for (const int c : {kV, kP, kRp})
+      if (wanted[c]) support[c] = joint;
   }
   long double* residuals = work.residuals.data();
-  for (std::size_t i = 1; i <= n; ++i) residuals[i - 1] = values[i] - model[i].value;
+  // The options' columns are formed whole; each piece says where its v, p and Rp columns can
+  // differ from +0, and the sums with them run inside the union of those windows. The geometry the
+  // model pass kept serves a single piece (it was formed for exactly those times).
+  std::vector<DerivativeSupportRange> optionWindows(static_cast<std::size_t>(parts > 0 ? parts : 1),
+                                                    DerivativeSupportRange{0, 0});
+  // Every column and residual is a point's own value: the threads take a piece of the points each.
+  OnThreads(parts, [&](int part) {
+    const DerivativeSupportRange piece = Piece(count, part, parts);
+    const int size = piece.last - piece.first;
+    if (optionColumns > 0 && size > 0) {
+      long double* outs[kParameterCount];
+      for (int k = 0; k < optionColumns; ++k) outs[k] = column(optionIndices[k]) + piece.first;
+      OptionsDerivativeColumns(options, parameters, times + 1 + piece.first, model + 1 + piece.first,
+                               size, optionIndices, optionColumns, outs,
+                               &optionWindows[static_cast<std::size_t>(part)],
+                               parts == 1 ? &work.subsampleGeometries : nullptr);
+    }
+    if (fluxColumns && size > 0)
+      ModelFluxDerivativeColumns(parameters, model + 1 + piece.first, size, column(kFs) + piece.first,
+                                 column(kFp) + piece.first, column(kM) + piece.first,
+                                 column(kA) + piece.first);
+    for (int c = 1; c <= kParameterCount && !options.Active(); ++c) {
+      if (!wanted[c]) continue;
+      if (fluxColumns && (c == kFs || c == kFp || c == kM || c == kA)) continue;
+      const int first = std::max(support[c].first, piece.first);
+      const int end = std::min(support[c].last, piece.last);
+      if (end > first)
+        ModelDerivativeColumn(parameters, times + 1 + first, model + 1 + first, end - first, c,
+                              column(c) + first);
+    }
+    for (int i = piece.first; i < piece.last; ++i) residuals[i] = values[i + 1] - model[i + 1].value;
+  });
+  if (optionColumns > 0 && sparse) {
+    DerivativeSupportRange joint{count, 0};
+    for (int part = 0; part < parts; ++part) {
+      const DerivativeSupportRange piece = Piece(count, part, parts);
+      const DerivativeSupportRange window = optionWindows[static_cast<std::size_t>(part)];
+      if (piece.last <= piece.first || window.last <= window.first) continue;
+      joint.first = std::min(joint.first, piece.first + window.first);
+      joint.last = std::max(joint.last, piece.first + window.last);
+    }
+    if (joint.last <= joint.first) joint = {0, 0};
+    for (const int c : {kV, kP, kRp}) support[c] = joint;
+  }
   const long double* w = weights + 1;
 
   auto sums = [&](bool windowed) {
     // Row j takes the sums with the columns of lista[1..j] and, as its last, the gradient with the
-    // residuals (u · residual has the bits of residual · u).
+    // residuals (u · residual has the bits of residual · u). Each group of sums is one task; the
+    // threads take the tasks, largest first, each sum whole on one thread.
+    struct Task {
+      const long double* dj;
+      SumGroup group;
+    };
+    std::vector<Task> tasks;
     for (int j = 1; j <= nf; ++j) {
       const int cj = columnOf(lista[j]);
       const long double* dj = column(lista[j]);
@@ -229,13 +268,27 @@ void AccumulateCurvature(const long double* times, const long double* values,
       };
       for (int k = 1; k <= j; ++k) add(column(lista[k]), &curvature[j][k], columnOf(lista[k]));
       add(residuals, &gradient[j], 0);
-      for (int g = 0; g < groupCount; ++g) RunGroup(dj, w, groups[g]);
+      for (int g = 0; g < groupCount; ++g) tasks.push_back({dj, groups[g]});
     }
+    if (parts <= 1) {
+      for (const Task& task : tasks) RunGroup(task.dj, w, task.group);
+      return;
+    }
+    auto cost = [](const Task& task) {
+      return static_cast<long long>(task.group.range.last - task.group.range.first) *
+             ((task.group.count + 5) / 6 * 2 + task.group.count);
+    };
+    std::stable_sort(tasks.begin(), tasks.end(),
+                     [&cost](const Task& a, const Task& b) { return cost(a) > cost(b); });
+    std::atomic<std::size_t> next{0};
+    OnThreads(std::min<int>(parts, static_cast<int>(tasks.size())), [&](int) {
+      for (std::size_t t = next++; t < tasks.size(); t = next++) RunGroup(tasks[t].dj, w, tasks[t].group);
+    });
   };
   // Column 0 and the residuals count as non-zero everywhere.
   support[0] = {0, count};
   sums(sparse);
-  if (!sparse) return;
+  if (!sparse || !fallBack) return;
   bool finite = true;
   for (int j = 1; j <= nf; ++j) finite = finite && std::isfinite(curvature[j][j]);
   if (finite) return;
@@ -245,7 +298,12 @@ void AccumulateCurvature(const long double* times, const long double* values,
     // (The options' columns are formed whole already.)
     if (!wanted[c] || options.Active() || (support[c].first == 0 && support[c].last == count))
       continue;
-    ModelDerivativeColumn(parameters, times + 1, model + 1, count, c, column(c));
+    OnThreads(parts, [&](int part) {
+      const DerivativeSupportRange piece = Piece(count, part, parts);
+      if (piece.last > piece.first)
+        ModelDerivativeColumn(parameters, times + 1 + piece.first, model + 1 + piece.first,
+                              piece.last - piece.first, c, column(c) + piece.first);
+    });
   }
   sums(false);
 }
@@ -257,22 +315,88 @@ long double EvaluateChi2(const long double* times, const long double* values,
                          const long double* errors, int pointCount,
                          const ParameterVector& parameters, ModelPoint* model,
                          long double* weights, const ModelOptions& options = {},
-                         long double* weightErrors = nullptr,
+                         long double* weightErrors = nullptr, int threads = 1,
                          SubsampleGeometries* geometries = nullptr) {
-  long double chi2 = 0;
+  // The model and the weights point by point, a piece of the points on each thread; chi² in
+  // point order. The sub-samples' geometry is kept for a single piece only.
+  const int parts = ThreadsFor(threads, pointCount);
   if (geometries != nullptr) geometries->valid = false;
-  if (pointCount > 0)
-    EvaluateOptionsPoints(options, parameters, times + 1, pointCount, model + 1, geometries);
-  for (int i = 1; i <= pointCount; ++i) {
-    if (weightErrors == nullptr || !(weightErrors[i] == errors[i])) {
-      weights[i] = 1 / (errors[i] * errors[i]);
-      if (weightErrors != nullptr) weightErrors[i] = errors[i];
+  OnThreads(parts, [&](int part) {
+    const DerivativeSupportRange piece = Piece(pointCount, part, parts);
+    if (piece.last > piece.first)
+      EvaluateOptionsPoints(options, parameters, times + 1 + piece.first, piece.last - piece.first,
+                            model + 1 + piece.first, parts == 1 ? geometries : nullptr);
+    for (int i = piece.first + 1; i <= piece.last; ++i) {
+      if (weightErrors == nullptr || !(weightErrors[i] == errors[i])) {
+        weights[i] = 1 / (errors[i] * errors[i]);
+        if (weightErrors != nullptr) weightErrors[i] = errors[i];
+      }
     }
-    const long double weight = weights[i];
+  });
+  long double chi2 = 0;
+  for (int i = 1; i <= pointCount; ++i) {
     const long double residual = values[i] - model[i].value;
-    chi2 += residual * residual * weight;
+    chi2 += residual * residual * weights[i];
   }
   return chi2;
+}
+
+// Whether a step is formed block by block (kBlockedFitPoints).
+bool Blocked(int pointCount, int threads) {
+  return pointCount >= kBlockedFitPoints && ThreadsFor(threads, pointCount) == 1;
+}
+
+// EvaluateChi2 block by block: chi² alone, in point order, the weights formed as EvaluateChi2
+// forms them.
+long double BlockedChi2(const long double* times, const long double* values, const long double* errors,
+                        int pointCount, const ParameterVector& parameters, const ModelOptions& options,
+                        CurvatureColumns& work) {
+  work.blockModel.resize(kFitterBlockPoints + 1);
+  ModelPoint* model = work.blockModel.data() + 1;
+  long double chi2 = 0;
+  for (int first = 0; first < pointCount; first += kFitterBlockPoints) {
+    const int size = std::min(kFitterBlockPoints, pointCount - first);
+    EvaluateOptionsPoints(options, parameters, times + 1 + first, size, model);
+    for (int i = 0; i < size; ++i) {
+      const long double error = errors[first + 1 + i];
+      const long double weight = 1 / (error * error);
+      const long double residual = values[first + 1 + i] - model[i].value;
+      chi2 += residual * residual * weight;
+    }
+  }
+  return chi2;
+}
+
+// AccumulateCurvature block by block: each block's model points and weights formed again, its
+// columns and sums over its own points (the windows of v, p and Rp the block's: outside them the
+// terms are zeros, as outside the whole series' windows), the sums carried on from block to block.
+// The test of the windows' premise comes after the last block, and when it fails every sum is
+// formed again over all points, block by block.
+void BlockedCurvature(const long double* times, const long double* values, const long double* errors,
+                      int pointCount, const ParameterVector& parameters, int np, const ParameterList& lista,
+                      int nf, Matrix& curvature, Vector& gradient, CurvatureColumns& work, long double chi2,
+                      const ModelOptions& options) {
+  work.blockModel.resize(kFitterBlockPoints + 1);
+  work.blockWeights.resize(kFitterBlockPoints + 1);
+  auto pass = [&](long double chi2ForWindows) {
+    for (int first = 0; first < pointCount; first += kFitterBlockPoints) {
+      const int size = std::min(kFitterBlockPoints, pointCount - first);
+      work.subsampleGeometries.valid = false;
+      EvaluateOptionsPoints(options, parameters, times + 1 + first, size, work.blockModel.data() + 1,
+                            &work.subsampleGeometries);
+      for (int i = 1; i <= size; ++i) work.blockWeights[i] = 1 / (errors[first + i] * errors[first + i]);
+      AccumulateCurvature(times + first, values + first, work.blockModel.data(), work.blockWeights.data(),
+                          size, parameters, np, lista, nf, curvature, gradient, work, chi2ForWindows,
+                          options, 1, false);
+    }
+  };
+  pass(chi2);
+  if (!std::isfinite(chi2)) return;
+  bool finite = true;
+  for (int j = 1; j <= nf; ++j) finite = finite && std::isfinite(curvature[j][j]);
+  if (finite) return;
+  ClearSums(nf, curvature, gradient);
+  pass(std::numeric_limits<long double>::quiet_NaN());
 }
 
 void Reserve(FitterState& state, int pointCount) {
@@ -317,14 +441,20 @@ void MRQMIN(const long double* times, const long double* values, const long doub
       return;
     }
     lambda = 0.001L;
-    Reserve(state, pointCount);
     ClearSums(nf, curvature, state.gradient);
-    chi2 = EvaluateChi2(times, values, errors, pointCount, parameters, state.model.data(),
-                        state.weights.data(), state.modelOptions, state.weightErrors.data(),
-                        &state.columns.subsampleGeometries);
-    AccumulateCurvature(times, values, state.model.data(), state.weights.data(), pointCount,
-                        parameters, np, lista, nf, curvature, state.gradient, state.columns,
-                        chi2, state.modelOptions);
+    if (Blocked(pointCount, state.threads)) {
+      chi2 = BlockedChi2(times, values, errors, pointCount, parameters, state.modelOptions, state.columns);
+      BlockedCurvature(times, values, errors, pointCount, parameters, np, lista, nf, curvature,
+                       state.gradient, state.columns, chi2, state.modelOptions);
+    } else {
+      Reserve(state, pointCount);
+      chi2 = EvaluateChi2(times, values, errors, pointCount, parameters, state.model.data(),
+                          state.weights.data(), state.modelOptions, state.weightErrors.data(),
+                          state.threads, &state.columns.subsampleGeometries);
+      AccumulateCurvature(times, values, state.model.data(), state.weights.data(), pointCount,
+                          parameters, np, lista, nf, curvature, state.gradient, state.columns,
+                          chi2, state.modelOptions, state.threads);
+    }
     MirrorCurvature(nf, curvature);
     state.bestChi2 = chi2;
   }
@@ -350,16 +480,26 @@ void MRQMIN(const long double* times, const long double* values, const long doub
   for (int j = 1; j <= nf; ++j) trial[lista[j]] = parameters[lista[j]] + step[j];
 
   // chi² decides whether the trial is taken; its curvature and gradient are needed only then.
-  Reserve(state, pointCount);
-  chi2 = EvaluateChi2(times, values, errors, pointCount, trial, state.model.data(),
-                      state.weights.data(), state.modelOptions, state.weightErrors.data(),
-                      &state.columns.subsampleGeometries);
+  const bool blocked = Blocked(pointCount, state.threads);
+  if (blocked) {
+    chi2 = BlockedChi2(times, values, errors, pointCount, trial, state.modelOptions, state.columns);
+  } else {
+    Reserve(state, pointCount);
+    chi2 = EvaluateChi2(times, values, errors, pointCount, trial, state.model.data(),
+                        state.weights.data(), state.modelOptions, state.weightErrors.data(),
+                        state.threads, &state.columns.subsampleGeometries);
+  }
 
   if (chi2 < state.bestChi2) {
     ClearSums(nf, covariance, step);
-    AccumulateCurvature(times, values, state.model.data(), state.weights.data(), pointCount, trial,
-                        np, lista, nf, covariance, step, state.columns, chi2,
-                        state.modelOptions);
+    if (blocked) {
+      BlockedCurvature(times, values, errors, pointCount, trial, np, lista, nf, covariance, step,
+                       state.columns, chi2, state.modelOptions);
+    } else {
+      AccumulateCurvature(times, values, state.model.data(), state.weights.data(), pointCount, trial,
+                          np, lista, nf, covariance, step, state.columns, chi2,
+                          state.modelOptions, state.threads);
+    }
     MirrorCurvature(nf, covariance);
     lambda = 0.1L * lambda;
     state.bestChi2 = chi2;

@@ -32,6 +32,9 @@ struct CurvatureColumns {
   std::vector<long double> residuals;
   // The geometry of an exposure's sub-samples the latest model pass formed (see model_options.h).
   SubsampleGeometries subsampleGeometries;
+  // A block's model points and weights (1-based), for a step formed block by block.
+  std::vector<ModelPoint> blockModel;
+  std::vector<long double> blockWeights;
 };
 
 // State the fitter keeps from one MRQMIN call of a fit to the next. The caller owns it (one per fit in
@@ -48,7 +51,23 @@ struct FitterState {
   // The flux errors the weights were formed from (NaN where none was yet).
   std::vector<long double> weightErrors;
   CurvatureColumns columns;
+  // Threads the model, the derivative columns and the curvature sums of a step may share out
+  // (the caller's own among them; 1 or less: the caller's alone). Every value is formed as on one
+  // thread: the points' values are each a point's own, each sum still takes its terms in
+  // ascending point order on one thread, so the bits do not depend on the count. Below
+  // kPointsPerFitterThread points per thread fewer threads take part.
+  int threads = 1;
 };
+
+constexpr int kPointsPerFitterThread = 2048;
+
+// From this many points on, a fit whose step runs on one thread forms it block by block
+// (kFitterBlockPoints points at a time): the model, the weights, the derivative columns and the
+// residuals of one block, the sums carried on from block to block in point order. Its work space is
+// then a few blocks, not the whole series: a long series on many threads needs little memory
+// besides the series itself. Every value is the one formed over all points at once.
+constexpr int kBlockedFitPoints = 16384;
+constexpr int kFitterBlockPoints = 1024;
 
 // One call of the fitter. lambda < 0 starts a fit (completes LISTA, initialises) and makes one step;
 // lambda > 0 makes one step; lambda == 0 leaves the sorted covariance matrix and changes nothing else.

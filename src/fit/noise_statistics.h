@@ -37,7 +37,9 @@
 //   for N points and k columns: never a dense N x N matrix.
 // - TimeAveragingFactor: beta, the binned rms of the residuals against its white-noise expectation,
 //   for bin lengths around a given duration (definition at the declaration).
-// - PermutationShifts, ShiftedResidualCopy: the cyclic shifts of residual permutation and one copy.
+// - PermutationShifts, ShiftedResidualCopy: the cyclic shifts of residual permutation and one copy;
+//   OrthonormalDesignBasis, AbsorbedWhiteNoise: the part of the noise a fit absorbs, drawn afresh
+//   (what the residuals of a fit lack against the noise behind them).
 // - ReducedChi2OfResiduals: chi^2 / (N - free parameters) of normalised residuals.
 // Every function is free of state and may run on several threads at once; a NormalDeviates object
 // carries its stream's state and belongs to one thread.
@@ -174,6 +176,27 @@ struct TimeAveraging {
 // is the same, bit for bit, for any count.
 TimeAveraging TimeAveragingFactor(const std::vector<long double>& normalisedResiduals,
                                   long double durationPoints, int threads = 1);
+
+// The orthonormal basis of a fit's normalised design (column_j[t] / sigma_t), by modified
+// Gram-Schmidt with each column orthogonalised twice; a column that depends on earlier ones (to 64
+// ulp) is dropped. q[t * rank + j] holds basis vector j at point t. rank 0 (and no q) when the design
+// is malformed: columns of another length than the errors, an error 0 or not finite, a value not
+// finite.
+struct DesignBasis {
+  int points = 0;
+  int rank = 0;
+  std::vector<long double> q;
+};
+DesignBasis OrthonormalDesignBasis(const FitDesign& design);
+
+// The part of fresh white noise that a fit of this design absorbs, in flux units:
+// x_t = sigma_t * scale * sum_j q_tj (sum_u q_uj n_u) for standard normal deviates n_0..n_{N-1} drawn
+// from `deviates` in point order (N of them). Its covariance is scale^2 S Q Q^T S (S the errors on
+// the diagonal): added to the fit's residuals, whose covariance under white noise of the normalised
+// variance scale^2 is scale^2 S (I - Q Q^T) S, it gives a series of that noise's covariance.
+// Empty for a basis of rank 0 or errors of another length.
+std::vector<long double> AbsorbedWhiteNoise(const DesignBasis& basis, const std::vector<long double>& errors,
+                                            long double scale, NormalDeviates& deviates);
 
 // The cyclic shifts of residual permutation for N points and at most `count` copies: every shift
 // 1..N-1 when N - 1 <= count; otherwise the `count` distinct shifts floor(j N / (count + 1)) for

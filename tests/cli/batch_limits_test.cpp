@@ -256,14 +256,22 @@ TEST(Limits, AnAddressSpaceJustAboveWhatLoadingNeedsIsNamedAsMemoryNeverASignal)
   }
 }
 
-// 100,000 points under an address-space limit of 300 MiB (the evaluation of so many needs more):
-// the message names the file and the lack of memory, and the result file is as it was, without
-// an echo block whose results never came.
+// 100,000 points under the least address-space limit (in steps of 4 MiB above what loading
+// needs) at which the file can be read: the evaluation needs more than reading (its series, the
+// fits' work space, the figure), so the message names the file and the lack of memory for the
+// evaluation, and the result file is as it was, without an echo block whose results never came.
 TEST(Limits, AnEvaluationWithoutMemoryNamesTheFileAndTakesItsEchoBack) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
 #endif
   TemporaryDirectory dir;
+  rlim_t floor = 0;
+  for (rlim_t mib = 64; mib <= 512 && floor == 0; mib += 4) {
+    ProgramConditions loading;
+    loading.addressSpaceLimit = mib << 20;
+    if (RunEclipsefit({"--version"}, loading).status == 0) floor = mib;
+  }
+  ASSERT_NE(floor, 0u) << "the program does not even load in 512 MiB";
   {
     std::ofstream out("viele.csv", std::ios::binary);
     for (int i = 0; i < 100000; ++i) {
@@ -272,11 +280,20 @@ TEST(Limits, AnEvaluationWithoutMemoryNamesTheFileAndTakesItsEchoBack) {
           << ";0.01\r\n";
     }
   }
-  WriteBytes("ergebnis.txt", "vorher\r\n");
-  ProgramConditions limited;
-  limited.addressSpaceLimit = 300u << 20;
-  const ProgramResult run =
-      RunEclipsefit({"--batch", "viele.csv", "--count", "3", "--seed", "1", "--result", "ergebnis.txt"}, limited);
+  const std::string reading = "eclipsefit: Datei \"viele.csv\": nicht genug Speicher, um sie zu lesen\n";
+  ProgramResult run;
+  rlim_t limit = floor + 8;
+  for (; limit <= floor + 400; limit += 4) {
+    WriteBytes("ergebnis.txt", "vorher\r\n");
+    ProgramConditions limited;
+    limited.addressSpaceLimit = limit << 20;
+    run = RunEclipsefit({"--batch", "viele.csv", "--count", "3", "--seed", "1", "--result", "ergebnis.txt"},
+                        limited);
+    if (run.err != reading) break;
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(ReadBytes("ergebnis.txt"), "vorher\r\n");
+  }
+  SCOPED_TRACE(std::to_string(limit) + " MiB, loading " + std::to_string(floor) + " MiB");
   EXPECT_FALSE(run.signalled) << run.err;
   EXPECT_EQ(run.status, 2) << run.err;
   EXPECT_EQ(run.err, "eclipsefit: Datei \"viele.csv\": nicht genug Speicher für die Auswertung\n");

@@ -140,24 +140,131 @@ TEST(ArCopies, NoiseHasTheModelsAutocovariancesInTimeOrder) {
   }
 }
 
-TEST(PermutationCopies, ModelPlusTheResidualsRotatedInTimeOrder) {
-  constexpr int kN = 12;
-  auto data = Curve(kN, 0.5L, 0.01L, 5, true);
-  const ResidualSeries series = ResidualsInTimeOrder(*data, kStart);
-  const std::vector<int> shifts = {1, 5, 11};
-  const CopyMaker make = PermutationCopies(series, shifts);
-  MersenneTwisterRandom random;
-  for (int k = 1; k <= 3; ++k) {
-    std::vector<long double> copy(kN + 1, kNaN);
-    make(k, random, copy.data());
-    for (int t = 0; t < kN; ++t) {
-      // The point t-th in time gets the residual of the point shifts[k-1] earlier in time.
-      const int from = series.order[(t - shifts[k - 1] + kN) % kN];
-      const int to = series.order[t];
-      const long double residual = data->measuredFluxes[from] - ModelFlux(kStart, data->times[from]);
-      EXPECT_TRUE(SameBits(copy[to], ModelFlux(kStart, data->times[to]) + residual)) << k << " " << t;
+// Least-squares residual of y against the columns (normal equations, Gauss-Jordan with partial
+// pivoting): another way than the Gram-Schmidt basis under test.
+std::vector<long double> LeastSquaresRemainder(const std::vector<std::vector<long double>>& columns,
+                                               const std::vector<long double>& y) {
+  const std::size_t k = columns.size(), n = y.size();
+  std::vector<std::vector<long double>> a(k, std::vector<long double>(k + 1, 0));
+  for (std::size_t i = 0; i < k; ++i) {
+    for (std::size_t j = 0; j < k; ++j)
+      for (std::size_t t = 0; t < n; ++t) a[i][j] += columns[i][t] * columns[j][t];
+    for (std::size_t t = 0; t < n; ++t) a[i][k] += columns[i][t] * y[t];
+  }
+  for (std::size_t c = 0; c < k; ++c) {
+    std::size_t pivot = c;
+    for (std::size_t r = c + 1; r < k; ++r)
+      if (std::fabs(a[r][c]) > std::fabs(a[pivot][c])) pivot = r;
+    std::swap(a[c], a[pivot]);
+    for (std::size_t r = 0; r < k; ++r) {
+      if (r == c) continue;
+      const long double f = a[r][c] / a[c][c];
+      for (std::size_t j = c; j <= k; ++j) a[r][j] -= f * a[c][j];
     }
   }
+  std::vector<long double> remainder = y;
+  for (std::size_t j = 0; j < k; ++j)
+    for (std::size_t t = 0; t < n; ++t) remainder[t] -= a[j][k] / a[j][j] * columns[j][t];
+  return remainder;
+}
+
+TEST(PermutationCopies, ModelPlusTheResidualsWithTheAbsorbedPartRestoredRotatedInTimeOrder) {
+  // Copy k at the point t-th in time: the model there plus, from the point shifts[k-1] earlier in
+  // time, its residual and a part that lies in the span of the fit's normalised derivative columns
+  // (what the fit absorbs of the noise), drawn afresh for each copy.
+  constexpr int kN = 60;
+  auto data = Curve(kN, 0.0L, 0.01L, 5, true);
+  EvaluationInputs inputs = Inputs(3);
+  inputs.varyQuadratic = false;  // seven columns, well conditioned on 60 points
+  const ResidualSeries series = ResidualsInTimeOrder(*data, kStart);
+  const FitDesign design = DesignInTimeOrder(inputs, *data, kStart, series);
+  ASSERT_EQ(design.columns.size(), 7u);
+  std::vector<std::vector<long double>> normalised = design.columns;
+  for (auto& column : normalised)
+    for (int t = 0; t < kN; ++t) column[t] /= series.errors[t];
+  const std::vector<int> shifts = {1, 5, 59};
+  const CopyMaker make = PermutationCopies(series, shifts, design);
+  MersenneTwisterRandom random;
+  random.Seed(4);
+  std::vector<long double> previous;
+  for (int k = 1; k <= 3; ++k) {
+    SCOPED_TRACE(k);
+    std::vector<long double> copy(kN + 1, kNaN);
+    make(k, random, copy.data());
+    std::vector<long double> absorbed(kN);  // normalised, at the point it came from
+    long double size = 0;
+    for (int t = 0; t < kN; ++t) {
+      const int from = (t - shifts[k - 1] + kN) % kN;
+      const int to = series.order[t];
+      const long double residual =
+          data->measuredFluxes[series.order[from]] - ModelFlux(kStart, data->times[series.order[from]]);
+      absorbed[from] = (copy[to] - ModelFlux(kStart, data->times[to]) - residual) / series.errors[from];
+      size += absorbed[from] * absorbed[from];
+    }
+    // Of the order of the noise in 7 of 60 directions, and in their span.
+    ASSERT_GT(size, 0.1L);
+    ASSERT_LT(size, 100.0L);
+    const std::vector<long double> remainder = LeastSquaresRemainder(normalised, absorbed);
+    long double left = 0;
+    for (long double r : remainder) left += r * r;
+    EXPECT_LT(left, 1e-16L * size);
+    // Another draw for every copy.
+    if (!previous.empty()) {
+      EXPECT_FALSE(SameBits(previous[0], absorbed[0]));
+    }
+    previous = absorbed;
+  }
+}
+
+TEST(AbsorbedWhiteNoise, RestoresTheResidualsToTheNoisesVarianceInEveryDirection) {
+  // Under white noise of variance s^2 the residuals of a fit have the covariance s^2 (I - Q Q^T):
+  // nothing along the design's columns. The absorbed part must supply exactly that: along every
+  // direction of the columns' span its square is s^2 on average over many draws, as for white
+  // noise (here the constant, the trend and a column that is one point of its own).
+  constexpr int kN = 40;
+  FitDesign design;
+  design.errors.assign(kN, 0.5L);
+  design.columns.assign(3, std::vector<long double>(kN));
+  for (int t = 0; t < kN; ++t) {
+    design.columns[0][t] = 1;
+    design.columns[1][t] = t;
+    design.columns[2][t] = t == 17 ? 1 : 0;  // a point of its own
+  }
+  const DesignBasis basis = OrthonormalDesignBasis(design);
+  ASSERT_EQ(basis.rank, 3);
+  std::mt19937_64 engine(8);
+  NormalDeviates deviates([&engine] { return static_cast<long double>(engine() >> 11) / 9007199254740992.0L; });
+  constexpr int kDraws = 20000;
+  const long double scale = 1.5L;
+  long double projected[3] = {0, 0, 0};
+  long double atPoint17 = 0;
+  for (int d = 0; d < kDraws; ++d) {
+    const std::vector<long double> x = AbsorbedWhiteNoise(basis, design.errors, scale, deviates);
+    ASSERT_EQ(x.size(), static_cast<std::size_t>(kN));
+    // The constant, the trend and point 17 (normalised by the errors).
+    long double sum = 0, trend = 0, trendNorm = 0;
+    const long double meanT = (kN - 1) / 2.0L;
+    for (int t = 0; t < kN; ++t) {
+      sum += x[t] / 0.5L;
+      trend += (t - meanT) * x[t] / 0.5L;
+      trendNorm += (t - meanT) * (t - meanT);
+    }
+    const long double c = sum / std::sqrt(static_cast<long double>(kN));
+    const long double l = trend / std::sqrt(trendNorm);
+    projected[0] += c * c / kDraws;
+    projected[1] += l * l / kDraws;
+    atPoint17 += (x[17] / 0.5L) * (x[17] / 0.5L) / kDraws;
+  }
+  // White noise of variance scale^2 in these directions (the standard error of a mean of chi^2_1
+  // over 20000 draws is 1 %; 5 % is five of them).
+  EXPECT_NEAR(static_cast<double>(projected[0]), 2.25, 0.11);
+  EXPECT_NEAR(static_cast<double>(projected[1]), 2.25, 0.11);
+  EXPECT_NEAR(static_cast<double>(atPoint17), 2.25, 0.11);
+  // A malformed design gives nothing.
+  FitDesign bad = design;
+  bad.errors[3] = 0;
+  EXPECT_EQ(OrthonormalDesignBasis(bad).rank, 0);
+  EXPECT_TRUE(AbsorbedWhiteNoise(OrthonormalDesignBasis(bad), bad.errors, scale, deviates).empty());
 }
 
 struct MethodRun {
@@ -199,13 +306,25 @@ TEST(RunMethodCampaign, PermutationUsesEveryShiftWhenTheCountAllowsElseSpreadShi
     EXPECT_EQ(run.inputs.variationCount, c.count) << "the inputs are not changed";
     EXPECT_EQ(run.results->noise.shiftCount, c.fits) << c.count;
     EXPECT_EQ(run.results->completedFits, c.fits) << c.count;
-    // The last fit's copy stays behind as the varied fluxes: the residuals rotated by the last shift.
+    // The last fit's copy stays behind as the varied fluxes: the residuals rotated by the last
+    // shift, with a part in the span of the fit's normalised derivative columns restored.
     const ResidualSeries series = ResidualsInTimeOrder(*data, run.direct.parameters);
+    const FitDesign design = DesignInTimeOrder(run.inputs, *data, run.direct.parameters, series);
+    std::vector<std::vector<long double>> normalised = design.columns;
+    for (auto& column : normalised)
+      for (int t = 0; t < kN; ++t) column[t] /= series.errors[t];
+    std::vector<long double> absorbed(kN);
+    long double size = 0;
     for (int t = 0; t < kN; ++t) {
-      const int to = series.order[t];
-      const long double expected = series.model[t] + series.residuals[(t - c.lastShift + kN) % kN];
-      EXPECT_TRUE(SameBits(run.data->variedFluxes[to], expected)) << c.count << " " << t;
+      const int from = (t - c.lastShift + kN) % kN;
+      absorbed[from] = (run.data->variedFluxes[series.order[t]] - series.model[t] - series.residuals[from]) /
+                       series.errors[from];
+      size += absorbed[from] * absorbed[from];
     }
+    EXPECT_GT(size, 0.01L) << c.count;
+    long double left = 0;
+    for (long double r : LeastSquaresRemainder(normalised, absorbed)) left += r * r;
+    EXPECT_LT(left, 1e-12L * size) << c.count;
   }
 }
 
@@ -668,6 +787,53 @@ TEST(DiagnoseResiduals, UseTheModelWithItsOptions) {
 // scatter by about 6 %), yet it tells the copies' own minima from the campaign's first-step stop:
 // stopped there, ar's copies held FWHM for 48 % of these curves (now 73 %, permutation 72 %, and t0
 // with ar 70 %).
+TEST(Coverage, PermutationSpreadOfT0IsTheCovarianceErrorUnderWhiteNoise) {
+  // Under white noise with true errors the direct fit's covariance error of t0 is the right width
+  // (a linear fit's exact standard error): the permutation copies' half 16-84 % range of t0 must
+  // come out at about that width on average. Residuals rotated alone gave about 0.8 of it: the fit
+  // absorbed the part of the noise along its derivative columns, and a shift moves the rest away
+  // from the columns it could have reached.
+  const ParameterVector truth = MakeParameterVector(2.75L, 11.24L, 0.6L, 0.2L, 0, 0.39L, 0.025L, 0);
+  const ParameterVector start = MakeParameterVector(2.753L, 12.0L, 0.55L, 0.22L, 0.01L, 0.38L, 0, 0);
+  constexpr int kCurves = 24, kPoints = 300, kCopies = 100;
+  auto data = std::make_unique<DataSet>();
+  auto results = std::make_unique<CampaignResults>();
+  long double ratioSum = 0;
+  for (int c = 0; c < kCurves; ++c) {
+    std::mt19937_64 engine(501 + c);
+    std::normal_distribution<double> normal(0.0, 1.0);
+    data->pointCount = kPoints;
+    for (int i = 1; i <= kPoints; ++i) {
+      data->times[i] = truth[kT0] - 0.3L + 0.6L * (i - 1) / (kPoints - 1);
+      data->fluxes[i] = ModelFlux(truth, data->times[i]) + 0.004L * normal(engine);
+      data->fluxErrors[i] = 0.004L;
+    }
+    data->measuredFluxes = data->fluxes;
+    EvaluationInputs inputs = Inputs(kCopies);
+    inputs.startValues = start;
+    DirectFitResult direct = FitMeasurements(inputs, *data);
+    ASSERT_TRUE(direct.Ok()) << c;
+    const long double covarianceError = direct.errors[kT0];
+    MethodSettings method;
+    method.method = ErrorMethod::kPermutation;
+    MersenneTwisterRandom random;
+    random.Seed(7 + c);
+    CampaignOptions options;
+    options.threads = 4;
+    RunMethodCampaign(inputs, *data, random, EvaluationOutput{}, "", *results, options, method, direct);
+    ASSERT_TRUE(CampaignComplete(*results)) << c;
+    const int used = results->completedFits;
+    std::vector<long double> t0(used + 1);
+    for (int k = 1; k <= used; ++k) t0[k] = results->fitted[k][kT0];
+    const Quantiles q = QuantilesOf(t0.data(), used);
+    ratioSum += (q.p84 - q.p16) / 2 / covarianceError;
+  }
+  // The curves' ratios scatter by about 0.15 each: the mean of 24 by about 0.03.
+  const long double mean = ratioSum / kCurves;
+  EXPECT_GE(mean, 0.9L) << static_cast<double>(mean);
+  EXPECT_LE(mean, 1.15L) << static_cast<double>(mean);
+}
+
 TEST(Coverage, ArAndPermutationHoldTheTrueFwhmInAboutTwoThirdsOfWhiteNoiseCurves) {
   const ParameterVector truth = MakeParameterVector(2.75L, 11.24L, 0.6L, 0.2L, 0, 0.39L, 0.025L, 0);
   const ParameterVector start = MakeParameterVector(2.753L, 12.0L, 0.55L, 0.22L, 0.01L, 0.38L, 0, 0);

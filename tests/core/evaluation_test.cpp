@@ -18,6 +18,7 @@
 #include "evaluation_core.h"
 #include "exposure.h"
 #include "fit_campaign.h"
+#include "levenberg_marquardt.h"
 #include "message_catalogue.h"
 #include "singular_first_step.h"
 #include "test_support.h"
@@ -197,6 +198,44 @@ TEST(Evaluate, IsTheCampaignAndTheDirectFitBitForBitAndLeavesTheRequestAlone) {
   DiagnoseResiduals(hand.inputs, *hand.data, direct.parameters, true, noise);
   EXPECT_TRUE(SameBits(result.campaign->noise.reducedChi2, noise.reducedChi2));
   EXPECT_TRUE(SameBits(result.campaign->noise.beta, noise.beta));
+}
+
+// A long series (enough points that the direct fit's steps and beta's bin sizes are shared out)
+// evaluated on one thread and on several: the direct fit, its covariance, the noise diagnostics,
+// the scaled errors and every fit the same bits, for mc (the direct fit beside the campaign) and
+// for ar with --scale-errors (the direct fit before it).
+TEST(Evaluate, ALongSeriesGivesTheSameBitsOnOneThreadAndOnSeveral) {
+  for (const ErrorMethod method : {ErrorMethod::kMonteCarlo, ErrorMethod::kAutoregressive}) {
+    SCOPED_TRACE(ErrorMethodName(method));
+    EvaluationRequest request = Request(3 * kPointsPerFitterThread + 59, 3);
+    request.method.method = method;
+    request.method.scaleErrors = method == ErrorMethod::kAutoregressive;
+    request.threads = 1;
+    const EvaluationResult one = Evaluate(request);
+    request.threads = 4;
+    const EvaluationResult four = Evaluate(request);
+    ASSERT_TRUE(one.Usable());
+    ASSERT_TRUE(four.Usable());
+    ASSERT_TRUE(one.direct.Ok());
+    EXPECT_TRUE(SameBits(one.direct.chi2, four.direct.chi2));
+    for (int j = 1; j <= kParameterCount; ++j) {
+      EXPECT_TRUE(SameBits(one.direct.parameters[j], four.direct.parameters[j])) << j;
+      EXPECT_TRUE(SameBits(one.direct.errors[j], four.direct.errors[j])) << j;
+      for (int k = 1; k <= kParameterCount; ++k)
+        EXPECT_TRUE(SameBits(one.direct.correlation[j][k], four.direct.correlation[j][k])) << j << "," << k;
+    }
+    ASSERT_TRUE(std::isfinite(one.campaign->noise.beta));
+    EXPECT_TRUE(SameBits(one.campaign->noise.beta, four.campaign->noise.beta));
+    EXPECT_TRUE(SameBits(one.campaign->noise.reducedChi2, four.campaign->noise.reducedChi2));
+    EXPECT_TRUE(SameBits(one.campaign->noise.scaleFactor, four.campaign->noise.scaleFactor));
+    ASSERT_EQ(one.campaign->completedFits, four.campaign->completedFits);
+    for (int k = 1; k <= one.campaign->completedFits; ++k)
+      for (int j = 1; j <= kParameterCount; ++j)
+        EXPECT_TRUE(SameBits(one.campaign->fitted[k][j], four.campaign->fitted[k][j])) << k << " " << j;
+    ASSERT_EQ(one.fluxErrors.size(), four.fluxErrors.size());
+    for (std::size_t i = 1; i < one.fluxErrors.size(); ++i)
+      ASSERT_TRUE(SameBits(one.fluxErrors[i], four.fluxErrors[i])) << i;
+  }
 }
 
 TEST(Evaluate, EveryCallBuildsAFreshResult) {

@@ -469,6 +469,104 @@ TEST(DerivativeWindows, NonFiniteWeightsOrValuesFallBackToEverySum) {
   ExpectSameCurvature(d, c.start, lista, 8);
 }
 
+// A fit whose steps are shared out over several threads (pieces of the points for the model and
+// the columns, the sums as tasks), or on one thread formed block by block, against the literal
+// fit on one: the same bits call by call, for
+// piece boundaries inside and outside the eclipse, a shuffled time order, a held list and a NaN
+// measurement (every sum formed again over all points).
+TEST(SharedOutSteps, TakeTheLiteralStepsCallByCallOnAnyThreadCount) {
+  const std::vector<WindowCase> cases = WindowCases();
+  const struct {
+    int caseIndex;
+    int threads;
+    int fault;  // 1: a NaN measurement (chi² not finite: every sum over all points)
+  } runs[] = {{0, 2, 0}, {0, 3, 0}, {3, 4, 0}, {7, 3, 0}, {8, 5, 0}, {0, 3, 1},
+              // One thread on a long series: the steps formed block by block.
+              {0, 1, 0}, {8, 1, 0}, {3, 1, 0}, {0, 1, 1}};
+  for (const auto& run : runs) {
+    const WindowCase& c = cases[run.caseIndex];
+    SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(run.threads) + ", fault " +
+                 std::to_string(run.fault));
+    // Enough points that every thread takes part, not a multiple of the thread count; on one
+    // thread enough for blocks, the last one short.
+    const int n = run.threads > 1 ? run.threads * kPointsPerFitterThread + 101 : kBlockedFitPoints + 333;
+    WindowData d = MakeWindowData(c, n, 21);
+    if (run.fault == 1) d.values[n / 3] = NAN;
+    const int nf = static_cast<int>(c.free.size());
+    ParameterVector fastParameters = c.start, literalParameters = c.start;
+    ParameterList fastList{}, literalList{};
+    for (int i = 0; i < nf; ++i) fastList[i + 1] = literalList[i + 1] = c.free[i];
+    Matrix fastCovariance{}, fastCurvature{}, literalCovariance{}, literalCurvature{};
+    long double fastChi2 = 0, literalChi2 = 0, fastLambda = -1, literalLambda = -1;
+    bool fastOk = false, literalOk = false;
+    FitterState fastState, literalState;
+    fastState.threads = run.threads;
+    for (int call = 1; call <= 6; ++call) {
+      SCOPED_TRACE(call);
+      if (call == 6) fastLambda = literalLambda = 0;
+      MRQMIN(d.times.data(), d.values.data(), d.errors.data(), d.n, fastParameters, 8, fastList, nf,
+             fastCovariance, fastCurvature, fastChi2, fastLambda, fastOk, fastState);
+      reference::MRQMIN(d.times.data(), d.values.data(), d.errors.data(), d.n, literalParameters, 8,
+                        literalList, nf, literalCovariance, literalCurvature, literalChi2, literalLambda,
+                        literalOk, literalState);
+      ASSERT_EQ(fastOk, literalOk);
+      ASSERT_TRUE(SameBits(fastChi2, literalChi2));
+      ASSERT_TRUE(SameBits(fastLambda, literalLambda));
+      for (int j = 1; j <= kParameterCount; ++j)
+        ASSERT_TRUE(SameBits(fastParameters[j], literalParameters[j])) << j;
+      for (int j = 1; j <= nf; ++j) {
+        ASSERT_TRUE(SameBits(fastState.gradient[j], literalState.gradient[j])) << j;
+        for (int k = 1; k <= nf; ++k)
+          ASSERT_TRUE(SameBits(fastCurvature[j][k], literalCurvature[j][k])) << j << "," << k;
+      }
+      if (!literalOk) break;
+    }
+    for (int j = 1; j <= kMatrixSize; ++j)
+      for (int k = 1; k <= kMatrixSize; ++k)
+        EXPECT_TRUE(SameBits(fastCovariance[j][k], literalCovariance[j][k])) << j << "," << k;
+  }
+}
+
+// The same with the model's options (an exposure and limb darkening), which the literal fitter
+// does not have: the shared-out steps and the steps formed block by block against the fast fit on
+// one thread over all points at once.
+TEST(SharedOutSteps, WithTheModelOptionsGiveTheOneThreadBits) {
+  for (const int points : {3 * kPointsPerFitterThread + 77, kBlockedFitPoints + 5}) {
+  SCOPED_TRACE(points);
+  const WindowCase c = WindowCases()[0];
+  ModelOptions options;
+  options.exposure = 0.002L;
+  options.supersample = 5;
+  options.u1 = 0.4L;
+  options.u2 = 0.25L;
+  const int n = points;
+  const WindowData d = MakeWindowData(c, n, 22);
+  ParameterVector parameters[2] = {c.start, c.start};
+  ParameterList lists[2]{};
+  for (int i = 1; i <= 8; ++i) lists[0][i] = lists[1][i] = i;
+  Matrix covariance[2]{}, curvature[2]{};
+  long double chi2[2] = {0, 0}, lambda[2] = {-1, -1};
+  bool ok[2] = {false, false};
+  FitterState states[2];
+  for (int r = 0; r < 2; ++r) states[r].modelOptions = options;
+  // Below kBlockedFitPoints: one thread over all points against three; above it: three threads
+  // over all points against one thread block by block.
+  states[n < kBlockedFitPoints ? 1 : 0].threads = 3;
+  for (int call = 1; call <= 5; ++call) {
+    SCOPED_TRACE(call);
+    for (int r = 0; r < 2; ++r)
+      MRQMIN(d.times.data(), d.values.data(), d.errors.data(), d.n, parameters[r], 8, lists[r], 8,
+             covariance[r], curvature[r], chi2[r], lambda[r], ok[r], states[r]);
+    ASSERT_EQ(ok[0], ok[1]);
+    ASSERT_TRUE(SameBits(chi2[0], chi2[1]));
+    ASSERT_TRUE(SameBits(lambda[0], lambda[1]));
+    for (int j = 1; j <= kParameterCount; ++j) ASSERT_TRUE(SameBits(parameters[0][j], parameters[1][j])) << j;
+    for (int j = 1; j <= 8; ++j)
+      for (int k = 1; k <= 8; ++k) ASSERT_TRUE(SameBits(curvature[0][j][k], curvature[1][j][k])) << j << "," << k;
+  }
+  }
+}
+
 TEST(FastModelDerivatives, KeepTheSignOfAZeroDifference) {
   // At time -0 with t0 = +0 the time offset is -0: with a < 0 and m = -step the trend is +0, with the
   // moved m (+0) it is -0, so that the m derivative is (-0 - +0) / step = -0, while the Fs and Fp
