@@ -55,7 +55,7 @@ const std::vector<CatalogueEntry> kEntries = {
      "jede Epoche gehalten"},
     {"epoch.shared_incomplete", "ihre Auswertung wurde nicht vollständig"},
     {"epoch.shared_failed", "Die gemeinsame Form aller Epochen ließ sich nicht anpassen: {problem}"},
-    {"epoch.shared_file_exists", "{file} gibt es schon"},
+    {"epoch.shared_file_exists", "{file} gibt es schon (die Punkte aller Epochen für die gemeinsame Form kommen dorthin, solange sie angepasst wird; bleibt die Datei von einem abgebrochenen Lauf übrig, kann sie gelöscht werden)"},
     {"epoch.points_refused", "die Punkte des Fensters lassen sich nicht auswerten"},
     {"oc.title", "O-C der Mittenzeiten"},
     {"oc.x_axis", "Epoche"},

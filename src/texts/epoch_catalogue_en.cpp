@@ -53,7 +53,7 @@ const std::vector<CatalogueEntry> kEntries = {
      "each epoch"},
     {"epoch.shared_incomplete", "its evaluation did not complete"},
     {"epoch.shared_failed", "The shared shape of all epochs could not be fitted: {problem}"},
-    {"epoch.shared_file_exists", "{file} exists already"},
+    {"epoch.shared_file_exists", "{file} exists already (the points of all epochs go there while the shared shape is fitted; a file left over from a run that was stopped can be deleted)"},
     {"epoch.points_refused", "the window's points cannot be evaluated"},
     {"oc.title", "O-C of the mid-times"},
     {"oc.x_axis", "Epoch"},

@@ -388,3 +388,23 @@ TEST(EpochSeries, SharedShapeIsFittedOnceAndHeldInEveryEpoch) {
   const std::string result = ReadFile("sectorres.txt");
   EXPECT_EQ(result.compare(0, 25, "Gemeinsame Form der 15 Ep"), 0) << result.substr(0, 100);
 }
+
+// The folded points of the shared shape go to a file of their own beside the chi² log: one that is
+// there already (left by a run that was stopped, or somebody's own) is never replaced; the run is
+// refused naming it and saying it may be deleted, and nothing is evaluated.
+TEST(EpochSeries, SharedShapeNeverReplacesAFileOfItsName) {
+  TemporaryDirectory dir;
+  WriteSector("sector.csv", 6);
+  {
+    std::ofstream own(".sector_primary_shared.csv", std::ios::binary);
+    own << "somebody's own\n";
+  }
+  std::vector<std::string> arguments = SectorArguments("sector.csv", "2");
+  arguments.push_back("--shared-shape");
+  const ProgramResult run = RunEclipsefit(arguments);
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_TRUE(Contains(run.err, "\".sector_primary_shared.csv\" gibt es schon")) << run.err;
+  EXPECT_TRUE(Contains(run.err, "kann sie gelöscht werden")) << run.err;
+  EXPECT_EQ(ReadFile(".sector_primary_shared.csv"), "somebody's own\n");
+  EXPECT_TRUE(Lines(run.out).empty()) << run.out.substr(0, 200);
+}
