@@ -146,9 +146,14 @@ long double MedianSpacing(std::vector<long double> times) {
               times.end());
   if (times.size() < 2) return kNaN;
   std::sort(times.begin(), times.end());
+  // Times closer than a billionth of the span are the same time written twice (stacked nights,
+  // repeated rows, rounding): their gaps would make the spacing, and every grid built on it, tiny.
+  const long double span = times.back() - times.front();
+  const long double same = span * 1e-9L;
   std::vector<long double> gaps;
   for (std::size_t i = 1; i < times.size(); ++i)
-    if (times[i] > times[i - 1]) gaps.push_back(times[i] - times[i - 1]);
+    if (times[i] - times[i - 1] > same) gaps.push_back(times[i] - times[i - 1]);
+  if (gaps.empty()) return kNaN;
   return Median(gaps);
 }
 
@@ -221,7 +226,8 @@ FoundEvent FindEvent(const std::vector<long double>& times, const std::vector<lo
     }
   };
   for (long double w = minWidth; w <= maxWidth || w == minWidth; w *= 1.25L) {
-    const long double step = std::max(w / 8, result.spacing / 2);
+    // At most 16 centres per point and width, however the times crowd.
+    const long double step = std::max({w / 8, result.spacing / 2, span / (16 * static_cast<long double>(n))});
     const long long count = static_cast<long long>(span / step) + 1;
     for (long long k = 0; k <= count; ++k) consider(step * static_cast<long double>(k), w);
     if (!(maxWidth >= minWidth)) break;

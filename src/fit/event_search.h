@@ -78,5 +78,6 @@ struct IngressCheck {
 };
 IngressCheck CheckIngress(const ParameterVector& parameters, const std::vector<long double>& times);
 
-// The median of the positive differences of the sorted times (NaN with fewer than two times).
+// The median of the differences of the sorted times, leaving out those below a billionth of their
+// span (the same time written twice); NaN with fewer than two distinct times.
 long double MedianSpacing(std::vector<long double> times);

@@ -225,6 +225,29 @@ TEST(FindEvent, TooFewPointsOrNoDipFindNothing) {
   EXPECT_NEAR(static_cast<double>(e.centre), 101, 1.0);
 }
 
+// Several nights stacked on one ephemeris, or rows written twice: the same times again and again,
+// apart only by rounding. Their spacing is that of the distinct times, and the search ends and
+// finds the dip (it used to take gaps of 1e-12 d for the spacing and grid the span that finely).
+TEST(FindEvent, TimesWrittenSeveralTimesOverGiveTheSpacingOfTheDistinctOnes) {
+  std::mt19937_64 random(7);
+  std::normal_distribution<double> noise(0, 0.001);
+  std::vector<long double> t, f;
+  for (int night = 0; night < 15; ++night) {
+    for (int i = -100; i <= 100; ++i) {
+      const long double jitter = static_cast<long double>(night % 3 - 1) * 1e-12L;
+      t.push_back(1700.5L + static_cast<long double>(i) / 720 + jitter);
+      f.push_back((i > -36 && i < 36 ? 0.99L : 1.0L) + static_cast<long double>(noise(random)));
+    }
+  }
+  ASSERT_NEAR(static_cast<double>(MedianSpacing(t)), 1.0 / 720, 1e-9);
+  const FoundEvent e = FindEvent(t, f, {}, EventSearchOptions{});
+  ASSERT_TRUE(e.found);
+  EXPECT_NEAR(static_cast<double>(e.centre), 1700.5, 0.01);
+  EXPECT_NEAR(static_cast<double>(e.width), 71.0 / 720, 0.03);
+  // Only one distinct time: no spacing at all.
+  EXPECT_TRUE(std::isnan(MedianSpacing({5, 5 + 1e-30L, 5})));
+}
+
 TEST(StartParameters, ReproduceTheBoxWidthAndDepthInTheKindsShape) {
   FoundEvent e;
   e.found = true;
