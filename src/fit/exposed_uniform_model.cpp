@@ -46,6 +46,12 @@ struct ExposedUniform {
                            : inside.numerator * fpx / inside.denominator + fsx};
   }
 
+  // Whether every sub-sample of a point takes one closed case, as its first and last decide.
+  enum Closure { kMixed, kAllApart, kAllInside };
+  // True when a squared distance at or below bounds.inside never passes the test for the disks
+  // apart, which FluxAt makes first.
+  const bool insideBelowApart;
+
   ExposedUniform(const ParameterVector& q, const long double* o, int k)
       : t0(q[kT0]), v(q[kV]), p(q[kP]), rp(q[kRp]), fs(q[kFs]), fp(q[kFp]), m(q[kM]), a(q[kA]),
         movedT0(t0 + kDerivativeStep), movedV(v + kDerivativeStep), movedRp(rp + kDerivativeStep),
@@ -54,7 +60,8 @@ struct ExposedUniform {
         movedPP((p + kDerivativeStep) * (p + kDerivativeStep)), bounds(rp), movedBounds(movedRp),
         offsets(o), subsamples(k), plain(ClosedFluxes(rp, fs, fp)),
         movedRadius(ClosedFluxes(movedRp, fs, fp)), withFs(ClosedFluxes(rp, movedFs, fp)),
-        withFp(ClosedFluxes(rp, fs, movedFp)), terms(rp), movedTerms(movedRp) {}
+        withFp(ClosedFluxes(rp, fs, movedFp)), terms(rp), movedTerms(movedRp),
+        insideBelowApart(!(bounds.inside >= bounds.apart)) {}
 
   // The flux at the squared distance q in a closed case (kClosed: false where there is none),
   // else from the geometry: FluxAtSquaredDistance's bits.
@@ -77,12 +84,50 @@ struct ExposedUniform {
     return true;
   }
 
+  // The closed case every sub-sample of the point at `time` takes in the evaluations with the
+  // offsets dt from `origin` (t0, or t0 moved) and the squared distances pp + (dt v)², with the
+  // bounds of the radius, as the first and the last sub-sample decide (the argument of Flat): all
+  // apart when both are and dt keeps its sign, all inside when both are inside.
+  Closure PointClosure(long double time, long double origin) const {
+    const long double dtFirst = (time + offsets[0]) - origin;
+    const long double dtLast = (time + offsets[subsamples - 1]) - origin;
+    const long double sFirst = dtFirst * v, sLast = dtLast * v;
+    const long double qFirst = pp + sFirst * sFirst, qLast = pp + sLast * sLast;
+    if (qFirst >= bounds.apart && qLast >= bounds.apart &&
+        ((dtFirst > 0 && dtLast > 0) || (dtFirst < 0 && dtLast < 0)))
+      return kAllApart;
+    if (insideBelowApart && qFirst <= bounds.inside && qLast <= bounds.inside) return kAllInside;
+    return kMixed;
+  }
+
+  // The sum from +0 in sub-sample order of constant + Trend(dt) with dt from `origin`: FluxAt's
+  // closed case at every sub-sample, without the squared distances.
+  inline __attribute__((always_inline)) long double ClosedSum(long double time, long double origin,
+                                                             long double constant) const {
+    long double sum = 0;
+    for (int j = 0; j < subsamples; ++j) {
+      const long double dt = (time + offsets[j]) - origin;
+      sum += constant + model_kernel::Trend(dt, m, a);
+    }
+    return sum;
+  }
+
   // The sum over the sub-samples of the point at `time` of the instantaneous flux (kIndex 0) or
   // the flux with parameter kIndex (t0, v, p or Rp) moved, from +0 in sub-sample order; with
   // kClosed false where a sub-sample takes no closed case.
   template <int kIndex, bool kClosed>
   inline __attribute__((always_inline)) bool Sum(long double time, long double& out) const {
     using model_kernel::Trend;
+    if constexpr (kClosed && (kIndex == 0 || kIndex == kT0)) {
+      // The point's value and the t0 column (its own offsets, the radius's bounds) where the
+      // first and the last sub-sample decide for all.
+      const long double origin = kIndex == kT0 ? movedT0 : t0;
+      const Closure closure = PointClosure(time, origin);
+      if (closure != kMixed) {
+        out = ClosedSum(time, origin, closure == kAllApart ? plain.apart : plain.inside);
+        return true;
+      }
+    }
     long double sum = 0;
     for (int j = 0; j < subsamples; ++j) {
       const long double at = time + offsets[j];
@@ -165,6 +210,25 @@ struct ExposedUniform {
       const SubsampleGeometries::Entry** kept = nullptr,
       const SubsampleGeometries::Entry* keptEnd = nullptr) const {
     long double sFs = 0, sFp = 0, sM = 0, sA = 0;
+    if constexpr (kClosed) {
+      const Closure closure = PointClosure(time, t0);
+      if (closure != kMixed) {
+        const bool apart = closure == kAllApart;
+        const long double cFs = apart ? withFs.apart : withFs.inside;
+        const long double cFp = apart ? withFp.apart : withFp.inside;
+        const long double c = apart ? plain.apart : plain.inside;
+        for (int j = 0; j < subsamples; ++j) {
+          const long double dt = (time + offsets[j]) - t0;
+          const long double trend = model_kernel::Trend(dt, m, a);
+          sFs += cFs + trend;
+          sFp += cFp + trend;
+          sM += c + model_kernel::Trend(dt, movedM, a);
+          sA += c + model_kernel::Trend(dt, m, movedA);
+        }
+        sums[0] = sFs, sums[1] = sFp, sums[2] = sM, sums[3] = sA;
+        return true;
+      }
+    }
     for (int j = 0; j < subsamples; ++j) {
       const long double at = time + offsets[j];
       const long double dt = at - t0;

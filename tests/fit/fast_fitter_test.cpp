@@ -792,26 +792,34 @@ TEST(FastOptionsModel, ColumnsAndWindowsHaveTheLiteralBitsOverRandomEclipses) {
 
 TEST(FastOptionsModel, AnExposureAcrossTheWholeEclipseIsNotLeftOut) {
   // Three sub-samples at distances 1.2 (before mid-eclipse), 1 (partial) and 3.2 (after): the first
-  // and the last lie apart, on either side of t0, but the middle one does not.
+  // and the last lie apart, on either side of t0, but the middle one does not; with seven
+  // sub-samples the middle ones are inside. Neither the value, nor any column, nor the window may
+  // take the closed case of the ends for all of them.
   const ParameterVector q = MakeParameterVector(0, 10, 0, 0.1L, 0.05L, 0.4L, 0.01L, 0.02L);
-  ModelOptions options;
-  options.supersample = 3;
-  options.exposure = 3 * 2.2L / 10;
-  for (const long double time : {0.1L, -0.1L}) {
-    ModelPoint point;
-    EvaluateOptionsPoints(options, q, &time, 1, &point);
-    ASSERT_TRUE(SameBits(point.value, LiteralOptionsFlux(options, q, time)));
-    DerivativeSupportRange window{-1, -1};
-    const int indices[] = {kV, kP, kRp};
-    long double columns[3];
-    long double* outs[3] = {&columns[0], &columns[1], &columns[2]};
-    OptionsDerivativeColumns(options, q, &time, &point, 1, indices, 3, outs, &window);
-    EXPECT_EQ(window.first, 0);
-    EXPECT_EQ(window.last, 1);
-    for (int c = 0; c < 3; ++c) {
-      const long double literal = LiteralOptionsDerivative(options, q, time, point.value, indices[c]);
-      EXPECT_FALSE(SameBits(literal, 0.0L)) << indices[c];
-      EXPECT_TRUE(SameBits(columns[c], literal)) << indices[c];
+  for (const int count : {3, 7}) {
+    ModelOptions options;
+    options.supersample = count;
+    options.exposure = count * 2.2L / 10;
+    for (const long double time : {0.1L, -0.1L}) {
+      SCOPED_TRACE(testing::Message() << "K " << count << ", time " << static_cast<double>(time));
+      ModelPoint point;
+      SubsampleGeometries kept;
+      EvaluateOptionsPoints(options, q, &time, 1, &point, &kept);
+      ASSERT_TRUE(SameBits(point.value, LiteralOptionsFlux(options, q, time)));
+      DerivativeSupportRange window{-1, -1};
+      const int indices[] = {kT0, kV, kP, kRp, kFs, kFp, kM, kA};
+      long double columns[8];
+      long double* outs[8];
+      for (int c = 0; c < 8; ++c) outs[c] = &columns[c];
+      OptionsDerivativeColumns(options, q, &time, &point, 1, indices, 8, outs, &window, &kept);
+      EXPECT_EQ(window.first, 0);
+      EXPECT_EQ(window.last, 1);
+      for (int c = 0; c < 8; ++c) {
+        const long double literal = LiteralOptionsDerivative(options, q, time, point.value, indices[c]);
+        if (indices[c] == kV || indices[c] == kP || indices[c] == kRp)
+          EXPECT_FALSE(SameBits(literal, 0.0L)) << indices[c];
+        EXPECT_TRUE(SameBits(columns[c], literal)) << indices[c];
+      }
     }
   }
 }
