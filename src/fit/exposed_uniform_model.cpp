@@ -217,12 +217,21 @@ struct ExposedUniform {
         const long double cFs = apart ? withFs.apart : withFs.inside;
         const long double cFp = apart ? withFp.apart : withFp.inside;
         const long double c = apart ? plain.apart : plain.inside;
+        // Each sum has its own sequence of operations, so they may be formed one after another:
+        // in three loops over the sub-samples the sums and what they read fit the eight x87
+        // registers, where one loop for all four kept its sums and constants in memory.
         for (int j = 0; j < subsamples; ++j) {
           const long double dt = (time + offsets[j]) - t0;
           const long double trend = model_kernel::Trend(dt, m, a);
           sFs += cFs + trend;
           sFp += cFp + trend;
+        }
+        for (int j = 0; j < subsamples; ++j) {
+          const long double dt = (time + offsets[j]) - t0;
           sM += c + model_kernel::Trend(dt, movedM, a);
+        }
+        for (int j = 0; j < subsamples; ++j) {
+          const long double dt = (time + offsets[j]) - t0;
           sA += c + model_kernel::Trend(dt, m, movedA);
         }
         sums[0] = sFs, sums[1] = sFp, sums[2] = sM, sums[3] = sA;
