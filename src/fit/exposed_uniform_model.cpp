@@ -389,13 +389,30 @@ void Columns(const ExposedUniform& k, const long double* times, const ModelPoint
     while (last > first && k.Flat(times[last - 1])) --last;
   }
   if (window != nullptr) *window = {first, last};
+  // Inside the window too (a body wholly hidden for a while between the contacts) a point whose
+  // v, p and Rp columns are certainly +0 is not summed again.
+  std::vector<char> flat;
+  if (column[kV] != nullptr || column[kP] != nullptr || column[kRp] != nullptr) {
+    flat.resize(static_cast<std::size_t>(last - first));
+    for (int i = first; i < last; ++i) flat[i - first] = k.Flat(times[i]);
+  }
   auto geometryColumn = [&](auto index, long double* into) {
     if (into == nullptr) return;
     constexpr int kIndex = decltype(index)::value;
     for (int i = 0; i < first; ++i) into[i] = 0;
-    SumRange<kIndex>(k, times, first, last, [&](int i, long double sum) {
-      into[i] = ExposedDifference(sum, k.subsamples, points[i].value);
-    });
+    int i = first;
+    while (i < last) {
+      if (flat[i - first]) {
+        into[i++] = 0;
+        continue;
+      }
+      int end = i + 1;
+      while (end < last && !flat[end - first]) ++end;
+      SumRange<kIndex>(k, times, i, end, [&](int point, long double sum) {
+        into[point] = ExposedDifference(sum, k.subsamples, points[point].value);
+      });
+      i = end;
+    }
     for (int i = last; i < count; ++i) into[i] = 0;
   };
   if (long double* into = column[kT0]) {
