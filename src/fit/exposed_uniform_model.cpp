@@ -2,6 +2,7 @@
 // columns, formed sub-sample by sub-sample as SubsampleFluxes (exposure.cpp) forms them.
 #include "exposed_uniform_model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 #include <vector>
@@ -51,6 +52,10 @@ struct ExposedUniform {
   // True when a squared distance at or below bounds.inside never passes the test for the disks
   // apart, which FluxAt makes first.
   const bool insideBelowApart;
+  // Flat's test of the disks apart by the point's own distance: whether it decides (see there),
+  // and the larger of the bounds of the radius and the moved radius (NaN where either is).
+  const bool apartByDistance;
+  const long double apartBoth;
 
   ExposedUniform(const ParameterVector& q, const long double* o, int k)
       : t0(q[kT0]), v(q[kV]), p(q[kP]), rp(q[kRp]), fs(q[kFs]), fp(q[kFp]), m(q[kM]), a(q[kA]),
@@ -61,7 +66,11 @@ struct ExposedUniform {
         offsets(o), subsamples(k), plain(ClosedFluxes(rp, fs, fp)),
         movedRadius(ClosedFluxes(movedRp, fs, fp)), withFs(ClosedFluxes(rp, movedFs, fp)),
         withFp(ClosedFluxes(rp, fs, movedFp)), terms(rp), movedTerms(movedRp),
-        insideBelowApart(!(bounds.inside >= bounds.apart)) {}
+        insideBelowApart(!(bounds.inside >= bounds.apart)),
+        apartByDistance(std::fabs(movedV) >= std::fabs(v) && movedPP >= pp),
+        apartBoth(std::isnan(bounds.apart) || std::isnan(movedBounds.apart)
+                      ? __builtin_nanl("")
+                      : std::max(bounds.apart, movedBounds.apart)) {}
 
   // The flux at the squared distance q in a closed case (kClosed: false where there is none),
   // else from the geometry: FluxAtSquaredDistance's bits.
@@ -312,7 +321,21 @@ struct ExposedUniform {
   // sign, and below the larger of the two always, and each squared distance rises with |dt|. So
   // the first and last sub-sample decide for all of them: wholly inside when both are, wholly apart
   // when both are and dt keeps its sign; else every sub-sample is tested.
+  //
+  // Where |v + step| >= |v| and (p + step)² >= p², the squared distances with v or p moved are at
+  // least the point's own at every sub-sample (each rounded operation is monotonic), so the disks
+  // apart by the point's own distance, for both radii, are apart in every evaluation: the points
+  // well before and after the eclipse are found by that distance alone.
   bool Flat(long double time) const {
+    if (apartByDistance) {
+      const long double dtFirst = (time + offsets[0]) - t0;
+      const long double dtLast = (time + offsets[subsamples - 1]) - t0;
+      const long double sFirst = dtFirst * v, sLast = dtLast * v;
+      const long double qFirst = pp + sFirst * sFirst, qLast = pp + sLast * sLast;
+      if (((dtFirst > 0 && dtLast > 0) || (dtFirst < 0 && dtLast < 0)) && qFirst >= apartBoth &&
+          qLast >= apartBoth)
+        return true;
+    }
     const Distances first = At(time, 0), last = At(time, subsamples - 1);
     if (Inside(first) && Inside(last)) return true;
     if ((first.dt > 0 && last.dt > 0) || (first.dt < 0 && last.dt < 0))

@@ -824,6 +824,42 @@ TEST(FastOptionsModel, AnExposureAcrossTheWholeEclipseIsNotLeftOut) {
   }
 }
 
+TEST(FastOptionsModel, AStepOfVThatBringsTheDisksCloserIsNotLeftOut) {
+  // v = -0.5: the step makes |v| smaller. Every sub-sample lies apart from the front disk, for the
+  // radius and for the moved radius (the distance 3e-8 beyond the contact, the moved radius's
+  // contact only 1.8e-8 beyond it), but with v moved the nearest one lies 1e-8 inside the contact:
+  // the point's v column is not +0, and the window must keep it.
+  const ParameterVector q = MakeParameterVector(0, -0.5L, 0, 0.1L, 0.05L, 0.4L, 0.01L, 0.02L);
+  ModelOptions options;
+  options.supersample = 3;
+  options.exposure = 0.01L;
+  const long double reach = SubsampleOffset(options.exposure, options.supersample, 2);
+  const long double nearest = 1.1L * (1 + 1.5e-8L) / 0.5L;  // |dt| of the nearest sub-sample
+  for (const long double side : {1.0L, -1.0L}) {
+    SCOPED_TRACE(static_cast<double>(side));
+    const long double time = side * (nearest + reach);
+    ModelPoint point;
+    SubsampleGeometries kept;
+    EvaluateOptionsPoints(options, q, &time, 1, &point, &kept);
+    ASSERT_TRUE(SameBits(point.value, LiteralOptionsFlux(options, q, time)));
+    const int indices[] = {kT0, kV, kP, kRp, kFs, kFp, kM, kA};
+    long double columns[8];
+    long double* outs[8];
+    for (int c = 0; c < 8; ++c) outs[c] = &columns[c];
+    DerivativeSupportRange window{-1, -1};
+    OptionsDerivativeColumns(options, q, &time, &point, 1, indices, 8, outs, &window, &kept);
+    EXPECT_EQ(window.first, 0);
+    EXPECT_EQ(window.last, 1);
+    // The premise: v's column is not +0, those of p and Rp are.
+    EXPECT_FALSE(SameBits(LiteralOptionsDerivative(options, q, time, point.value, kV), 0.0L));
+    EXPECT_TRUE(SameBits(LiteralOptionsDerivative(options, q, time, point.value, kP), 0.0L));
+    EXPECT_TRUE(SameBits(LiteralOptionsDerivative(options, q, time, point.value, kRp), 0.0L));
+    for (int c = 0; c < 8; ++c)
+      EXPECT_TRUE(SameBits(columns[c], LiteralOptionsDerivative(options, q, time, point.value, indices[c])))
+          << indices[c];
+  }
+}
+
 // The curvature, gradient and chi² of the model with options as first written: every column from
 // whole evaluations, every sum over all points in ascending order.
 void LiteralOptionsCurvature(const ModelOptions& options, const WindowData& d, const ParameterVector& q,
