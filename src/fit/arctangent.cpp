@@ -271,8 +271,23 @@ long double Arctangent(long double x) {
   std::uint64_t significand;
   std::uint16_t signAndExponent;
   std::memcpy(&significand, &x, sizeof significand);
+  // The sign and exponent are read as the two bytes they are. The argument comes in memory, just
+  // stored by the caller; the compiler would otherwise read eight bytes there (the slot has room),
+  // reaching past the ten stored ones, and such a load waits until the store has reached the cache
+  // instead of taking its bytes directly: about a fifth of the function's time.
+#if defined(__x86_64__) || defined(__i386__)
+  {
+    std::uint32_t bits;
+    asm("movzwl %1, %0"
+        : "=r"(bits)
+        : "m"(*reinterpret_cast<const std::uint16_t*>(reinterpret_cast<const unsigned char*>(&x) +
+                                                       sizeof significand)));
+    signAndExponent = static_cast<std::uint16_t>(bits);
+  }
+#else
   std::memcpy(&signAndExponent, reinterpret_cast<const unsigned char*>(&x) + sizeof significand,
               sizeof signAndExponent);
+#endif
   const long double sign = kSignFactor[signAndExponent >> 15];
   const int exponent = (signAndExponent & 0x7fff) - 16383;
   if (exponent == 16384) return significand << 1 ? x + x : sign * kHalfPiHigh;  // NaN, infinity

@@ -2,6 +2,7 @@
 // columns, formed sub-sample by sub-sample as SubsampleFluxes (exposure.cpp) forms them.
 #include "exposed_uniform_model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 #include <vector>
@@ -46,6 +47,16 @@ struct ExposedUniform {
                            : inside.numerator * fpx / inside.denominator + fsx};
   }
 
+  // Whether every sub-sample of a point takes one closed case, as its first and last decide.
+  enum Closure { kMixed, kAllApart, kAllInside };
+  // True when a squared distance at or below bounds.inside never passes the test for the disks
+  // apart, which FluxAt makes first.
+  const bool insideBelowApart;
+  // Flat's test of the disks apart by the point's own distance: whether it decides (see there),
+  // and the larger of the bounds of the radius and the moved radius (NaN where either is).
+  const bool apartByDistance;
+  const long double apartBoth;
+
   ExposedUniform(const ParameterVector& q, const long double* o, int k)
       : t0(q[kT0]), v(q[kV]), p(q[kP]), rp(q[kRp]), fs(q[kFs]), fp(q[kFp]), m(q[kM]), a(q[kA]),
         movedT0(t0 + kDerivativeStep), movedV(v + kDerivativeStep), movedRp(rp + kDerivativeStep),
@@ -54,7 +65,12 @@ struct ExposedUniform {
         movedPP((p + kDerivativeStep) * (p + kDerivativeStep)), bounds(rp), movedBounds(movedRp),
         offsets(o), subsamples(k), plain(ClosedFluxes(rp, fs, fp)),
         movedRadius(ClosedFluxes(movedRp, fs, fp)), withFs(ClosedFluxes(rp, movedFs, fp)),
-        withFp(ClosedFluxes(rp, fs, movedFp)), terms(rp), movedTerms(movedRp) {}
+        withFp(ClosedFluxes(rp, fs, movedFp)), terms(rp), movedTerms(movedRp),
+        insideBelowApart(!(bounds.inside >= bounds.apart)),
+        apartByDistance(std::fabs(movedV) >= std::fabs(v) && movedPP >= pp),
+        apartBoth(std::isnan(bounds.apart) || std::isnan(movedBounds.apart)
+                      ? __builtin_nanl("")
+                      : std::max(bounds.apart, movedBounds.apart)) {}
 
   // The flux at the squared distance q in a closed case (kClosed: false where there is none),
   // else from the geometry: FluxAtSquaredDistance's bits.
@@ -77,12 +93,50 @@ struct ExposedUniform {
     return true;
   }
 
+  // The closed case every sub-sample of the point at `time` takes in the evaluations with the
+  // offsets dt from `origin` (t0, or t0 moved) and the squared distances pp + (dt v)², with the
+  // bounds of the radius, as the first and the last sub-sample decide (the argument of Flat): all
+  // apart when both are and dt keeps its sign, all inside when both are inside.
+  Closure PointClosure(long double time, long double origin) const {
+    const long double dtFirst = (time + offsets[0]) - origin;
+    const long double dtLast = (time + offsets[subsamples - 1]) - origin;
+    const long double sFirst = dtFirst * v, sLast = dtLast * v;
+    const long double qFirst = pp + sFirst * sFirst, qLast = pp + sLast * sLast;
+    if (qFirst >= bounds.apart && qLast >= bounds.apart &&
+        ((dtFirst > 0 && dtLast > 0) || (dtFirst < 0 && dtLast < 0)))
+      return kAllApart;
+    if (insideBelowApart && qFirst <= bounds.inside && qLast <= bounds.inside) return kAllInside;
+    return kMixed;
+  }
+
+  // The sum from +0 in sub-sample order of constant + Trend(dt) with dt from `origin`: FluxAt's
+  // closed case at every sub-sample, without the squared distances.
+  inline __attribute__((always_inline)) long double ClosedSum(long double time, long double origin,
+                                                             long double constant) const {
+    long double sum = 0;
+    for (int j = 0; j < subsamples; ++j) {
+      const long double dt = (time + offsets[j]) - origin;
+      sum += constant + model_kernel::Trend(dt, m, a);
+    }
+    return sum;
+  }
+
   // The sum over the sub-samples of the point at `time` of the instantaneous flux (kIndex 0) or
   // the flux with parameter kIndex (t0, v, p or Rp) moved, from +0 in sub-sample order; with
   // kClosed false where a sub-sample takes no closed case.
   template <int kIndex, bool kClosed>
   inline __attribute__((always_inline)) bool Sum(long double time, long double& out) const {
     using model_kernel::Trend;
+    if constexpr (kClosed && (kIndex == 0 || kIndex == kT0)) {
+      // The point's value and the t0 column (its own offsets, the radius's bounds) where the
+      // first and the last sub-sample decide for all.
+      const long double origin = kIndex == kT0 ? movedT0 : t0;
+      const Closure closure = PointClosure(time, origin);
+      if (closure != kMixed) {
+        out = ClosedSum(time, origin, closure == kAllApart ? plain.apart : plain.inside);
+        return true;
+      }
+    }
     long double sum = 0;
     for (int j = 0; j < subsamples; ++j) {
       const long double at = time + offsets[j];
@@ -165,6 +219,34 @@ struct ExposedUniform {
       const SubsampleGeometries::Entry** kept = nullptr,
       const SubsampleGeometries::Entry* keptEnd = nullptr) const {
     long double sFs = 0, sFp = 0, sM = 0, sA = 0;
+    if constexpr (kClosed) {
+      const Closure closure = PointClosure(time, t0);
+      if (closure != kMixed) {
+        const bool apart = closure == kAllApart;
+        const long double cFs = apart ? withFs.apart : withFs.inside;
+        const long double cFp = apart ? withFp.apart : withFp.inside;
+        const long double c = apart ? plain.apart : plain.inside;
+        // Each sum has its own sequence of operations, so they may be formed one after another:
+        // in three loops over the sub-samples the sums and what they read fit the eight x87
+        // registers, where one loop for all four kept its sums and constants in memory.
+        for (int j = 0; j < subsamples; ++j) {
+          const long double dt = (time + offsets[j]) - t0;
+          const long double trend = model_kernel::Trend(dt, m, a);
+          sFs += cFs + trend;
+          sFp += cFp + trend;
+        }
+        for (int j = 0; j < subsamples; ++j) {
+          const long double dt = (time + offsets[j]) - t0;
+          sM += c + model_kernel::Trend(dt, movedM, a);
+        }
+        for (int j = 0; j < subsamples; ++j) {
+          const long double dt = (time + offsets[j]) - t0;
+          sA += c + model_kernel::Trend(dt, m, movedA);
+        }
+        sums[0] = sFs, sums[1] = sFp, sums[2] = sM, sums[3] = sA;
+        return true;
+      }
+    }
     for (int j = 0; j < subsamples; ++j) {
       const long double at = time + offsets[j];
       const long double dt = at - t0;
@@ -239,7 +321,21 @@ struct ExposedUniform {
   // sign, and below the larger of the two always, and each squared distance rises with |dt|. So
   // the first and last sub-sample decide for all of them: wholly inside when both are, wholly apart
   // when both are and dt keeps its sign; else every sub-sample is tested.
+  //
+  // Where |v + step| >= |v| and (p + step)² >= p², the squared distances with v or p moved are at
+  // least the point's own at every sub-sample (each rounded operation is monotonic), so the disks
+  // apart by the point's own distance, for both radii, are apart in every evaluation: the points
+  // well before and after the eclipse are found by that distance alone.
   bool Flat(long double time) const {
+    if (apartByDistance) {
+      const long double dtFirst = (time + offsets[0]) - t0;
+      const long double dtLast = (time + offsets[subsamples - 1]) - t0;
+      const long double sFirst = dtFirst * v, sLast = dtLast * v;
+      const long double qFirst = pp + sFirst * sFirst, qLast = pp + sLast * sLast;
+      if (((dtFirst > 0 && dtLast > 0) || (dtFirst < 0 && dtLast < 0)) && qFirst >= apartBoth &&
+          qLast >= apartBoth)
+        return true;
+    }
     const Distances first = At(time, 0), last = At(time, subsamples - 1);
     if (Inside(first) && Inside(last)) return true;
     if ((first.dt > 0 && last.dt > 0) || (first.dt < 0 && last.dt < 0))
@@ -316,13 +412,30 @@ void Columns(const ExposedUniform& k, const long double* times, const ModelPoint
     while (last > first && k.Flat(times[last - 1])) --last;
   }
   if (window != nullptr) *window = {first, last};
+  // Inside the window too (a body wholly hidden for a while between the contacts) a point whose
+  // v, p and Rp columns are certainly +0 is not summed again.
+  std::vector<char> flat;
+  if (column[kV] != nullptr || column[kP] != nullptr || column[kRp] != nullptr) {
+    flat.resize(static_cast<std::size_t>(last - first));
+    for (int i = first; i < last; ++i) flat[i - first] = k.Flat(times[i]);
+  }
   auto geometryColumn = [&](auto index, long double* into) {
     if (into == nullptr) return;
     constexpr int kIndex = decltype(index)::value;
     for (int i = 0; i < first; ++i) into[i] = 0;
-    SumRange<kIndex>(k, times, first, last, [&](int i, long double sum) {
-      into[i] = ExposedDifference(sum, k.subsamples, points[i].value);
-    });
+    int i = first;
+    while (i < last) {
+      if (flat[i - first]) {
+        into[i++] = 0;
+        continue;
+      }
+      int end = i + 1;
+      while (end < last && !flat[end - first]) ++end;
+      SumRange<kIndex>(k, times, i, end, [&](int point, long double sum) {
+        into[point] = ExposedDifference(sum, k.subsamples, points[point].value);
+      });
+      i = end;
+    }
     for (int i = last; i < count; ++i) into[i] = 0;
   };
   if (long double* into = column[kT0]) {

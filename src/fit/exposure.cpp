@@ -364,12 +364,20 @@ void OptionsDerivativeColumns(const ModelOptions& options, const ParameterVector
     return;
   }
   const SubsampleFluxes kernel(options, parameters);
+  // Outside the window the fluxes with v, p or Rp moved have the bits of the point's value: only
+  // the other indices are evaluated there.
+  int flatFirst = 0, flatLast = count;
+  int others[kParameterCount];
+  int otherCount = 0;
   if (!exposed && geometryWindow != nullptr && (slot[kV] >= 0 || slot[kP] >= 0 || slot[kRp] >= 0)) {
     // The points at either end whose v, p and Rp columns are certainly +0.
     int first = 0, last = count;
     while (first < count && kernel.LightFlat(times[first])) ++first;
     while (last > first && kernel.LightFlat(times[last - 1])) --last;
     *geometryWindow = {first, last};
+    flatFirst = first, flatLast = last;
+    for (int n = 0; n < wantedCount; ++n)
+      if (wanted[n] != kV && wanted[n] != kP && wanted[n] != kRp) others[otherCount++] = wanted[n];
   }
   long double fluxes[kParameterCount + 1];
   long double sums[kParameterCount + 1];
@@ -388,6 +396,9 @@ void OptionsDerivativeColumns(const ModelOptions& options, const ParameterVector
       }
       for (int n = 0; n < wantedCount; ++n) sums[wanted[n]] = sums[wanted[n]] / subsamples;
       moved = sums;
+    } else if (i < flatFirst || i >= flatLast) {
+      kernel.Evaluate(times[i], others, otherCount, fluxes, &points[i].geometry.scale);
+      fluxes[kV] = fluxes[kP] = fluxes[kRp] = points[i].value;
     } else {
       kernel.Evaluate(times[i], wanted, wantedCount, fluxes, &points[i].geometry.scale);
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -888,28 +889,59 @@ TEST(FastOptionsModel, ColumnsAndWindowsHaveTheLiteralBitsOverRandomEclipses) {
   EXPECT_GT(outside, pointsSeen / 5);
 }
 
-TEST(FastOptionsModel, AnExposureAcrossTheWholeEclipseIsNotLeftOut) {
+TEST(FastOptionsModel, PointsAtTheEdgesOfTheShortcutsAreNotLeftOut) {
+  // Single points whose first and last sub-sample look alike to a shortcut that must not take
+  // them: every column and the window against the literal evaluation, and which of the v, p and Rp
+  // columns the premise makes non-zero.
+  struct Edge {
+    const char* name;
+    ParameterVector q;
+    int count;
+    long double exposure;
+    std::vector<long double> times;
+    std::array<bool, 3> nonZero;  // the literal v, p and Rp columns
+  };
   // Three sub-samples at distances 1.2 (before mid-eclipse), 1 (partial) and 3.2 (after): the first
-  // and the last lie apart, on either side of t0, but the middle one does not.
-  const ParameterVector q = MakeParameterVector(0, 10, 0, 0.1L, 0.05L, 0.4L, 0.01L, 0.02L);
-  ModelOptions options;
-  options.supersample = 3;
-  options.exposure = 3 * 2.2L / 10;
-  for (const long double time : {0.1L, -0.1L}) {
-    ModelPoint point;
-    EvaluateOptionsPoints(options, q, &time, 1, &point);
-    ASSERT_TRUE(SameBits(point.value, LiteralOptionsFlux(options, q, time)));
-    DerivativeSupportRange window{-1, -1};
-    const int indices[] = {kV, kP, kRp};
-    long double columns[3];
-    long double* outs[3] = {&columns[0], &columns[1], &columns[2]};
-    OptionsDerivativeColumns(options, q, &time, &point, 1, indices, 3, outs, &window);
-    EXPECT_EQ(window.first, 0);
-    EXPECT_EQ(window.last, 1);
-    for (int c = 0; c < 3; ++c) {
-      const long double literal = LiteralOptionsDerivative(options, q, time, point.value, indices[c]);
-      EXPECT_FALSE(SameBits(literal, 0.0L)) << indices[c];
-      EXPECT_TRUE(SameBits(columns[c], literal)) << indices[c];
+  // and the last lie apart, on either side of t0, but the middle one does not; with seven the
+  // middle ones are inside.
+  const ParameterVector across = MakeParameterVector(0, 10, 0, 0.1L, 0.05L, 0.4L, 0.01L, 0.02L);
+  // v = -0.5: the step makes |v| smaller. Every sub-sample lies apart from the front disk, for the
+  // radius and for the moved radius (the distance 3e-8 beyond the contact, the moved radius's
+  // contact only 1.8e-8 beyond it), but with v moved the nearest one lies 1e-8 inside the contact.
+  const ParameterVector slower = MakeParameterVector(0, -0.5L, 0, 0.1L, 0.05L, 0.4L, 0.01L, 0.02L);
+  const long double reach = SubsampleOffset(0.01L, 3, 2);
+  const long double nearest = 1.1L * (1 + 1.5e-8L) / 0.5L;  // |dt| of the nearest sub-sample
+  const Edge edges[] = {
+      {"across the eclipse, K 3", across, 3, 3 * 2.2L / 10, {0.1L, -0.1L}, {true, true, true}},
+      {"across the eclipse, K 7", across, 7, 7 * 2.2L / 10, {0.1L, -0.1L}, {true, true, true}},
+      {"a step of v bringing the disks closer", slower, 3, 0.01L, {nearest + reach, -(nearest + reach)},
+       {true, false, false}},
+  };
+  for (const Edge& edge : edges) {
+    ModelOptions options;
+    options.supersample = edge.count;
+    options.exposure = edge.exposure;
+    for (const long double time : edge.times) {
+      SCOPED_TRACE(testing::Message() << edge.name << ", time " << static_cast<double>(time));
+      ModelPoint point;
+      SubsampleGeometries kept;
+      EvaluateOptionsPoints(options, edge.q, &time, 1, &point, &kept);
+      ASSERT_TRUE(SameBits(point.value, LiteralOptionsFlux(options, edge.q, time)));
+      const int indices[] = {kT0, kV, kP, kRp, kFs, kFp, kM, kA};
+      long double columns[8];
+      long double* outs[8];
+      for (int c = 0; c < 8; ++c) outs[c] = &columns[c];
+      DerivativeSupportRange window{-1, -1};
+      OptionsDerivativeColumns(options, edge.q, &time, &point, 1, indices, 8, outs, &window, &kept);
+      EXPECT_EQ(window.first, 0);
+      EXPECT_EQ(window.last, 1);
+      for (int c = 0; c < 8; ++c) {
+        const long double literal = LiteralOptionsDerivative(options, edge.q, time, point.value, indices[c]);
+        if (c >= 1 && c <= 3) {
+          EXPECT_EQ(!SameBits(literal, 0.0L), edge.nonZero[c - 1]) << indices[c];
+        }
+        EXPECT_TRUE(SameBits(columns[c], literal)) << indices[c];
+      }
     }
   }
 }
