@@ -26,6 +26,7 @@
 #include "evaluation.h"
 #include "evaluation_screen.h"
 #include "event_kinds.h"
+#include "posterior_options.h"
 #include "report_layout.h"
 #include "system_error_text.h"
 #include "results_report.h"
@@ -131,7 +132,9 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
   EvaluationInputs inputs;
   std::vector<std::string> kindLines;
   try {
-    result = Evaluate(RequestOf(begun, data, o.method, seed, o.threads), hooks);
+    MethodSettings method = o.method;
+    method.posterior.priors = PriorsInHours(o.priors, data.source);
+    result = Evaluate(RequestOf(begun, data, method, seed, o.threads), hooks);
     // The options' checks are the request's, so a refusal here is not expected; should one come,
     // it is said like any trouble with a file.
     if (result.outcome == EvaluationOutcome::kRefused) {
@@ -196,6 +199,8 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
       figure.axisTitle = kindTexts.axisTitle;
       SaveFigure(out.figure, LightCurveFigureBytes(ComposeLightCurveFigure(data, figure), out.figure));
     });
+  if (!out.samples.empty())
+    write(out.samples, [&] { ReplaceFileContents(out.samples, SamplesCsv(results.noise.posterior, data.source)); });
   if (!out.corner.empty())
     write(out.corner, [&] {
       SaveFigure(out.corner, CornerFigureBytes(ComposeCornerFigure(inputs, results, inputs.measurementFileName),

@@ -18,6 +18,15 @@ class BatchOptionError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// One --prior as given (posterior_options.h): the parameter, its form and numbers in the file's
+// units, the text.
+struct PriorOption {
+  int index = 0;
+  bool gaussian = true;
+  long double first = 0, second = 0;
+  std::string text;
+};
+
 struct BatchOptions {
   bool batch = false;
   bool help = false;
@@ -38,7 +47,9 @@ struct BatchOptions {
   int threads = 0;
   int width = 1280, height = 1024;
   bool json = false;
-  MethodSettings method;  // --method and --scale-errors
+  MethodSettings method;  // --method and --scale-errors; --noise and --audit
+  std::vector<PriorOption> priors;     // --prior, in the file's units (converted per file)
+  std::optional<std::string> samples;  // --samples: the posterior's draws as CSV
   // --kind, --starts, --period, --shadow-speed, and which start values were given.
   KindOptions kind;
 };

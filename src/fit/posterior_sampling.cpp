@@ -75,14 +75,6 @@ PosteriorSampling SamplePosterior(const PosteriorSetup& setup) {
   ParameterVector best = setup.best;
   best[kV] = std::fabs(best[kV]);
   best[kP] = std::fabs(best[kP]);
-  const bool reparametrise = NonGrazing(best);
-  const PosteriorLayout layout(setup.free, best, setup.noise, reparametrise);
-  out.reparametrised = layout.Reparametrised();
-  out.names = layout.Names();
-  LogPosterior posterior = EclipsePosterior(layout, data, setup.options);
-  for (const ModelPriorSpec& spec : setup.priors) posterior.AddPrior(std::make_shared<FoldedModelPrior>(layout, spec));
-  for (const ModelPriorSpec& spec : setup.priors) out.priorEcho.push_back(spec.echo);
-
   // The noise's start: the white part at the errors' scale, the correlated part small beside it with
   // a time scale of a few spacings; the burn-in finds the rest.
   long double meanError = 0;
@@ -101,9 +93,21 @@ PosteriorSampling SamplePosterior(const PosteriorSetup& setup) {
     noise.timeScale = std::min(std::max(3 * meanSpacing, 2 * spacing), span / 2);
     noiseSigma = {0.1L, 0.1L * meanError, 0.3L * noise.timeScale};
   }
+  // The durations where the fit is non-grazing and its covariance maps onto them (it does not within
+  // a thousandth of a spread of the grazing edge); else v and p.
+  PosteriorLayout layout(setup.free, best, setup.noise, NonGrazing(best));
+  SquareMatrix ball = SamplingCovariance(layout, best, noise, setup.covariance, noiseSigma);
+  if (ball.empty() && layout.Reparametrised()) {
+    layout = PosteriorLayout(setup.free, best, setup.noise, false);
+    ball = SamplingCovariance(layout, best, noise, setup.covariance, noiseSigma);
+  }
+  out.reparametrised = layout.Reparametrised();
+  out.names = layout.Names();
+  LogPosterior posterior = EclipsePosterior(layout, data, setup.options);
+  for (const ModelPriorSpec& spec : setup.priors) posterior.AddPrior(std::make_shared<FoldedModelPrior>(layout, spec));
+  for (const ModelPriorSpec& spec : setup.priors) out.priorEcho.push_back(spec.echo);
   std::vector<long double> centre;
   if (!layout.Pack(best, noise, centre)) return out;
-  const SquareMatrix ball = SamplingCovariance(layout, best, noise, setup.covariance, noiseSigma);
   std::vector<long double> fallback;
   for (int k = 0; k < layout.Dimension(); ++k) {
     if (k >= layout.ModelDimension()) {
@@ -113,12 +117,44 @@ PosteriorSampling SamplePosterior(const PosteriorSetup& setup) {
     const long double x = std::fabs(centre[k]);
     fallback.push_back(layout.Indices()[k] == kT0 ? 1e-3L * std::max(meanSpacing, 1e-6L) : 1e-3L * std::max(x, 1e-3L));
   }
-  const Walkers start = DrawStartBall(centre, ball, fallback, setup.walkers, setup.seed,
-                                      [&](const std::vector<long double>& x) { return std::isfinite(posterior(x)); },
-                                      1, &out.ball);
+  // A direct fit whose covariance does not bound a parameter (v, p and Rp of a grazing event move
+  // together along a valley; p's error may come out 10^5) would start walkers far outside any
+  // sensible region: each model entry's spread is capped at a share of its range, the correlations
+  // kept.
+  if (ball.size() == static_cast<std::size_t>(layout.Dimension())) {
+    std::vector<long double> factor(ball.size(), 1);
+    for (int k = 0; k < layout.ModelDimension(); ++k) {
+      const int index = layout.Indices()[k];
+      const long double x = std::fabs(centre[k]);
+      long double cap = kInfinity;
+      if (index == kT0) cap = span / 20;
+      else if (index == kP && !layout.Reparametrised()) cap = 0.1L;
+      else if (index == kV || index == kP || index == kRp) cap = 0.2L * x;  // also tE (at kV) and tD (at kP)
+      else if (index == kFs || index == kFp) cap = 0.2L * std::max(x, meanError);
+      const long double sigma = std::sqrt(std::fabs(ball[k][k]));
+      if (sigma > cap && cap > 0) factor[k] = cap / sigma;
+    }
+    for (std::size_t a = 0; a < ball.size(); ++a)
+      for (std::size_t b = 0; b < ball.size(); ++b) ball[a][b] *= factor[a] * factor[b];
+  }
+  if (ball.size() != static_cast<std::size_t>(layout.Dimension())) {
+    ball.assign(layout.Dimension(), std::vector<long double>(layout.Dimension(), 0));
+    for (int k = 0; k < layout.Dimension(); ++k) ball[k][k] = fallback[k] * fallback[k];
+  }
+  auto inside = [&](const std::vector<long double>& x) { return std::isfinite(posterior(x)); };
   ConvergenceOptions options = setup.convergence;
   options.threads = setup.threads;
+  Walkers start = DrawStartBall(centre, ball, fallback, setup.walkers, setup.seed, inside, 1, &out.ball);
   out.run = RunUntilConverged(posterior, StretchMove(), StartState(start, setup.seed), options);
+  if (out.run.termination == SamplerTermination::kDegenerateStart) {
+    // Walkers that do not span the space: near the support's edge many draws of a ball stretched
+    // along a strong correlation are drawn again, shrunk or left at the centre. The ball of the
+    // diagonal alone (each entry's own spread) spans it.
+    SquareMatrix diagonal(ball.size(), std::vector<long double>(ball.size(), 0));
+    for (std::size_t k = 0; k < ball.size(); ++k) diagonal[k][k] = ball[k][k];
+    start = DrawStartBall(centre, diagonal, fallback, setup.walkers, setup.seed, inside, 1, &out.ball);
+    out.run = RunUntilConverged(posterior, StretchMove(), StartState(start, setup.seed), options);
+  }
   out.termination = out.run.termination;
   out.sampled = Usable(out.run.termination) && out.run.samples.StoredSteps() > 0;
   if (!out.sampled) return out;
