@@ -23,6 +23,7 @@
 #include "measurement_reader.h"
 #include "message_catalogue.h"
 #include "process_guard.h"
+#include "coverage_audit.h"
 #include "evaluation.h"
 #include "evaluation_screen.h"
 #include "event_kinds.h"
@@ -134,7 +135,9 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
   try {
     MethodSettings method = o.method;
     method.posterior.priors = PriorsInHours(o.priors, data.source);
-    result = Evaluate(RequestOf(begun, data, method, seed, o.threads), hooks);
+    const EvaluationRequest request = RequestOf(begun, data, method, seed, o.threads);
+    result = Evaluate(request, hooks);
+    AuditEvaluation(request, result);
     // The options' checks are the request's, so a refusal here is not expected; should one come,
     // it is said like any trouble with a file.
     if (result.outcome == EvaluationOutcome::kRefused) {

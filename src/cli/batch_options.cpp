@@ -12,7 +12,6 @@
 #include <regex>
 
 #include "column_options.h"
-#include "posterior_options.h"
 #include "evaluation.h"
 #include "evaluation_core.h"
 #include "exposure.h"
@@ -301,6 +300,7 @@ void TakeHeld(const Option& option, const std::string* value, BatchOptions& o) {
   }
 }
 
+void Taken(const std::string& option, const std::string& problem) { if (!problem.empty()) Refuse(option, problem); }
 void TakeOutputName(const Option& option, const std::string* value, BatchOptions& o) {
   if (value) o.*option.outputName = *value;
 }
@@ -440,17 +440,10 @@ const Option kOptions[] = {
      }},
     {"scale-errors", Say("usage.scale_errors"), Say("help.scale_errors"), false,
      [](const Option&, const std::string* value, BatchOptions& o) { o.method.scaleErrors = value != nullptr; }},
-    {"noise", Say("usage.noise"), Say("help.noise"), true,
-     [](const Option& option, const std::string* value, BatchOptions& o) {
-       if (value) TakeNoiseOption(option.name, *value, o);
-     }},
-    // Repeatable: every value is taken after the table (FinishPosteriorOptions).
-    {"prior", Say("usage.prior"), Say("help.prior"), true, [](const Option&, const std::string*, BatchOptions&) {}},
+    {"noise", Say("usage.noise"), Say("help.noise"), true, [](const Option& op, const std::string* v, BatchOptions& o) { Taken(op.name, v ? TakeNoiseValue(*v, o.method.posterior) : ""); }},
+    {"prior", Say("usage.prior"), Say("help.prior"), true, [](const Option&, const std::string*, BatchOptions&) {}},  // all values below
     {"samples", Say("usage.samples"), Say("help.samples"), true, TakeOutputName, &BatchOptions::samples},
-    {"audit", Say("usage.audit"), Say("help.audit"), true,
-     [](const Option& option, const std::string* value, BatchOptions& o) {
-       if (value) TakeAuditOption(option.name, *value, o);
-     }},
+    {"audit", Say("usage.audit"), Say("help.audit"), true, [](const Option& op, const std::string* v, BatchOptions& o) { Taken(op.name, v ? TakeAuditValue(*v, o.method) : ""); }},
     {"json", Say("usage.json"), Say("help.json"), false,
      [](const Option&, const std::string* value, BatchOptions& o) { o.json = value != nullptr; }},
     // Chosen before the parsing (ChooseLanguage), so that every refusal is in the language; the
@@ -591,9 +584,10 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
     const std::optional<std::string>& name = o.*option.outputName;
     if (name && name->empty()) Refuse(option.name, Text(Say("cli.empty_name")));
   }
-  std::vector<std::string> priorTexts;
-  for (const QString& text : parser.values(QStringLiteral("prior"))) priorTexts.push_back(RawArgument(text));
-  FinishPosteriorOptions(priorTexts, isSet("noise"), o);
+  PosteriorOptionsGiven posterior{{}, isSet("noise"), o.samples ? &*o.samples : nullptr};
+  for (const QString& text : parser.values(QStringLiteral("prior"))) posterior.priorTexts.push_back(RawArgument(text));
+  std::string at;  // the option of the problem
+  Taken(at, CheckPosteriorOptions(posterior, o.inputs, o.kind, o.method, o.priors, at));
   if (o.figureStart && !o.figure) Refuse("figure-start", Text(Say("cli.only_with_figure")));
   if (o.kind.kind == EventKind::kTransit && o.kind.given[kFs])
     Refuse("fs", Text(Say("option.fs_with_transit")));

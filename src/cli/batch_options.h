@@ -11,20 +11,12 @@
 #include "error_methods.h"
 #include "event_kinds.h"
 #include "inputs_and_data.h"
+#include "posterior_options.h"
 
 // A command line that cannot be used; the message names the option or file and the problem.
 class BatchOptionError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
-};
-
-// One --prior as given (posterior_options.h): the parameter, its form and numbers in the file's
-// units, the text.
-struct PriorOption {
-  int index = 0;
-  bool gaussian = true;
-  long double first = 0, second = 0;
-  std::string text;
 };
 
 struct BatchOptions {

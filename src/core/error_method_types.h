@@ -32,7 +32,8 @@ struct MethodSettings {
   bool scaleErrors = false;  // multiply the flux errors by ErrorScaleFactor before the campaign
   PosteriorSettings posterior;
   // The coverage audit: this many copies of the best fit plus noise of the fitted noise model,
-  // each evaluated with the same method (0: none).
+  // each evaluated with the same method (0: none); run by the caller after Evaluate
+  // (AuditEvaluation, coverage_audit.h).
   int auditCopies = 0;
 };
 

@@ -145,7 +145,7 @@ EvaluationResult Evaluate(const EvaluationRequest& request, const EvaluationHook
     DiagnoseResiduals(inputs, *data, result.direct.parameters, result.direct.Ok(), campaign.noise);
   } else if (method.method == ErrorMethod::kPosterior) {
     result.direct = FitMeasurements(inputs, *data);
-    RunPosteriorMethod(request, inputs, *data, output, campaign, result.direct);
+    RunPosteriorMethod(method, request.seed, request.threads, inputs, *data, output, campaign, result.direct);
   } else {
     result.direct = FitMeasurements(inputs, *data);
     RunMethodCampaign(inputs, *data, random, output, "", campaign, options, method, result.direct);
@@ -160,8 +160,6 @@ EvaluationResult Evaluate(const EvaluationRequest& request, const EvaluationHook
                    : campaign.cancelled                      ? EvaluationOutcome::kCancelled
                    : complete                                ? EvaluationOutcome::kCompleted
                                                              : EvaluationOutcome::kCampaignFailed;
-  if (method.auditCopies > 0 && result.outcome == EvaluationOutcome::kCompleted && UsableAsBestFit(result.direct))
-    campaign.noise.audit = RunCoverageAudit(request, campaign, result.direct);
   const int n = data->pointCount;
   result.fluxErrors = Slots(data->fluxErrors, n);
   result.firstFitModel = Slots(data->firstFitModel, n);
