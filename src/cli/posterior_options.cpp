@@ -8,6 +8,7 @@
 #include "message_catalogue.h"
 #include "number_text.h"
 #include "parameter_names.h"
+#include "text_file.h"
 #include "time_system.h"
 
 namespace {
