@@ -1,7 +1,8 @@
 // The coverage of the posterior's 16-84 % ranges on injected light curves of known truth: a plain
 // program, run by hand with the noise injected (white, ar: AR(1) with phi 0.7, mixed: both), the
 // noise model sampled (white: white with a free error scale, ou: white plus Ornstein-Uhlenbeck, the
-// program's default), a curve count, a point count, the threads, the step cap and sigma, e.g.
+// program's default), a curve count, a point count, the threads, the step cap, sigma and the first
+// curve's number (to share one table's curves between several runs), e.g.
 //   bench/posterior_coverage_bench ar ou 300 300 4 20000 0.004
 // The posterior is sampled as the program samples it (SamplePosterior: the direct fit, the start
 // ball, the run to the stop rule), and the ranges are the quantiles of the thinned draws. It prints
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
   ConvergenceOptions options;
   options.maxSteps = argc > 6 ? std::atoll(argv[6]) : 20000;
   const long double sigma = argc > 7 ? std::strtold(argv[7], nullptr) : 0.004L;
+  const int firstCurve = argc > 8 ? std::atoi(argv[8]) : 0;
   const injection::InjectedNoise kind = std::strcmp(injected, "ar") == 0      ? injection::InjectedNoise::kAr1
                                         : std::strcmp(injected, "mixed") == 0 ? injection::InjectedNoise::kMixed
                                                                               : injection::InjectedNoise::kWhite;
@@ -40,7 +42,7 @@ int main(int argc, char** argv) {
   const long double truthOf[] = {truth[kT0], (truthTE + truthTD) / 2, truth[kRp], truthTE, truthTD};
   int holds[5] = {0, 0, 0, 0, 0}, sampled = 0, converged = 0;
   long double largestTau = 0, sumSteps = 0;
-  for (int k = 0; k < curves; ++k) {
+  for (int k = firstCurve; k < firstCurve + curves; ++k) {
     const LightCurve c = injection::InjectedCurveWith(kind, 1000 + k, points, sigma, truth);
     const PosteriorSampling r = injection::SampleCurveAsProgram(c, noise, 77 + k, threads, options, truth);
     if (!r.sampled) {
