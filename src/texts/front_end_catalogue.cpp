@@ -269,7 +269,7 @@ const std::vector<CatalogueEntry> kEntries = {
      "\n"
      "Optionen:\n"
      "{options}\n"
-     "Im Dateinamen von --result, --fits, --picture, --figure und --corner (nicht in Ordnern)\n"
+     "Im Dateinamen von --result, --fits, --picture, --figure, --corner und --samples (nicht in Ordnern)\n"
      "steht {name} für den Namen der Messdatei ohne Ordner und .csv, {i} für ihre Nummer (ab 0).\n"
      "\n"
      "Rückgabewert: 0 alle Auswertungen vollständig, 1 ein Fit fehlgeschlagen, 2 falsche Optionen,\n"

@@ -236,7 +236,7 @@ const std::vector<CatalogueEntry> kEntries = {
      "\n"
      "Options:\n"
      "{options}\n"
-     "In the file name of --result, --fits, --picture, --figure and --corner (not in folders)\n"
+     "In the file name of --result, --fits, --picture, --figure, --corner and --samples (not in folders)\n"
      "{name} stands for the measurement file's name without folder and .csv, {i} for its number (from 0).\n"
      "\n"
      "Exit status: 0 all evaluations complete, 1 a fit failed, 2 wrong options,\n"
