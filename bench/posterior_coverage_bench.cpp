@@ -1,62 +1,84 @@
-// The coverage of the posterior's 16-84 % ranges on injected light curves of known truth (white
-// noise, sampled with white noise and a free error scale): a plain program, run by hand with a curve
-// count, a point count, the threads, the step cap, the noise's sigma and optionally the geometry
-// (v, p, Rp), e.g.
-//   bench/posterior_coverage_bench 300 250 4 20000 0.002 5 0.2 0.4
-// It prints one line per curve (fitted value and spread, posterior quantiles, tau, steps) and the
-// share of curves whose range holds the truth, with its binomial standard error.
+// The coverage of the posterior's 16-84 % ranges on injected light curves of known truth: a plain
+// program, run by hand with the noise injected (white, ar: AR(1) with phi 0.7, mixed: both), the
+// noise model sampled (white: white with a free error scale, ou: white plus Ornstein-Uhlenbeck, the
+// program's default), a curve count, a point count, the threads, the step cap, sigma and the first
+// curve's number (to share one table's curves between several runs), e.g.
+//   bench/posterior_coverage_bench ar ou 300 300 4 20000 0.004
+// The posterior is sampled as the program samples it (SamplePosterior: the direct fit, the start
+// ball, the run to the stop rule), and the ranges are the quantiles of the thinned draws. It prints
+// one line per curve and the share of curves whose range holds the truth of t0, FWHM, Rp, tE and
+// tD, with its binomial standard error; a curve that fails counts as not holding.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
-#include "eclipse_reparametrisation.h"
+#include "chain_summary.h"
 #include "posterior_injection.h"
 
 int main(int argc, char** argv) {
-  const int curves = argc > 1 ? std::atoi(argv[1]) : 300;
-  const int points = argc > 2 ? std::atoi(argv[2]) : 250;
-  const int threads = argc > 3 ? std::atoi(argv[3]) : 1;
+  const char* injected = argc > 1 ? argv[1] : "white";
+  const char* model = argc > 2 ? argv[2] : "ou";
+  const int curves = argc > 3 ? std::atoi(argv[3]) : 300;
+  const int points = argc > 4 ? std::atoi(argv[4]) : 300;
+  const int threads = argc > 5 ? std::atoi(argv[5]) : 1;
   ConvergenceOptions options;
-  options.maxSteps = argc > 4 ? std::atoll(argv[4]) : 20000;
-  const long double sigma = argc > 5 ? std::strtold(argv[5], nullptr) : injection::kSigma;
-  ParameterVector truth = injection::Truth();
-  // Optionally the geometry: v, p, Rp.
-  if (argc > 8) {
-    truth[kV] = std::strtold(argv[6], nullptr);
-    truth[kP] = std::strtold(argv[7], nullptr);
-    truth[kRp] = std::strtold(argv[8], nullptr);
-  }
-  // Entries of theta: t0, tE, tD, Rp, Fs, Fp, s.
-  const int entries[] = {0, 1, 2, 3};
-  const char* names[] = {"t0", "tE", "tD", "Rp"};
-  ParameterVector sampledTruth;
-  SamplingFromModel(truth, sampledTruth);
-  const long double truthOf[] = {truth[kT0], sampledTruth[kTE], sampledTruth[kTD], truth[kRp]};
-  int holds[4] = {0, 0, 0, 0}, sampled = 0, converged = 0;
-  for (int k = 0; k < curves; ++k) {
-    const injection::CurveResult r =
-        injection::SampleCurve(injection::InjectedCurve(1000 + k, points, sigma, truth), 77 + k, threads, 32, options, truth);
+  options.maxSteps = argc > 6 ? std::atoll(argv[6]) : 20000;
+  const long double sigma = argc > 7 ? std::strtold(argv[7], nullptr) : 0.004L;
+  const int firstCurve = argc > 8 ? std::atoi(argv[8]) : 0;
+  const injection::InjectedNoise kind = std::strcmp(injected, "ar") == 0      ? injection::InjectedNoise::kAr1
+                                        : std::strcmp(injected, "mixed") == 0 ? injection::InjectedNoise::kMixed
+                                                                              : injection::InjectedNoise::kWhite;
+  const NoiseKind noise = std::strcmp(model, "white") == 0 ? NoiseKind::kWhite : NoiseKind::kWhiteAndOu;
+  const ParameterVector truth = injection::Truth();
+  auto durations = [](const ParameterVector& m, long double& tE, long double& tD) {
+    tE = 2 * std::sqrt((1 + m[kRp]) * (1 + m[kRp]) - m[kP] * m[kP]) / m[kV];
+    const long double inner = (1 - m[kRp]) * (1 - m[kRp]) - m[kP] * m[kP];
+    tD = inner > 0 ? 2 * std::sqrt(inner) / m[kV] : 0;
+  };
+  long double truthTE, truthTD;
+  durations(truth, truthTE, truthTD);
+  const char* names[] = {"t0", "FWHM", "Rp", "tE", "tD"};
+  const long double truthOf[] = {truth[kT0], (truthTE + truthTD) / 2, truth[kRp], truthTE, truthTD};
+  int holds[5] = {0, 0, 0, 0, 0}, sampled = 0, converged = 0;
+  long double largestTau = 0, sumSteps = 0;
+  for (int k = firstCurve; k < firstCurve + curves; ++k) {
+    const LightCurve c = injection::InjectedCurveWith(kind, 1000 + k, points, sigma, truth);
+    const PosteriorSampling r = injection::SampleCurveAsProgram(c, noise, 77 + k, threads, options, truth);
     if (!r.sampled) {
       std::printf("curve %d: failed\n", k);
       continue;
     }
     ++sampled;
     converged += r.run.converged;
-    std::printf("curve %d: steps %lld%s, acceptance %.3f", k, r.run.steps, r.run.converged ? "" : " (cap)",
+    sumSteps += r.run.steps;
+    std::vector<std::vector<long double>> columns(5);
+    for (const ParameterVector& m : r.models) {
+      long double tE, tD;
+      durations(m, tE, tD);
+      const long double values[] = {m[kT0], (tE + tD) / 2, m[kRp], tE, tD};
+      for (int j = 0; j < 5; ++j) columns[j].push_back(values[j]);
+    }
+    long double tau = 0;
+    for (long double t : r.run.tau) tau = std::fmax(tau, t);
+    largestTau = std::fmax(largestTau, tau);
+    std::printf("curve %d: %s, steps %lld%s, tau %.0f, acceptance %.3f", k, r.reparametrised ? "tE/tD" : "v/p",
+                r.run.steps, r.run.converged ? "" : " (cap)", static_cast<double>(tau),
                 static_cast<double>(r.run.acceptanceFraction));
-    for (int j = 0; j < 4; ++j) {
-      const ParameterSummary& p = r.run.summary.parameters[entries[j]];
-      const bool in = p.quantile16 <= truthOf[j] && truthOf[j] <= p.quantile84;
+    for (int j = 0; j < 5; ++j) {
+      const long double q16 = Quantile(columns[j], 0.16L), q84 = Quantile(columns[j], 0.84L);
+      const bool in = q16 <= truthOf[j] && truthOf[j] <= q84;
       holds[j] += in;
-      std::printf("  %s %.6f [%.6f %.6f] tau %.0f%s", names[j], static_cast<double>(p.quantile50),
-                  static_cast<double>(p.quantile16), static_cast<double>(p.quantile84),
-                  static_cast<double>(r.run.tau[entries[j]]), in ? "" : " *");
+      std::printf("  %s [%.6f %.6f]%s", names[j], static_cast<double>(q16), static_cast<double>(q84), in ? "" : " *");
     }
     std::printf("\n");
+    std::fflush(stdout);
   }
-  std::printf("%d curves of %d points: %d sampled, %d converged within %lld steps\n", curves, points, sampled,
-              converged, options.maxSteps);
-  for (int j = 0; j < 4; ++j) {
+  std::printf("%s noise, %s likelihood: %d curves of %d points, sigma %.4f: %d sampled, %d converged within %lld "
+              "steps, mean %.0f steps, largest tau %.0f\n",
+              injected, model, curves, points, static_cast<double>(sigma), sampled, converged, options.maxSteps,
+              static_cast<double>(sampled ? sumSteps / sampled : 0), static_cast<double>(largestTau));
+  for (int j = 0; j < 5; ++j) {
     const double share = static_cast<double>(holds[j]) / curves;
     std::printf("%s: %.1f %% +- %.1f %% of the 16-84 %% ranges hold the truth\n", names[j], 100 * share,
                 100 * std::sqrt(share * (1 - share) / curves));

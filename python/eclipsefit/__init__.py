@@ -413,10 +413,12 @@ _START_OPTIONS.update(rp="Rp", fs="Fs", fp="Fp")  # batch mode's spelling
 
 _OPTIONS = ("time_system", "kind", "starts", "period", "shadow_speed", "fix", "vary_slope", "vary_quadratic",
             "count", "factor", "exposure", "supersample", "ld", "method", "scale_errors", "seed", "threads",
-            "lang")
+            "lang", "noise", "prior")
 
 #: The error methods, as batch mode's --method names them.
-METHODS = ("mc", "ar", "permutation")
+METHODS = ("mc", "ar", "permutation", "posterior")
+#: The posterior's noise models, as batch mode's --noise names them.
+NOISES = ("white", "ou")
 
 #: The event kinds, as batch mode's --kind names them.
 KINDS = ("eclipse", "transit", "occultation", "mutual")
@@ -651,7 +653,13 @@ def fit(time, flux, error=None, **options):
     ld : (u1, u2) or str "u1,u2", optional
         Quadratic limb darkening of the occulted body (--ld).
     method : str, default "mc"
-        Error method (--method): "mc", "ar" or "permutation".
+        Error method (--method): "mc", "ar", "permutation" or "posterior".
+    noise : str, default "ou"
+        The posterior's noise model (--noise): "white" (white with a free error scale) or "ou"
+        (white plus Ornstein-Uhlenbeck); only with method="posterior".
+    prior : str or iterable of str, optional
+        The posterior's priors (--prior, repeatable): "NAME=MEAN±SIGMA" (also "+-", Gaussian) or
+        "NAME=LOW..HIGH" (uniform), t0 in time_system; only with method="posterior".
     scale_errors : bool, default False
         Scale the errors by max(1, sqrt(reduced chi²)) max(1, beta) first (--scale-errors).
     seed : int, 0 <= seed < 2**64, optional
@@ -683,7 +691,10 @@ def fit(time, flux, error=None, **options):
         "fits": dict of numpy.longdouble arrays of shape (completedFits,), the per-fit values
         under the fits file's column names (t0 in hours, v, p, Rp, Fs, Fp, m, a, tE, tD, FWHM,
         chi2; t0_<system> for a day-based system);
-        "messages": list of str, the campaign's message lines as batch mode writes them.
+        "messages": list of str, the campaign's message lines as batch mode writes them;
+        with method="posterior" "samples": numpy.longdouble array of shape (draws, columns), every
+        draw after the burn-in, thinned (the --samples file's rows), and "sample_names": its
+        columns (t0 in hours, v, p, Rp, Fs, Fp, m, a, then s, and A and tau in hours for "ou").
 
     Raises
     ------
@@ -790,10 +801,32 @@ def fit(time, flux, error=None, **options):
         if threads >= 2**31:
             raise ValueError(f"threads: {threads} ist zu groß")
 
+    noise = options.get("noise")
+    if noise is not None:
+        if not isinstance(noise, str):
+            raise TypeError(f"noise: ein Rauschmodell als str erwartet, nicht {type(noise).__name__}")
+        if noise not in NOISES:
+            raise ValueError(f"noise: {noise!r} ist keines der Rauschmodelle {', '.join(NOISES)}")
+        if method != "posterior":
+            raise ValueError("noise: wirkt nur mit method=\"posterior\"")
+    priors = options.get("prior")
+    if priors is None:
+        priors = []
+    elif isinstance(priors, str):
+        priors = [priors]
+    else:
+        try:
+            priors = list(priors)
+        except TypeError:
+            raise TypeError(f"prior: ein Text NAME=MITTEL±SIGMA oder NAME=VON..BIS oder eine Folge davon erwartet, "
+                            f"nicht {type(priors).__name__}") from None
+        for k, text in enumerate(priors):
+            if not isinstance(text, str):
+                raise TypeError(f"prior[{k}]: ein Text NAME=MITTEL±SIGMA oder NAME=VON..BIS erwartet")
     done = _eclipsefit.fit(times, fluxes, errors, system, start, start_texts, given, kind, builtin_starts, period,
                            shadow_speed, held, vary_slope, vary_quadratic, count,
                            np.array([factor], dtype=np.longdouble), exposure, exposure_in_hours, supersample, ld,
-                           method, scale_errors, seed, threads, language)
+                           method, scale_errors, seed, threads, language, noise or "ou", priors)
     if done["outcome"] == "refused":
         error = RefusedInput("\n".join(done["refusals"]))
         error.messages = list(done["refusals"])
@@ -803,6 +836,9 @@ def fit(time, flux, error=None, **options):
     del result["inputs"]["resultFile"]
     result["fits"] = done["fits"]
     result["messages"] = done["messages"]
+    if "samples" in done:
+        result["samples"] = done["samples"]
+        result["sample_names"] = list(done["sample_names"])
     if done["outcome"] != "completed":
         failure = FitFailed("\n".join(done["messages"]) or _eclipsefit.say("campaign.failed", [], language))
         failure.result = result

@@ -41,6 +41,7 @@
 #include "model_options.h"
 #include "number_text.h"
 #include "parameter_names.h"
+#include "posterior_options.h"
 #include "results_export.h"
 #include "text_file.h"
 #include "time_stamps.h"
@@ -316,7 +317,8 @@ py::dict Fit(const py::array& timeArray, const py::array& fluxArray, const std::
              bool varyQuadratic, std::int32_t count, const py::array& factorArray,
              const std::optional<py::array>& exposureArray, bool exposureInHours, std::optional<int> supersample,
              const std::optional<py::array>& ldArray, const std::string& methodName, bool scaleErrors,
-             std::uint64_t seed, int threads, const std::string& language) {
+             std::uint64_t seed, int threads, const std::string& language, const std::string& noiseName,
+             const std::vector<std::string>& priorTexts) {
   std::optional<LanguageScope> scope(std::in_place, language);
   const std::optional<EventKind> eventKind = EventKindNamed(kindName);
   if (!eventKind) throw py::value_error("kind: unbekannte Art");
@@ -382,6 +384,18 @@ py::dict Fit(const py::array& timeArray, const py::array& fluxArray, const std::
   MethodSettings settings;
   settings.method = *method;
   settings.scaleErrors = scaleErrors;
+  // The posterior's noise model and priors, read and checked as batch mode reads --noise and --prior.
+  std::vector<PriorOption> priors;
+  {
+    std::string problem = TakeNoiseValue(noiseName, settings.posterior);
+    if (!problem.empty()) throw py::value_error("noise: " + problem);
+    PosteriorOptionsGiven posteriorGiven;
+    posteriorGiven.priorTexts = priorTexts;
+    posteriorGiven.noise = noiseName != "ou";
+    std::string option;
+    problem = CheckPosteriorOptions(posteriorGiven, in, kind, settings, priors, option);
+    if (!problem.empty()) throw py::value_error(option + ": " + problem);
+  }
 
   // The points as the reader hands them to the data set: hours since the first point's day, the
   // errors multiplied by the factor (by magnitude).
@@ -433,6 +447,7 @@ py::dict Fit(const py::array& timeArray, const py::array& fluxArray, const std::
   const ParameterVector& v = in.startValues;
   in.startParameters = MakeParameterVector(v[kT0], v[kV], v[kP], v[kRp], v[kFs], v[kFp], v[kM], v[kA]);
 
+  settings.posterior.priors = PriorsInHours(priors, source);
   const EvaluationRequest request = RequestOf(in, *data, settings, seed, threads);
   EvaluationResult result;
   PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
@@ -508,6 +523,21 @@ py::dict Fit(const py::array& timeArray, const py::array& fluxArray, const std::
     perFit[Text("t0_" + TimeSystemKey(source.timeSystem))] = LongDoubleArray(values);
   }
   out["fits"] = perFit;
+  // The posterior's draws: one row per draw, t0 (hours), v, p, Rp, Fs, Fp, m, a and the noise
+  // parameters, as the samples file's columns.
+  const PosteriorFindings& posterior = r.noise.posterior;
+  if (posterior.draws) {
+    py::list names;
+    for (int j = 1; j <= kParameterCount; ++j) names.append(kParameterNames[j]);
+    for (const std::string& name : posterior.noiseNames) names.append(name);
+    const std::size_t rows = posterior.draws->size(), columns = kParameterCount + posterior.noiseNames.size();
+    py::array_t<long double> samples({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(columns)});
+    long double* to = samples.mutable_data();
+    for (const std::vector<long double>& row : *posterior.draws)
+      for (std::size_t c = 0; c < columns; ++c) *to++ = c < row.size() ? row[c] : std::numeric_limits<long double>::quiet_NaN();
+    out["samples"] = samples;
+    out["sample_names"] = names;
+  }
   return out;
 }
 }  // namespace
@@ -599,7 +629,8 @@ PYBIND11_MODULE(_eclipsefit, m) {
         py::arg("period"), py::arg("shadow_speed"), py::arg("held"), py::arg("vary_slope"),
         py::arg("vary_quadratic"), py::arg("count"), py::arg("factor"), py::arg("exposure"),
         py::arg("exposure_in_hours"), py::arg("supersample"), py::arg("ld"), py::arg("method"),
-        py::arg("scale_errors"), py::arg("seed"), py::arg("threads"), py::arg("lang"),
+        py::arg("scale_errors"), py::arg("seed"), py::arg("threads"), py::arg("lang"), py::arg("noise"),
+        py::arg("prior"),
         "fit(...): batch mode's evaluation of the points; reals as (k,) numpy.longdouble arrays.\n"
         "Returns a dict with outcome, refusals or json, messages and fits.\n"
         "Arguments unchecked: call eclipsefit.fit.");

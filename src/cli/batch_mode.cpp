@@ -23,10 +23,12 @@
 #include "measurement_reader.h"
 #include "message_catalogue.h"
 #include "process_guard.h"
+#include "coverage_audit.h"
 #include "evaluation.h"
 #include "evaluation_screen.h"
 #include "epoch_runs.h"
 #include "event_kinds.h"
+#include "posterior_options.h"
 #include "report_layout.h"
 #include "system_error_text.h"
 #include "results_report.h"
@@ -138,7 +140,11 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
   EvaluationInputs inputs;
   std::vector<std::string> kindLines;
   try {
-    result = Evaluate(RequestOf(begun, data, o.method, seed, o.threads), hooks);
+    MethodSettings method = o.method;
+    method.posterior.priors = PriorsInHours(o.priors, data.source);
+    const EvaluationRequest request = RequestOf(begun, data, method, seed, o.threads);
+    result = Evaluate(request, hooks);
+    AuditEvaluation(request, result);
     // The options' checks are the request's, so a refusal here is not expected; should one come,
     // it is said like any trouble with a file.
     if (result.outcome == EvaluationOutcome::kRefused) {
@@ -218,6 +224,8 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
       figure.axisTitle = kindTexts.axisTitle;
       SaveFigure(out.figure, LightCurveFigureBytes(ComposeLightCurveFigure(data, figure), out.figure));
     });
+  if (!out.samples.empty())
+    write(out.samples, [&] { ReplaceFileContents(out.samples, SamplesCsv(results.noise.posterior, data.source)); });
   if (!out.corner.empty())
     write(out.corner, [&] {
       // A kind's corner in the file's units, like its light-curve figure; the eclipse's in hours.

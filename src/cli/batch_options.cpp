@@ -307,10 +307,10 @@ void TakeHeld(const Option& option, const std::string* value, BatchOptions& o) {
   }
 }
 
+void Taken(const std::string& option, const std::string& problem) { if (!problem.empty()) Refuse(option, problem); }
 void TakeOutputName(const Option& option, const std::string* value, BatchOptions& o) {
   if (value) o.*option.outputName = *value;
 }
-
 
 // A figure's name ends in .png, .svg or .pdf.
 void TakeFigureName(const Option& option, const std::string* value, BatchOptions& o) {
@@ -446,6 +446,10 @@ const Option kOptions[] = {
      }},
     {"scale-errors", Say("usage.scale_errors"), Say("help.scale_errors"), false,
      [](const Option&, const std::string* value, BatchOptions& o) { o.method.scaleErrors = value != nullptr; }},
+    {"noise", Say("usage.noise"), Say("help.noise"), true, [](const Option& op, const std::string* v, BatchOptions& o) { Taken(op.name, v ? TakeNoiseValue(*v, o.method.posterior) : ""); }},
+    {"prior", Say("usage.prior"), Say("help.prior"), true, [](const Option&, const std::string*, BatchOptions&) {}},  // all values below
+    {"samples", Say("usage.samples"), Say("help.samples"), true, TakeOutputName, &BatchOptions::samples},
+    {"audit", Say("usage.audit"), Say("help.audit"), true, [](const Option& op, const std::string* v, BatchOptions& o) { Taken(op.name, v ? TakeAuditValue(*v, o.method) : ""); }},
     {"json", Say("usage.json"), Say("help.json"), false,
      [](const Option&, const std::string* value, BatchOptions& o) { o.json = value != nullptr; }},
     // Chosen before the parsing (ChooseLanguage), so that every refusal is in the language; the
@@ -557,9 +561,7 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
 
   BatchOptions o;
   auto isSet = [&parser](const char* name) { return parser.isSet(QString::fromLatin1(name)); };
-  auto value = [&parser](const char* name) {
-    return RawArgument(parser.value(QString::fromLatin1(name)));
-  };
+  auto value = [&parser](const char* name) { return RawArgument(parser.value(QString::fromLatin1(name))); };
   o.batch = isSet("batch");
   o.help = isSet("help");
   o.version = isSet("version");
@@ -574,18 +576,17 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
     const std::string text = isSet(option.name) ? value(option.name) : std::string();
     option.take(option, isSet(option.name) ? &text : nullptr, o);
   };
+  for (const Option& option : kOptions) if (option.outputName == nullptr) take(option);
+  for (const Option& option : kOptions) if (option.outputName != nullptr) take(option);
   for (const Option& option : kOptions)
-    if (option.outputName == nullptr) take(option);
-  for (const Option& option : kOptions)
-    if (option.outputName != nullptr) take(option);
-  for (const Option& option : kOptions) {
-    if (option.outputName == nullptr) continue;
-    const std::optional<std::string>& name = o.*option.outputName;
-    if (name && name->empty()) Refuse(option.name, Text(Say("cli.empty_name")));
-  }
+    if (option.outputName != nullptr && (o.*option.outputName) && (o.*option.outputName)->empty())
+      Refuse(option.name, Text(Say("cli.empty_name")));
+  PosteriorOptionsGiven posterior{{}, isSet("noise"), o.samples ? &*o.samples : nullptr};
+  for (const QString& text : parser.values(QStringLiteral("prior"))) posterior.priorTexts.push_back(RawArgument(text));
+  std::string at;  // the option of the problem
+  Taken(at, CheckPosteriorOptions(posterior, o.inputs, o.kind, o.method, o.priors, at));
   if (o.figureStart && !o.figure) Refuse("figure-start", Text(Say("cli.only_with_figure")));
-  if (o.kind.kind == EventKind::kTransit && o.kind.given[kFs])
-    Refuse("fs", Text(Say("option.fs_with_transit")));
+  if (o.kind.kind == EventKind::kTransit && o.kind.given[kFs]) Refuse("fs", Text(Say("option.fs_with_transit")));
   if (const auto problem = EpochOptionsProblem(o.epochs, {o.kind.given[kT0], o.kind.builtinStarts, o.timings.has_value(),
                                                           o.ocFigure.has_value(), o.picture, o.figure, o.corner}))
     Refuse(problem->first, problem->second);

@@ -12,6 +12,7 @@
 #include "epoch_options.h"
 #include "event_kinds.h"
 #include "inputs_and_data.h"
+#include "posterior_options.h"
 
 // A command line that cannot be used; the message names the option or file and the problem.
 class BatchOptionError : public std::runtime_error {
@@ -39,7 +40,9 @@ struct BatchOptions {
   int threads = 0;
   int width = 1280, height = 1024;
   bool json = false;
-  MethodSettings method;  // --method and --scale-errors
+  MethodSettings method;  // --method and --scale-errors; --noise and --audit
+  std::vector<PriorOption> priors;     // --prior, in the file's units (converted per file)
+  std::optional<std::string> samples;  // --samples: the posterior's draws as CSV
   // --kind, --starts, --period, --shadow-speed, and which start values were given.
   KindOptions kind;
   // --ephemeris and the epoch series' options; the timing table and the O-C figure of the run.

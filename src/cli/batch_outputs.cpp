@@ -70,6 +70,7 @@ BatchOutputs OutputsOf(const BatchOptions& options, std::size_t i) {
   if (options.picture) out.picture = expand(*options.picture);
   if (options.figure) out.figure = expand(*options.figure);
   if (options.corner) out.corner = expand(*options.corner);
+  if (options.samples) out.samples = expand(*options.samples);
   return out;
 }
 
@@ -115,6 +116,7 @@ void CheckOutputs(const BatchOptions& o, const std::vector<std::size_t>& accepte
     claim("picture", out.picture, false);
     claim("figure", out.figure, false);
     claim("corner", out.corner, false);
+    claim("samples", out.samples, false);
   }
 }
 

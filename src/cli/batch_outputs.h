@@ -8,9 +8,10 @@
 
 #include "batch_options.h"
 
-// The outputs of file i: result file, fits file, picture and figures ("" when not asked for).
+// The outputs of file i: result file, fits file, picture, figures and the posterior's samples (""
+// when not asked for).
 struct BatchOutputs {
-  std::string result, fits, picture, figure, corner;
+  std::string result, fits, picture, figure, corner, samples;
 };
 BatchOutputs OutputsOf(const BatchOptions& options, std::size_t i);
 

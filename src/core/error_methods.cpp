@@ -26,6 +26,8 @@ const char* ErrorMethodName(ErrorMethod method) {
       return "ar";
     case ErrorMethod::kPermutation:
       return "permutation";
+    case ErrorMethod::kPosterior:
+      return "posterior";
     case ErrorMethod::kMonteCarlo:
       break;
   }
@@ -33,7 +35,8 @@ const char* ErrorMethodName(ErrorMethod method) {
 }
 
 std::optional<ErrorMethod> ErrorMethodNamed(const std::string& name) {
-  for (const ErrorMethod m : {ErrorMethod::kMonteCarlo, ErrorMethod::kAutoregressive, ErrorMethod::kPermutation})
+  for (const ErrorMethod m : {ErrorMethod::kMonteCarlo, ErrorMethod::kAutoregressive, ErrorMethod::kPermutation,
+                              ErrorMethod::kPosterior})
     if (name == ErrorMethodName(m)) return m;
   return std::nullopt;
 }

@@ -9,6 +9,7 @@
 #include "evaluation_core.h"
 #include "exposure.h"
 #include "number_text.h"
+#include "posterior_method.h"
 
 namespace {
 
@@ -146,6 +147,9 @@ EvaluationResult Evaluate(const EvaluationRequest& request, const EvaluationHook
     result.direct = fitting.valid() ? fitting.get() : FitMeasurements(inputs, *data, threads);
     campaign.noise = NoiseSummary{};
     DiagnoseResiduals(inputs, *data, result.direct.parameters, result.direct.Ok(), campaign.noise, threads);
+  } else if (method.method == ErrorMethod::kPosterior) {
+    result.direct = FitMeasurements(inputs, *data, threads);
+    RunPosteriorMethod(method, request.seed, request.threads, inputs, *data, output, campaign, result.direct);
   } else {
     result.direct = FitMeasurements(inputs, *data, threads);
     RunMethodCampaign(inputs, *data, random, output, "", campaign, options, method, result.direct);
@@ -154,9 +158,11 @@ EvaluationResult Evaluate(const EvaluationRequest& request, const EvaluationHook
   ComputeStatistics(result.fitCount, campaign);
   const bool refused = campaign.noise.refusal != NoiseSummary::Refusal::kNone;
   result.chi2Logged = !refused;
+  const bool complete = method.method == ErrorMethod::kPosterior ? campaign.noise.posterior.sampled
+                                                                 : CampaignComplete(campaign);
   result.outcome = refused                                   ? EvaluationOutcome::kMethodRefused
                    : campaign.cancelled                      ? EvaluationOutcome::kCancelled
-                   : CampaignComplete(campaign)              ? EvaluationOutcome::kCompleted
+                   : complete                                ? EvaluationOutcome::kCompleted
                                                              : EvaluationOutcome::kCampaignFailed;
   const int n = data->pointCount;
   result.fluxErrors = Slots(data->fluxErrors, n);

@@ -152,6 +152,59 @@ std::string FitsCsv(const CampaignResults& r, const MeasurementSource& source) {
   return out;
 }
 
+namespace {
+
+std::string JsonNumbers(const std::vector<long double>& values) {
+  std::string j = "[";
+  for (std::size_t k = 0; k < values.size(); ++k) j += (k > 0 ? "," : "") + JsonNumber(values[k]);
+  return j + "]";
+}
+
+// The posterior's member of the noise object (with its leading comma).
+std::string PosteriorJson(const PosteriorFindings& f) {
+  std::string j = "," + Key("posterior") + "{" + Key("noise") + JsonString(f.noise == NoiseKind::kWhite ? "white" : "ou");
+  j += "," + Key("walkers") + std::to_string(f.walkers);
+  j += "," + Key("steps") + std::to_string(f.steps);
+  j += "," + Key("maxSteps") + std::to_string(f.maxSteps);
+  j += "," + Key("converged") + JsonBool(f.converged);
+  j += "," + Key("reparametrised") + JsonBool(f.reparametrised);
+  j += "," + Key("sampled") + "[";
+  for (std::size_t k = 0; k < f.names.size(); ++k) j += (k > 0 ? "," : "") + JsonString(f.names[k]);
+  j += "]," + Key("tau") + JsonNumbers(f.tau);
+  j += "," + Key("effectiveSamples") + JsonNumbers(f.effectiveSamples);
+  j += "," + Key("acceptance") + JsonNumber(f.acceptance);
+  j += "," + Key("lengthInTau") + JsonNumber(f.lengthInTau);
+  j += "," + Key("burnIn") + std::to_string(f.burnIn);
+  j += "," + Key("thin") + std::to_string(f.thin);
+  j += "," + Key("samples") + std::to_string(f.sampleCount);
+  j += "," + Key("draws") + std::to_string(f.reportedDraws);
+  j += "," + Key("noiseParameters") + "{";
+  for (std::size_t k = 0; k < f.noiseNames.size() && k < f.noiseMedian.size(); ++k)
+    j += (k > 0 ? "," : "") + Key(f.noiseNames[k].c_str()) + "{" + Key("median") + JsonNumber(f.noiseMedian[k]) + "," +
+         Key("p16") + JsonNumber(f.noise16[k]) + "," + Key("p84") + JsonNumber(f.noise84[k]) + "}";
+  j += "}," + Key("priors") + "[";
+  for (std::size_t k = 0; k < f.priorEcho.size(); ++k) j += (k > 0 ? "," : "") + JsonString(f.priorEcho[k]);
+  return j + "]}";
+}
+
+// The audit's member of the noise object (with its leading comma).
+std::string AuditJson(const AuditFindings& a) {
+  static const char* const kNames[] = {"", "t0", "v", "p", "Rp", "Fs", "Fp", "m", "a", "tE", "tD", "FWHM"};
+  std::string j = "," + Key("audit") + "{" + Key("copies") + std::to_string(a.copies);
+  j += "," + Key("evaluated") + std::to_string(a.evaluated) + "," + Key("coverage") + "{";
+  bool first = true;
+  for (int q = 1; q <= kAuditQuantities; ++q) {
+    if (!a.audited[q]) continue;
+    const long double share = static_cast<long double>(a.holds[q]) / a.copies;
+    j += (first ? "" : ",") + Key(kNames[q]) + "{" + Key("holds") + std::to_string(a.holds[q]) + "," + Key("share") +
+         JsonNumber(share) + "," + Key("error") + JsonNumber(std::sqrt(share * (1 - share) / a.copies)) + "}";
+    first = false;
+  }
+  return j + "}}";
+}
+
+}  // namespace
+
 std::string EvaluationJson(const EvaluationInputs& in, std::uint64_t seed, const DataSet& data,
                            const CampaignResults& r, const std::vector<std::string>& failure,
                            const DirectFitResult& direct, const std::string& directFitReason) {
@@ -250,6 +303,26 @@ std::string EvaluationJson(const EvaluationInputs& in, std::uint64_t seed, const
     j += "," + Key("failedCopies") + std::to_string(noise.failedCopies);
     j += "," + Key("fromUnconvergedFit") + JsonBool(noise.fromUnconvergedFit);
   }
+  if (noise.method == ErrorMethod::kPosterior) j += PosteriorJson(noise.posterior);
+  if (noise.audit.copies > 0) j += AuditJson(noise.audit);
   j += "}}";
   return j;
+}
+
+std::string SamplesCsv(const PosteriorFindings& posterior, const MeasurementSource& source) {
+  const TimeSystem system = source.timeSystem;
+  const bool inputT0 = system != TimeSystem::kHours;
+  const std::string key = TimeSystemKey(system);
+  std::string out = "k,t0,v,p,Rp,Fs,Fp,m,a";
+  for (const std::string& name : posterior.noiseNames) out += "," + name;
+  out += inputT0 ? ",t0_" + key + "\r\n" : "\r\n";
+  if (!posterior.draws) return out;
+  long long k = 0;
+  for (const std::vector<long double>& row : *posterior.draws) {
+    out += std::to_string(++k);
+    for (long double x : row) out += "," + CsvNumber(x);
+    if (inputT0) out += "," + CsvNumber(TimeOfHours(system, row[0], source.dayStart));
+    out += "\r\n";
+  }
+  return out;
 }

@@ -27,6 +27,12 @@ inline constexpr const char* kStatisticNames[] = {"mean", "spread", "median", "p
 // than hours add t0 in that system and the day start (columns t0_jd, dayStart_jd and the like).
 std::string FitsCsv(const CampaignResults& results, const MeasurementSource& source = {});
 
+// The posterior's draws as CSV (method posterior): the header k,t0,v,p,Rp,Fs,Fp,m,a and the noise
+// parameters (s; A, tau for ou), then one line per draw after the burn-in, thinned; t0 and tau in
+// hours, and with times in another system t0 in that one too (t0_jd and the like); CR LF line
+// ends (the text is ASCII, so the same bytes in Windows-1252).
+std::string SamplesCsv(const PosteriorFindings& posterior, const MeasurementSource& source = {});
+
 // The JSON object of one evaluation, on one line without its line end. `failure` holds the
 // campaign's message lines and `directFitReason` the text of DirectFitReason, as written.
 std::string EvaluationJson(const EvaluationInputs& inputs, std::uint64_t seed, const DataSet& data,

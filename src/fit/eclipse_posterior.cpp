@@ -18,8 +18,9 @@ const char* const kModelNames[] = {"", "t0", "v", "p", "Rp", "Fs", "Fp", "m", "a
 
 }  // namespace
 
-PosteriorLayout::PosteriorLayout(const FreeFlags& free, const ParameterVector& values, NoiseKind noise)
-    : reparametrised_(free[kV] && free[kP]), noise_(noise), values_(values) {
+PosteriorLayout::PosteriorLayout(const FreeFlags& free, const ParameterVector& values, NoiseKind noise,
+                                 bool reparametrise)
+    : reparametrised_(reparametrise && free[kV] && free[kP]), noise_(noise), values_(values) {
   for (int i = 1; i <= kParameterCount; ++i)
     if (free[i]) indices_.push_back(i);
 }

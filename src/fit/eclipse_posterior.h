@@ -32,8 +32,10 @@ using FreeFlags = std::array<bool, kParameterCount + 1>;  // [index 1..8], eleme
 class PosteriorLayout {
  public:
   // free[i]: model parameter i is sampled; values: the model vector whose held entries stay fixed
-  // (its free entries are not used).
-  PosteriorLayout(const FreeFlags& free, const ParameterVector& values, NoiseKind noise);
+  // (its free entries are not used). reparametrise false keeps v and p as they are even when both
+  // are free: the fallback for grazing events and transits, which have no inner contacts to sample.
+  PosteriorLayout(const FreeFlags& free, const ParameterVector& values, NoiseKind noise,
+                  bool reparametrise = true);
 
   // v and p both free: sampled as tE and tD.
   bool Reparametrised() const { return reparametrised_; }

@@ -103,7 +103,29 @@ const std::vector<CatalogueEntry> kEntries = {
     {"cli.factor_zero", "{value} ist 0 oder nicht endlich"},
     {"cli.time_unknown", "{value} ist keines von h, min, s, d, jd, mjd, rjd, btjd, bkjd, ut"},
     {"cli.flux_unknown", "{value} ist weder pdcsap noch sap"},
-    {"cli.method_unknown", "{value} ist keines der Verfahren mc, ar, permutation"},
+    {"usage.noise", "--noise white|ou"},
+    {"help.noise",
+     "Rauschmodell von posterior (Vorgabe ou): white weiß mit freier\nFehlerskala; ou weiß plus Ornstein-Uhlenbeck"},
+    {"usage.prior", "--prior NAME=M±S|NAME=A..B"},
+    {"help.prior",
+     "A-priori-Verteilung eines Parameters für posterior, wiederholbar:\nGauß (M±S oder M+-S) oder gleichverteilt "
+     "(A..B), t0 in der\nZeitskala der Datei"},
+    {"usage.samples", "--samples DATEI.csv"},
+    {"help.samples", "die Ziehungen von posterior nach Einschwingen und Ausdünnen als CSV"},
+    {"usage.audit", "--audit K"},
+    {"help.audit",
+     "Abdeckungsprüfung: K Kopien aus bestem Fit und angepasstem Rauschen,\njede mit demselben Verfahren ausgewertet"},
+    {"cli.noise_unknown", "{value} ist keines der Rauschmodelle white, ou"},
+    {"cli.audit_range", "{value} ist keine ganze Zahl von 1 bis 1000"},
+    {"cli.prior_form", "{value} hat nicht die Form NAME=MITTEL±SIGMA, NAME=MITTEL+-SIGMA oder NAME=VON..BIS"},
+    {"cli.prior_sigma", "{value}: die Breite ist nicht größer als 0"},
+    {"cli.prior_order", "{value}: die untere Grenze liegt nicht unter der oberen"},
+    {"cli.prior_held", "{name} ist fest oder wird nicht angepasst: eine A-priori-Verteilung braucht einen freien Parameter"},
+    {"cli.prior_twice", "{name} hat schon eine A-priori-Verteilung"},
+    {"cli.only_with_posterior", "wirkt nur mit --method posterior"},
+    {"cli.samples_ending", "{value} endet nicht auf .csv"},
+    {"cli.scale_errors_posterior", "nicht mit --method posterior, dessen Rauschmodell die Fehlerskala selbst bestimmt"},
+    {"cli.method_unknown", "{value} ist keines der Verfahren mc, ar, permutation, posterior"},
     {"cli.language_unknown", "{value} ist keine der Sprachen {known}"},
     {"cli.empty_name", "leerer Dateiname"},
     {"cli.only_with_figure", "wirkt nur mit --figure"},
@@ -226,10 +248,11 @@ const std::vector<CatalogueEntry> kEntries = {
     {"usage.fits", "--fits DATEI"},
     {"help.fits",
      "die Ergebnisse jedes Fits als CSV"},
-    {"usage.method", "--method mc|ar|permutation"},
+    {"usage.method", "--method mc|ar|permutation|posterior"},
     {"help.method",
      "Fehlerverfahren (Vorgabe mc): mc zufällige Variationen der Messwerte;\nar Monte-Carlo mit "
-     "korreliertem Rauschen (AR-Modell der Residuen);\npermutation zyklische Verschiebungen der Residuen"},
+     "korreliertem Rauschen (AR-Modell der Residuen);\npermutation zyklische Verschiebungen der Residuen;\n"
+     "posterior Ensemble-Sampler der A-posteriori-Verteilung"},
     {"usage.scale_errors", "--scale-errors"},
     {"help.scale_errors",
      "Fehler vor den Fits mit max(1, Wurzel chi²(reduziert)) mal max(1, beta)\nmultiplizieren"},
@@ -250,7 +273,7 @@ const std::vector<CatalogueEntry> kEntries = {
      "\n"
      "Optionen:\n"
      "{options}\n"
-     "Im Dateinamen von --result, --fits, --picture, --figure und --corner (nicht in Ordnern)\n"
+     "Im Dateinamen von --result, --fits, --picture, --figure, --corner und --samples (nicht in Ordnern)\n"
      "steht {name} für den Namen der Messdatei ohne Ordner und .csv, {i} für ihre Nummer (ab 0).\n"
      "\n"
      "Rückgabewert: 0 alle Auswertungen vollständig, 1 ein Fit fehlgeschlagen, 2 falsche Optionen,\n"

@@ -92,7 +92,29 @@ const std::vector<CatalogueEntry> kEntries = {
     {"cli.factor_zero", "{value} is 0 or not finite"},
     {"cli.time_unknown", "{value} is none of h, min, s, d, jd, mjd, rjd, btjd, bkjd, ut"},
     {"cli.flux_unknown", "{value} is neither pdcsap nor sap"},
-    {"cli.method_unknown", "{value} is none of the methods mc, ar, permutation"},
+    {"usage.noise", "--noise white|ou"},
+    {"help.noise",
+     "noise model of posterior (default ou): white white with a free\nerror scale; ou white plus Ornstein-Uhlenbeck"},
+    {"usage.prior", "--prior NAME=M±S|NAME=A..B"},
+    {"help.prior",
+     "prior of a parameter for posterior, repeatable: Gaussian (M±S or\nM+-S) or uniform (A..B), t0 in the file's "
+     "time system"},
+    {"usage.samples", "--samples FILE.csv"},
+    {"help.samples", "the draws of posterior after burn-in and thinning as CSV"},
+    {"usage.audit", "--audit K"},
+    {"help.audit",
+     "coverage audit: K copies from the best fit and the fitted noise,\neach evaluated with the same method"},
+    {"cli.noise_unknown", "{value} is none of the noise models white, ou"},
+    {"cli.audit_range", "{value} is no whole number from 1 to 1000"},
+    {"cli.prior_form", "{value} does not have the form NAME=MEAN±SIGMA, NAME=MEAN+-SIGMA or NAME=LOW..HIGH"},
+    {"cli.prior_sigma", "{value}: the width is not greater than 0"},
+    {"cli.prior_order", "{value}: the lower bound is not below the upper one"},
+    {"cli.prior_held", "{name} is held or not fitted: a prior needs a free parameter"},
+    {"cli.prior_twice", "{name} has a prior already"},
+    {"cli.only_with_posterior", "works only with --method posterior"},
+    {"cli.samples_ending", "{value} does not end in .csv"},
+    {"cli.scale_errors_posterior", "not with --method posterior, whose noise model finds the error scale itself"},
+    {"cli.method_unknown", "{value} is none of the methods mc, ar, permutation, posterior"},
     {"cli.language_unknown", "{value} is none of the languages {known}"},
     {"cli.empty_name", "empty file name"},
     {"cli.only_with_figure", "works only with --figure"},
@@ -195,10 +217,11 @@ const std::vector<CatalogueEntry> kEntries = {
     {"help.size", "size of the picture (default 1280x1024)"},
     {"usage.fits", "--fits FILE"},
     {"help.fits", "the results of each fit as CSV"},
-    {"usage.method", "--method mc|ar|permutation"},
+    {"usage.method", "--method mc|ar|permutation|posterior"},
     {"help.method",
      "error method (default mc): mc random variations of the measurements;\nar Monte Carlo with correlated noise "
-     "(AR model of the residuals);\npermutation cyclic shifts of the residuals"},
+     "(AR model of the residuals);\npermutation cyclic shifts of the residuals;\n"
+     "posterior ensemble sampler of the posterior distribution"},
     {"usage.scale_errors", "--scale-errors"},
     {"help.scale_errors", "multiply the errors before the fits by max(1, sqrt chi²(reduced)) times\nmax(1, beta)"},
     {"usage.json", "--json"},
@@ -216,7 +239,7 @@ const std::vector<CatalogueEntry> kEntries = {
      "\n"
      "Options:\n"
      "{options}\n"
-     "In the file name of --result, --fits, --picture, --figure and --corner (not in folders)\n"
+     "In the file name of --result, --fits, --picture, --figure, --corner and --samples (not in folders)\n"
      "{name} stands for the measurement file's name without folder and .csv, {i} for its number (from 0).\n"
      "\n"
      "Exit status: 0 all evaluations complete, 1 a fit failed, 2 wrong options,\n"

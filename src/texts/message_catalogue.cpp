@@ -321,6 +321,26 @@ const std::vector<CatalogueEntry> kEntries = {
     {"kind.axis.days", "d seit {day}"},
     {"kind.axis.seconds", "UT in s"},
     {"kind.axis.minutes", "UT in min"},
+    // The error method posterior and the coverage audit.
+    {"method.posterior_failed", "Der Sampler des Fehlerverfahrens posterior lieferte keine Kette ({reason})"},
+    {"report.method_posterior.white",
+     "Fehlerverfahren posterior: Ensemble-Sampler in {sampled}, weißes Rauschen mit freier Fehlerskala; {walkers} Walker, "
+     "{steps} Schritte = {length} tau; tau (Schritte): {taus}; effektive Stichprobe mindestens {ess}; Annahmequote "
+     "{acceptance}; {draws} Ziehungen nach Einschwingen und Ausdünnen, {used} davon in der Statistik"},
+    {"report.method_posterior.ou",
+     "Fehlerverfahren posterior: Ensemble-Sampler in {sampled}, weißes Rauschen plus Ornstein-Uhlenbeck-Rauschen; "
+     "{walkers} Walker, {steps} Schritte = {length} tau; tau (Schritte): {taus}; effektive Stichprobe mindestens {ess}; "
+     "Annahmequote {acceptance}; {draws} Ziehungen nach Einschwingen und Ausdünnen, {used} davon in der Statistik"},
+    {"report.posterior_value", "{median} (16-84 %: {low} bis {high})"},
+    {"report.posterior_noise.white", "Rauschen: Fehlerskala s = {s}"},
+    {"report.posterior_noise.ou", "Rauschen: Fehlerskala s = {s}, OU-Amplitude A = {a}, OU-Zeitskala = {tau} h"},
+    {"report.posterior_priors", "A-priori-Verteilungen: {priors}"},
+    {"report.hint_posterior_cap",
+     "Hinweis: Die Kette erreichte in {steps} Schritten nur {length} statt 60 Autokorrelationszeiten: die Bereiche "
+     "sind unsicher."},
+    {"report.audit",
+     "Abdeckungsprüfung mit {copies} Kopien ({evaluated} ausgewertet): Anteil der 16-84-%-Bereiche, die den besten Fit "
+     "enthalten: {shares}"},
 };
 
 // The entries of a language by id, built once.

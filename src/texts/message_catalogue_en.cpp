@@ -284,6 +284,26 @@ const std::vector<CatalogueEntry> kCoreEntries = {
     {"kind.axis.days", "d since {day}"},
     {"kind.axis.seconds", "UT in s"},
     {"kind.axis.minutes", "UT in min"},
+    // The error method posterior and the coverage audit.
+    {"method.posterior_failed", "The sampler of the error method posterior gave no chain ({reason})"},
+    {"report.method_posterior.white",
+     "Error method posterior: ensemble sampler in {sampled}, white noise with a free error scale; {walkers} walkers, "
+     "{steps} steps = {length} tau; tau (steps): {taus}; effective sample size at least {ess}; acceptance fraction "
+     "{acceptance}; {draws} draws after burn-in and thinning, {used} of them in the statistics"},
+    {"report.method_posterior.ou",
+     "Error method posterior: ensemble sampler in {sampled}, white plus Ornstein-Uhlenbeck noise; "
+     "{walkers} walkers, {steps} steps = {length} tau; tau (steps): {taus}; effective sample size at least {ess}; "
+     "acceptance fraction {acceptance}; {draws} draws after burn-in and thinning, {used} of them in the statistics"},
+    {"report.posterior_value", "{median} (16-84 %: {low} to {high})"},
+    {"report.posterior_noise.white", "Noise: error scale s = {s}"},
+    {"report.posterior_noise.ou", "Noise: error scale s = {s}, OU amplitude A = {a}, OU time scale = {tau} h"},
+    {"report.posterior_priors", "Priors: {priors}"},
+    {"report.hint_posterior_cap",
+     "Note: in {steps} steps the chain reached only {length} instead of 60 autocorrelation times: the ranges are "
+     "uncertain."},
+    {"report.audit",
+     "Coverage audit with {copies} copies ({evaluated} evaluated): share of the 16-84 % ranges that hold the best fit: "
+     "{shares}"},
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "report_layout.h"
 
 #include <cmath>
+#include <limits>
 
 #include "measurement_reader.h"
 #include "message_catalogue.h"
@@ -114,6 +115,7 @@ void AddHeaderLines(std::vector<std::string>& lines, const ResultsReport& r, con
   for (const std::string& line : ModelOptionLines(r)) lines.push_back(indent + line);
   for (const std::string& line : SourceLines(r.source)) lines.push_back(indent + line);
   for (const std::string& line : MethodReportLines(r.noise)) lines.push_back(indent + line);
+  for (const std::string& line : AuditReportLines(r.noise)) lines.push_back(indent + line);
   lines.push_back("");
 }
 
@@ -210,6 +212,9 @@ std::vector<std::string> MethodReportLines(const NoiseSummary& summary) {
     lines.push_back(Text(Say("report.method_ar", {{"order", IntegerText(summary.ar.model.Order())}})));
   if (summary.method == ErrorMethod::kPermutation)
     lines.push_back(Text(Say("report.method_permutation", {{"shifts", IntegerText(summary.shiftCount)}})));
+  if (summary.method == ErrorMethod::kPosterior) {
+    for (const std::string& line : PosteriorReportLines(summary)) lines.push_back(line);
+  }
   if (summary.failedCopies > 0) {
     lines.push_back(Text(Say(summary.failedCopies == 1 ? "report.failed_copies.one" : "report.failed_copies.many",
                              {{"failed", IntegerText(summary.failedCopies)}, {"copies", IntegerText(summary.copyCount)}})));
@@ -219,8 +224,70 @@ std::vector<std::string> MethodReportLines(const NoiseSummary& summary) {
   return lines;
 }
 
+std::vector<std::string> PosteriorReportLines(const NoiseSummary& summary) {
+  std::vector<std::string> lines;
+  const PosteriorFindings& f = summary.posterior;
+  if (!f.sampled) return lines;
+  std::vector<std::string> taus;
+  long double ess = std::numeric_limits<long double>::infinity();
+  for (std::size_t k = 0; k < f.names.size() && k < f.tau.size(); ++k) {
+    taus.push_back(f.names[k] + " " + FixedText(f.tau[k], 0, 0));
+    if (k < f.effectiveSamples.size()) ess = std::fmin(ess, f.effectiveSamples[k]);
+  }
+  std::string tauList;
+  for (const std::string& t : taus) tauList += (tauList.empty() ? "" : ", ") + t;
+  lines.push_back(Text(Say(f.noise == NoiseKind::kWhite ? "report.method_posterior.white" : "report.method_posterior.ou",
+                           {{"walkers", IntegerText(f.walkers)},
+                            {"steps", IntegerText(f.steps)},
+                            {"length", FixedText(f.lengthInTau, 0, 1)},
+                            {"taus", tauList},
+                            {"ess", FixedText(ess, 0, 0)},
+                            {"acceptance", FixedText(f.acceptance, 0, 3)},
+                            {"draws", IntegerText(f.sampleCount)},
+                            {"used", IntegerText(f.reportedDraws)},
+                            {"sampled", f.reparametrised ? "t0, tE, tD" : "t0, v, p"}})));
+  auto figure = [&](std::size_t k) {
+    return Text(Say("report.posterior_value", {{"median", ShortNumberText(f.noiseMedian[k])},
+                                               {"low", ShortNumberText(f.noise16[k])},
+                                               {"high", ShortNumberText(f.noise84[k])}}));
+  };
+  if (f.noiseMedian.size() == 1)
+    lines.push_back(Text(Say("report.posterior_noise.white", {{"s", figure(0)}})));
+  else if (f.noiseMedian.size() == 3)
+    lines.push_back(Text(Say("report.posterior_noise.ou", {{"s", figure(0)}, {"a", figure(1)}, {"tau", figure(2)}})));
+  if (!f.priorEcho.empty()) {
+    std::string list;
+    for (const std::string& p : f.priorEcho) list += (list.empty() ? "" : ", ") + p;
+    lines.push_back(Text(Say("report.posterior_priors", {{"priors", list}})));
+  }
+  return lines;
+}
+
+std::vector<std::string> AuditReportLines(const NoiseSummary& summary) {
+  std::vector<std::string> lines;
+  const AuditFindings& a = summary.audit;
+  if (a.copies <= 0) return lines;
+  static const char* const kNames[] = {"", "t0", "v", "p", "Rp", "Fs", "Fp", "m", "a", "tE", "tD", "FWHM"};
+  std::string list;
+  for (int q = 1; q <= kAuditQuantities; ++q) {
+    if (!a.audited[q]) continue;
+    const long double share = static_cast<long double>(a.holds[q]) / a.copies;
+    const long double error = std::sqrt(share * (1 - share) / a.copies);
+    list += (list.empty() ? "" : ", ") + std::string(kNames[q]) + " " + FixedText(100 * share, 0, 0) + "±" +
+            FixedText(100 * error, 0, 0) + " %";
+  }
+  lines.push_back(Text(Say("report.audit", {{"copies", IntegerText(a.copies)},
+                                            {"evaluated", IntegerText(a.evaluated)},
+                                            {"shares", list}})));
+  return lines;
+}
+
 std::vector<std::string> NoiseHintLines(const NoiseSummary& summary) {
   std::vector<std::string> lines;
+  if (summary.method == ErrorMethod::kPosterior && summary.posterior.sampled && !summary.posterior.converged)
+    lines.push_back(Text(Say("report.hint_posterior_cap",
+                             {{"steps", IntegerText(summary.posterior.steps)},
+                              {"length", FixedText(summary.posterior.lengthInTau, 0, 1)}})));
   if (summary.beta > kNoiseHintLimit)
     lines.push_back(Text(Say("report.hint_beta", {{"beta", FixedText(summary.beta, 5, 2)}})));
   if (summary.reducedChi2 > kNoiseHintLimit)

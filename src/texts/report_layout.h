@@ -34,4 +34,12 @@ std::string WeakDeterminationLine(const EvaluationInputs& inputs, const Campaign
 // The report's lines on the method and the noise, without indentation: the method when it is not mc
 // and the scale factor when used (after the factor line), the hints (at the end).
 std::vector<std::string> MethodReportLines(const NoiseSummary& summary);
+// The posterior's lines (in MethodReportLines): the method line with the chain's figures (walkers,
+// steps, length in autocorrelation times, the tau of every sampled entry, the smallest effective
+// sample size, the acceptance fraction, the draws), the noise parameters' medians and 16/84 % points,
+// the user's priors as given.
+std::vector<std::string> PosteriorReportLines(const NoiseSummary& summary);
+// The coverage audit's line (after the method's lines): per free parameter and defined duration the
+// share of copies whose 16-84 % range holds the best fit's value, with its binomial error.
+std::vector<std::string> AuditReportLines(const NoiseSummary& summary);
 std::vector<std::string> NoiseHintLines(const NoiseSummary& summary);

@@ -14,6 +14,7 @@
 #include "ensemble_sampler.h"
 #include "levenberg_marquardt.h"
 #include "posterior_run.h"
+#include "posterior_sampling.h"
 #include "start_ball.h"
 
 namespace injection {
@@ -104,6 +105,48 @@ inline CurveResult SampleCurve(const LightCurve& c, std::uint64_t seed, int thre
   result.run = RunUntilConverged(posterior, StretchMove(), StartState(start, seed), options);
   result.sampled = Usable(result.run.termination);
   return result;
+}
+
+// The noise of an injected curve: white, AR(1) with phi = 0.7 from point to point (marginal sigma),
+// or both at once (each with sigma / sqrt 2, so the total is sigma again). The error column says
+// sigma in each case.
+enum class InjectedNoise { kWhite, kAr1, kMixed };
+constexpr long double kArPhi = 0.7L;
+
+inline LightCurve InjectedCurveWith(InjectedNoise kind, std::uint64_t seed, int points, long double sigma,
+                                    const ParameterVector& truth = Truth()) {
+  std::mt19937_64 random(seed);
+  std::normal_distribution<long double> unit(0, 1);
+  LightCurve c;
+  const long double tE = 2 * std::sqrt((1 + truth[kRp]) * (1 + truth[kRp]) - truth[kP] * truth[kP]) / truth[kV];
+  const long double white = kind == InjectedNoise::kWhite ? sigma : kind == InjectedNoise::kMixed ? sigma / std::sqrt(2.0L) : 0;
+  const long double red = kind == InjectedNoise::kAr1 ? sigma : kind == InjectedNoise::kMixed ? sigma / std::sqrt(2.0L) : 0;
+  long double state = red * unit(random);  // stationary from the first point
+  for (int i = 0; i < points; ++i) {
+    const long double t = truth[kT0] - tE + 2 * tE * i / (points - 1);
+    if (i > 0) state = kArPhi * state + red * std::sqrt(1 - kArPhi * kArPhi) * unit(random);
+    c.times.push_back(t);
+    c.errors.push_back(sigma);
+    c.fluxes.push_back(ModelFlux(truth, t) + white * unit(random) + (red > 0 ? state : 0));
+  }
+  return c;
+}
+
+// The posterior as the program samples it (SamplePosterior) from the direct fit of the curve.
+inline PosteriorSampling SampleCurveAsProgram(const LightCurve& c, NoiseKind noise, std::uint64_t seed, int threads,
+                                              const ConvergenceOptions& options,
+                                              const ParameterVector& truth = Truth()) {
+  PosteriorSetup setup;
+  Matrix covariance{};
+  if (!Fit(c, truth, setup.best, covariance)) return {};
+  setup.covariance = covariance;
+  setup.data = c;
+  setup.free = EclipseFree();
+  setup.noise = noise;
+  setup.seed = seed;
+  setup.threads = threads;
+  setup.convergence = options;
+  return SamplePosterior(setup);
 }
 
 }  // namespace injection

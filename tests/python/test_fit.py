@@ -493,6 +493,8 @@ OPTION_HOMES = {
     "size": "output", "fits": "output: fit()'s result['fits']", "json": "output: fit()'s result",
     "ephemeris": "timings", "epoch-window": "timings", "secondary": "timings", "secondary-phase": "timings",
     "shared-shape": "timings", "timings": "output: timings()'s result['table']", "oc-figure": "output",
+    "noise": "fit", "prior": "fit", "samples": "output: fit()'s result['samples']",
+    "audit": "output: batch mode only (the copies of the audit are not in the module)",
 }
 
 def test_every_batch_option_is_reached_under_its_name():
