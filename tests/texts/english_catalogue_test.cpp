@@ -23,12 +23,6 @@ class LanguageForTest {
   ~LanguageForTest() { SetLanguage(Language::kGerman); }
 };
 
-bool Reports(const std::vector<std::string>& problems, const std::string& text) {
-  for (const std::string& problem : problems)
-    if (problem == text) return true;
-  return false;
-}
-
 TEST(EnglishCatalogue, EveryGermanTextHasItsEnglishOneWithTheSamePlaceholders) {
   const std::vector<std::string> problems = CatalogueProblems(CatalogueEntries(), EnglishCatalogueEntries());
   for (const std::string& problem : problems) ADD_FAILURE() << problem;
