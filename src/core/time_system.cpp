@@ -126,7 +126,7 @@ std::string DayStartDate(const MeasurementSource& source) {
   l = j / 11;
   const long long month = j + 2 - 12 * l;
   const long long year = 100 * (n - 49) + i + l;
-  char text[32];
+  char text[64];  // room for any three long longs, although jd is bounded above
   std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld", year, month, day);
   return text;
 }
