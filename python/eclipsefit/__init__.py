@@ -329,8 +329,9 @@ def read(path, columns=None, time=None, window=None, flux=None, magnitudes=False
         The flux column holds magnitudes m and the error column their errors (--magnitudes):
         returned as fluxes F = 10^(-0.4 m) with their errors, computed as batch mode does.
     lang : "de" or "en", optional
-        Language of the program's messages (info["messages"], MeasurementFileError); batch
-        mode's --lang. Default None: German.
+        Language of the program's messages (info["messages"], MeasurementFileError) and of the
+        argument checks' refusals; batch mode's --lang. Default None: ECLIPSEFIT_LANG's, as
+        batch mode's (German when it is unset or empty).
 
     Returns
     -------
@@ -662,7 +663,8 @@ def fit(time, flux, error=None, **options):
     lang : "de" or "en", optional
         Language of the program's messages (--lang): the refusals, the failures, "messages" and
         the refusals of kind, starts, period, shadow_speed and exposure that batch mode words.
-        Default None: German. The checks of types and shapes here are worded in German.
+        Default None: ECLIPSEFIT_LANG's, as batch mode's (German when it is unset or empty).
+        The checks of types and shapes here speak it too.
 
     Batch mode's other options write files (--result, --picture, --figure, --figure-start,
     --corner, --size, --fits) or choose the JSON (--json): fit() writes none and returns the
