@@ -209,7 +209,8 @@ def model(t, params, ld=None, exposure=None, supersample=None, derivatives=False
         if count % 2 == 0:
             raise ValueError(_say("supersample.even", count=count))
         if count > _eclipsefit.MAX_SUPERSAMPLE:
-            raise ValueError(_say("integer.above", name="supersample", count=count, largest=_eclipsefit.MAX_SUPERSAMPLE))
+            raise ValueError(_say("integer.above", name="supersample", count=count,
+                                  largest=_eclipsefit.MAX_SUPERSAMPLE))
     elif exposure is not None:
         count = _eclipsefit.default_supersample(parameters, np.array([length], dtype=np.longdouble))
     options = np.array([u1, u2, length], dtype=np.longdouble)
@@ -751,7 +752,8 @@ def fit(time, flux, error=None, **options):
             raise ValueError(_say("supersample.without_exposure"))
         supersample = _integer("supersample", options["supersample"])
         if not -2**31 <= supersample < 2**31:
-            raise ValueError(_say("integer.above", name="supersample", count=supersample, largest=_eclipsefit.MAX_SUPERSAMPLE))
+            raise ValueError(_say("integer.above", name="supersample", count=supersample,
+                                  largest=_eclipsefit.MAX_SUPERSAMPLE))
     ld = options.get("ld")
     if ld is not None:
         if isinstance(ld, str):
