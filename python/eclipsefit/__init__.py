@@ -28,7 +28,8 @@ import numpy as np
 
 from . import _eclipsefit
 from ._eclipsefit import Error, FitFailed, MeasurementFileError, RefusedInput
-from ._texts import say as _say, speaking as _speaking
+from . import _texts
+from ._texts import say as _say
 
 __all__ = ["model", "read", "fit", "timings", "TimeArray", "PARAMETER_NAMES", "TIME_SYSTEMS", "KINDS", "METHODS", "Error",
            "MeasurementFileError", "RefusedInput", "FitFailed"]
@@ -298,7 +299,6 @@ def _language(lang):
     return lang
 
 
-@_speaking
 def read(path, columns=None, time=None, window=None, flux=None, magnitudes=False, lang=None):
     """A measurement file through the program's reader, as batch mode reads it.
 
@@ -575,7 +575,6 @@ def _time_system(time, given):
     return given
 
 
-@_speaking
 def fit(time, flux, error=None, **options):
     """Batch mode's evaluation of one measurement file, for points handed over: the direct fit of
     the points, the noise diagnostics of its residuals and the error method's campaign of fits.
@@ -812,6 +811,10 @@ def fit(time, flux, error=None, **options):
         raise failure
     return result
 
+
+# The refusals raised inside read and fit speak the call's lang (_texts).
+_texts.speaks(read, lambda names: names.get("lang"))
+_texts.speaks(fit, lambda names: names.get("options", {}).get("lang"))
 
 # The epoch series (timings.py), after the helpers it takes its arguments' checks from.
 from .timings import timings  # noqa: E402

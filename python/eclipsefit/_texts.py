@@ -6,9 +6,7 @@ Each id maps to (German, English), whole sentences with named {placeholders} the
 filled by say() with str values. The German texts are the package's words as they always were.
 """
 
-import contextvars
-import functools
-import inspect
+import sys
 
 from . import _eclipsefit
 
@@ -209,31 +207,33 @@ def environment_language():
     return _eclipsefit.environment_language()
 
 
-# The lang argument of the public call running in this thread (a decorated function's), as given.
-_call_language = contextvars.ContextVar("eclipsefit_call_language", default=None)
+# The public functions with a lang argument, by their code: how to find a running call's lang in
+# its frame's names. The package's refusals are raised deep inside such a call (and inside the
+# extension it calls), which are not handed the language: they find it up the stack.
+_speakers = {}
 
 
-def speaking(function):
-    """Decorates a public function with a lang argument: while it runs, say() speaks its call's
-    language, so that the argument checks deep inside speak it without being handed it."""
-    position = list(inspect.signature(function).parameters).index("lang") \
-        if "lang" in inspect.signature(function).parameters else None
+def speaks(function, lang_of):
+    """Registers function (read, fit): lang_of(frame names) gives the lang of a running call."""
+    _speakers[function.__code__] = lang_of
 
-    @functools.wraps(function)
-    def call(*args, **kwargs):
-        lang = args[position] if position is not None and len(args) > position else kwargs.get("lang")
-        token = _call_language.set(lang)
-        try:
-            return function(*args, **kwargs)
-        finally:
-            _call_language.reset(token)
-    return call
+
+def call_language():
+    """The lang of the innermost running call of a registered function in this thread, as given;
+    None outside one."""
+    frame = sys._getframe(1)
+    while frame is not None:
+        lang_of = _speakers.get(frame.f_code)
+        if lang_of is not None:
+            return lang_of(frame.f_locals)
+        frame = frame.f_back
+    return None
 
 
 def language(lang=None):
     """The language of a text: lang when it names one, else the running call's lang when that does,
     else ECLIPSEFIT_LANG's, else German."""
-    for code in (lang, _call_language.get()):
+    for code in (lang, call_language()):
         if isinstance(code, str) and code in LANGUAGES:
             return code
     return environment_language() or "de"
