@@ -28,6 +28,8 @@ import numpy as np
 
 from . import _eclipsefit
 from ._eclipsefit import Error, FitFailed, MeasurementFileError, RefusedInput
+from . import _texts
+from ._texts import say as _say
 
 __all__ = ["model", "read", "fit", "timings", "TimeArray", "PARAMETER_NAMES", "TIME_SYSTEMS", "KINDS", "METHODS", "Error",
            "MeasurementFileError", "RefusedInput", "FitFailed"]
@@ -50,15 +52,15 @@ def _is_real(value):
 def _real(name, value):
     """A finite real as numpy.longdouble (float, int or numpy.longdouble keep every bit)."""
     if not _is_real(value):
-        raise TypeError(f"{name}: eine Zahl erwartet, nicht {type(value).__name__}")
+        raise TypeError(_say("real.wrong_type", name=name, type=type(value).__name__))
     if isinstance(value, numbers.Integral) and not isinstance(value, np.integer):
         number = np.longdouble(int(value))
         if number != value:
-            raise ValueError(f"{name}: {value} ist als Zahl nicht genau darstellbar")
+            raise ValueError(_say("real.not_exact", name=name, value=value))
     else:
         number = np.longdouble(value)
     if not np.isfinite(number):
-        raise ValueError(f"{name}: {value!r} ist nicht endlich")
+        raise ValueError(_say("real.not_finite", name=name, value=repr(value)))
     return number
 
 
@@ -84,24 +86,23 @@ def _parameters(params):
     if isinstance(params, dict):
         unknown = [k for k in params if k not in PARAMETER_NAMES]
         if unknown:
-            raise ValueError(f"params: unbekannter Parameter {unknown[0]!r} (erlaubt: {', '.join(PARAMETER_NAMES)})")
+            raise ValueError(_say("params.unknown", value=repr(unknown[0]), allowed=", ".join(PARAMETER_NAMES)))
         missing = [k for k in PARAMETER_NAMES if k not in params]
         if missing:
-            raise ValueError(f"params: es fehlt {', '.join(missing)}")
+            raise ValueError(_say("params.missing", names=", ".join(missing)))
         values = [params[k] for k in PARAMETER_NAMES]
         names = [f"params[{k!r}]" for k in PARAMETER_NAMES]
     else:
         if isinstance(params, (str, bytes)):
-            raise TypeError("params: ein dict mit t0, v, p, Rp, Fs, Fp, m, a oder acht Zahlen erwartet")
+            raise TypeError(_say("params.wrong_type"))
         try:
             values = list(np.asarray(params, dtype=object).ravel()) if isinstance(params, np.ndarray) else list(params)
         except TypeError:
-            raise TypeError(f"params: ein dict mit t0, v, p, Rp, Fs, Fp, m, a oder acht Zahlen erwartet, "
-                            f"nicht {type(params).__name__}") from None
+            raise TypeError(_say("params.wrong_type_named", type=type(params).__name__)) from None
         if isinstance(params, np.ndarray) and params.ndim != 1:
-            raise ValueError(f"params: Form {params.shape}, erwartet (8,)")
+            raise ValueError(_say("params.shape", shape=params.shape))
         if len(values) != len(PARAMETER_NAMES):
-            raise ValueError(f"params: {len(values)} Werte, erwartet 8 ({', '.join(PARAMETER_NAMES)})")
+            raise ValueError(_say("params.count", count=len(values), names=", ".join(PARAMETER_NAMES)))
         names = [f"params[{i}] ({k})" for i, k in enumerate(PARAMETER_NAMES)]
     return np.array([_real(n, v) for n, v in zip(names, values)], dtype=np.longdouble)
 
@@ -109,12 +110,12 @@ def _parameters(params):
 def _times(t):
     """t as a one-dimensional float64 or numpy.longdouble array, without a copy where possible."""
     if isinstance(t, (str, bytes)) or t is None:
-        raise TypeError(f"t: ein Feld von Zeiten erwartet, nicht {type(t).__name__}")
+        raise TypeError(_say("times.wrong_type", type=type(t).__name__))
     array = np.asarray(t)
     if array.dtype == object or not (np.issubdtype(array.dtype, np.floating) or np.issubdtype(array.dtype, np.integer)):
-        raise TypeError(f"t: reelle Zahlen erwartet, nicht dtype {array.dtype}")
+        raise TypeError(_say("points.not_real", name="t", dtype=array.dtype))
     if array.ndim != 1:
-        raise ValueError(f"t: Form {array.shape}, erwartet eindimensional (N,)")
+        raise ValueError(_say("points.not_one_dimensional", name="t", shape=array.shape))
     if array.dtype != np.longdouble:
         array = array.astype(np.float64, copy=False)
     return np.ascontiguousarray(array)
@@ -124,17 +125,17 @@ def _limb_darkening(ld):
     if ld is None:
         return np.longdouble(0), np.longdouble(0)
     if isinstance(ld, (str, bytes, dict)):
-        raise TypeError("ld: zwei Zahlen (u1, u2) erwartet")
+        raise TypeError(_say("ld.wrong_type"))
     try:
         values = list(ld)
     except TypeError:
-        raise TypeError(f"ld: zwei Zahlen (u1, u2) erwartet, nicht {type(ld).__name__}") from None
+        raise TypeError(_say("ld.wrong_type_named", type=type(ld).__name__)) from None
     if len(values) != 2:
-        raise ValueError(f"ld: {len(values)} Werte, erwartet zwei (u1, u2)")
+        raise ValueError(_say("ld.count", count=len(values)))
     fast = _finite_floats(values)
     u1, u2 = (fast[0], fast[1]) if fast is not None else (_real("ld[0] (u1)", values[0]), _real("ld[1] (u2)", values[1]))
     if _eclipsefit.negative_profile(np.array([u1, u2], dtype=np.longdouble)):
-        raise ValueError(f"ld: ({values[0]}, {values[1]}) ergibt auf einem Teil der Scheibe eine negative Helligkeit")
+        raise ValueError(_say("ld.negative", u1=values[0], u2=values[1]))
     return u1, u2
 
 
@@ -188,28 +189,29 @@ def model(t, params, ld=None, exposure=None, supersample=None, derivatives=False
     parameters = _parameters(params)
     u1, u2 = _limb_darkening(ld)
     if not isinstance(derivatives, (bool, np.bool_)):
-        raise TypeError(f"derivatives: True oder False erwartet, nicht {type(derivatives).__name__}")
+        raise TypeError(_say("flag.wrong_type", name="derivatives", type=type(derivatives).__name__))
     length = np.longdouble(0)
     count = 1
     if exposure is not None:
         length = _real("exposure", exposure)
         if not length > 0:
-            raise ValueError(f"exposure: {exposure!r} ist nicht größer als 0")
+            raise ValueError(_say("exposure.not_positive", value=repr(exposure)))
     if supersample is not None:
         if exposure is None:
-            raise ValueError("supersample: wirkt nur zusammen mit exposure")
+            raise ValueError(_say("supersample.without_exposure"))
         if isinstance(supersample, (bool, np.bool_)):
-            raise TypeError("supersample: eine ganze Zahl erwartet, nicht bool")
+            raise TypeError(_say("integer.wrong_type", name="supersample", type="bool"))
         try:
             count = operator.index(supersample)
         except TypeError:
-            raise TypeError(f"supersample: eine ganze Zahl erwartet, nicht {type(supersample).__name__}") from None
+            raise TypeError(_say("integer.wrong_type", name="supersample", type=type(supersample).__name__)) from None
         if count < 1:
-            raise ValueError(f"supersample: {count} ist kleiner als 1")
+            raise ValueError(_say("integer.below_one", name="supersample", count=count))
         if count % 2 == 0:
-            raise ValueError(f"supersample: {count} ist gerade")
+            raise ValueError(_say("supersample.even", count=count))
         if count > _eclipsefit.MAX_SUPERSAMPLE:
-            raise ValueError(f"supersample: {count} ist größer als {_eclipsefit.MAX_SUPERSAMPLE}")
+            raise ValueError(_say("integer.above", name="supersample", count=count,
+                                  largest=_eclipsefit.MAX_SUPERSAMPLE))
     elif exposure is not None:
         count = _eclipsefit.default_supersample(parameters, np.array([length], dtype=np.longdouble))
     options = np.array([u1, u2, length], dtype=np.longdouble)
@@ -248,15 +250,13 @@ def _columns(columns):
     if columns is None:
         return 0, 0, 0, []
     if isinstance(columns, (str, bytes)):
-        raise TypeError("columns: (Zeit, Fluss) oder (Zeit, Fluss, Fehler) als ganze Zahlen ab 1 oder Namen "
-                        "der Kopfzeile erwartet")
+        raise TypeError(_say("columns.wrong_type"))
     try:
         values = list(columns)
     except TypeError:
-        raise TypeError(f"columns: (Zeit, Fluss) oder (Zeit, Fluss, Fehler) erwartet, "
-                        f"nicht {type(columns).__name__}") from None
+        raise TypeError(_say("columns.wrong_type_named", type=type(columns).__name__)) from None
     if len(values) not in (2, 3):
-        raise ValueError(f"columns: {len(values)} Spalten, erwartet (Zeit, Fluss) oder (Zeit, Fluss, Fehler)")
+        raise ValueError(_say("columns.count", count=len(values)))
     numbers_ = [0, 0, 0]
     names = ["", "", ""]
     for i, value in enumerate(values):
@@ -264,35 +264,38 @@ def _columns(columns):
             # A header line's name, as batch mode's --columns takes one (any case).
             name = value.strip(" ")
             if not name or "," in name or "\0" in name:
-                raise ValueError(f"columns[{i}]: {value!r} ist kein Spaltenname")
+                raise ValueError(_say("columns.no_name", name=f"columns[{i}]", value=repr(value)))
             if _eclipsefit.parse_real(name) is not None:
-                raise ValueError(f"columns[{i}]: {value!r}: Spalten als ganze Zahlen ab 1 oder als Namen")
+                raise ValueError(_say("columns.number_as_name", name=f"columns[{i}]", value=repr(value)))
             names[i] = name
             continue
         if isinstance(value, (bool, np.bool_)):
-            raise TypeError(f"columns[{i}]: eine ganze Zahl oder ein Name erwartet, nicht bool")
+            raise TypeError(_say("columns.element_type", name=f"columns[{i}]", type="bool"))
         try:
             number = operator.index(value)
         except TypeError:
-            raise TypeError(f"columns[{i}]: eine ganze Zahl oder ein Name erwartet, "
-                            f"nicht {type(value).__name__}") from None
+            raise TypeError(_say("columns.element_type", name=f"columns[{i}]", type=type(value).__name__)) from None
         if not 1 <= number <= 9999:
-            raise ValueError(f"columns[{i}]: {number}: Spalten werden ab 1 gezählt (höchstens 9999)")
+            raise ValueError(_say("columns.range", name=f"columns[{i}]", number=number))
         numbers_[i] = number
     chosen = [n for n in numbers_ if n] + [n.lower() for n in names if n]
     if len(set(chosen)) != len(chosen):
-        raise ValueError(f"columns: {tuple(values)} nennt eine Spalte zweimal")
+        raise ValueError(_say("columns.twice", columns=tuple(values)))
     return numbers_[0], numbers_[1], numbers_[2], names if any(names) else []
 
 
 def _language(lang):
     """The language of the program's messages: "de" (the default) or "en"."""
     if lang is None:
-        return "de"
+        # As the program: ECLIPSEFIT_LANG's language, German when it is unset or empty.
+        lang = _eclipsefit.environment_language()
+        if lang is None:
+            raise ValueError(_say("lang.environment_unknown", value=os.environ.get("ECLIPSEFIT_LANG", "")))
+        return lang
     if not isinstance(lang, str):
-        raise TypeError(f"lang: \"de\" oder \"en\" erwartet, nicht {type(lang).__name__}")
+        raise TypeError(_say("lang.wrong_type", type=type(lang).__name__))
     if not _eclipsefit.language_known(lang):
-        raise ValueError(f"lang: {lang!r} ist weder 'de' noch 'en'")
+        raise ValueError(_say("lang.unknown", value=repr(lang)))
     return lang
 
 
@@ -327,8 +330,9 @@ def read(path, columns=None, time=None, window=None, flux=None, magnitudes=False
         The flux column holds magnitudes m and the error column their errors (--magnitudes):
         returned as fluxes F = 10^(-0.4 m) with their errors, computed as batch mode does.
     lang : "de" or "en", optional
-        Language of the program's messages (info["messages"], MeasurementFileError); batch
-        mode's --lang. Default None: German.
+        Language of the program's messages (info["messages"], MeasurementFileError) and of the
+        argument checks' refusals; batch mode's --lang. Default None: ECLIPSEFIT_LANG's, as
+        batch mode's (German when it is unset or empty).
 
     Returns
     -------
@@ -363,37 +367,37 @@ def read(path, columns=None, time=None, window=None, flux=None, magnitudes=False
         if isinstance(name, str):
             name = name.encode()
     else:
-        raise TypeError(f"path: ein Dateiname (str, bytes, os.PathLike) erwartet, nicht {type(path).__name__}")
+        raise TypeError(_say("path.wrong_type", type=type(path).__name__))
     if not name:
-        raise ValueError("path: leerer Dateiname")
+        raise ValueError(_say("path.empty"))
     if b"\0" in name:
-        raise ValueError("path: Dateiname enthält ein Nullzeichen")
+        raise ValueError(_say("path.null"))
     language = _language(lang)
     time_column, flux_column, error_column, column_names = _columns(columns)
     magnitudes = _flag("magnitudes", magnitudes)
     if time is not None:
         if not isinstance(time, str):
-            raise TypeError(f"time: ein Zeitsystem als str erwartet, nicht {type(time).__name__}")
+            raise TypeError(_say("system.wrong_type", name="time", type=type(time).__name__))
         if time not in TIME_SYSTEMS:
-            raise ValueError(f"time: {time!r} ist keines von {', '.join(TIME_SYSTEMS)}")
+            raise ValueError(_say("system.unknown", name="time", value=repr(time), known=", ".join(TIME_SYSTEMS)))
     window_array = None
     if window is not None:
         if isinstance(window, (str, bytes)):
-            raise TypeError("window: zwei Zeiten (T1, T2) erwartet")
+            raise TypeError(_say("window.wrong_type"))
         try:
             ends = list(window)
         except TypeError:
-            raise TypeError(f"window: zwei Zeiten (T1, T2) erwartet, nicht {type(window).__name__}") from None
+            raise TypeError(_say("window.wrong_type_named", type=type(window).__name__)) from None
         if len(ends) != 2:
-            raise ValueError(f"window: {len(ends)} Werte, erwartet zwei (T1, T2)")
+            raise ValueError(_say("window.count", count=len(ends)))
         window_array = np.array([_real("window[0]", ends[0]), _real("window[1]", ends[1])], dtype=np.longdouble)
         if not window_array[0] < window_array[1]:
-            raise ValueError(f"window: ({ends[0]}, {ends[1]}): T1 muss kleiner als T2 sein")
+            raise ValueError(_say("window.order", t1=ends[0], t2=ends[1]))
     if flux is not None:
         if not isinstance(flux, str):
-            raise TypeError(f"flux: 'pdcsap' oder 'sap' erwartet, nicht {type(flux).__name__}")
+            raise TypeError(_say("flux.wrong_type", type=type(flux).__name__))
         if flux not in ("pdcsap", "sap"):
-            raise ValueError(f"flux: {flux!r} ist weder 'pdcsap' noch 'sap'")
+            raise ValueError(_say("flux.unknown", value=repr(flux)))
     times, fluxes, errors, hours, info = _eclipsefit.read(
         name, time_column, flux_column, error_column, column_names, time, window_array, flux == "sap",
         magnitudes, language)
@@ -452,14 +456,14 @@ def _kind_options(options, language):
     if kind is None:
         kind = "eclipse"
     if not isinstance(kind, str):
-        raise TypeError(f"kind: eine Art als str erwartet, nicht {type(kind).__name__}")
+        raise TypeError(_say("kind.wrong_type", type=type(kind).__name__))
     if kind not in KINDS:
         raise ValueError("kind: " + _eclipsefit.say("option.kind_unknown", [("value", _quoted(kind))], language))
     starts = options.get("starts", "auto")
     if starts is None:
         starts = "auto"
     if not isinstance(starts, str):
-        raise TypeError(f"starts: \"auto\" oder \"builtin\" erwartet, nicht {type(starts).__name__}")
+        raise TypeError(_say("starts.wrong_type", type=type(starts).__name__))
     if starts not in ("auto", "builtin"):
         raise ValueError("starts: " + _eclipsefit.say("option.starts_unknown", [("value", _quoted(starts))], language))
     reals = {}
@@ -490,53 +494,51 @@ def _option_real(name, value):
     if isinstance(value, str):
         number = _eclipsefit.parse_real(value)
         if number is None:
-            raise ValueError(f"{name}: {value!r} ist keine Zahl")
+            raise ValueError(_say("real.not_a_number", name=name, value=repr(value)))
         if not np.isfinite(number):
-            raise ValueError(f"{name}: {value!r} ist nicht endlich")
+            raise ValueError(_say("real.not_finite", name=name, value=repr(value)))
     else:
         number = _real(name, value)
     # As batch mode: the result writes doubles, so a value no double holds is refused.
     largest, smallest = np.finfo(np.float64).max, np.finfo(np.float64).tiny
     if abs(number) > largest:
-        raise ValueError(f"{name}: {value!r} ist dem Betrag nach größer als {largest!r}, die größte Zahl, "
-                         "die die Ausgaben schreiben können")
+        raise ValueError(_say("real.too_large", name=name, value=repr(value), largest=repr(largest)))
     if 0 < abs(number) < smallest:
-        raise ValueError(f"{name}: {value!r} ist dem Betrag nach kleiner als {smallest!r}, aber nicht 0; so "
-                         "kleine Zahlen können die Ausgaben nicht schreiben")
+        raise ValueError(_say("real.too_small", name=name, value=repr(value), smallest=repr(smallest)))
     return number
 
 
 def _integer(name, value):
     if isinstance(value, (bool, np.bool_)):
-        raise TypeError(f"{name}: eine ganze Zahl erwartet, nicht bool")
+        raise TypeError(_say("integer.wrong_type", name=name, type="bool"))
     try:
         return operator.index(value)
     except TypeError:
-        raise TypeError(f"{name}: eine ganze Zahl erwartet, nicht {type(value).__name__}") from None
+        raise TypeError(_say("integer.wrong_type", name=name, type=type(value).__name__)) from None
 
 
 def _flag(name, value):
     if not isinstance(value, (bool, np.bool_)):
-        raise TypeError(f"{name}: True oder False erwartet, nicht {type(value).__name__}")
+        raise TypeError(_say("flag.wrong_type", name=name, type=type(value).__name__))
     return bool(value)
 
 
 def _points(name, value, length=None):
     """A one-dimensional real array: numpy.longdouble as it is, anything else through float64."""
     if isinstance(value, (str, bytes)) or value is None:
-        raise TypeError(f"{name}: ein Feld von Zahlen erwartet, nicht {type(value).__name__}")
+        raise TypeError(_say("points.wrong_type", name=name, type=type(value).__name__))
     array = np.asarray(value)
     if array.dtype == object or not (np.issubdtype(array.dtype, np.floating) or np.issubdtype(array.dtype, np.integer)):
-        raise TypeError(f"{name}: reelle Zahlen erwartet, nicht dtype {array.dtype}")
+        raise TypeError(_say("points.not_real", name=name, dtype=array.dtype))
     if array.ndim != 1:
-        raise ValueError(f"{name}: Form {array.shape}, erwartet eindimensional (N,)")
+        raise ValueError(_say("points.not_one_dimensional", name=name, shape=array.shape))
     if length is not None and array.shape[0] != length:
-        raise ValueError(f"{name}: Form {array.shape}, erwartet ({length},) wie time")
+        raise ValueError(_say("points.length", name=name, shape=array.shape, length=length))
     if array.dtype != np.longdouble:
         array = array.astype(np.float64, copy=False)
     bad = np.flatnonzero(~np.isfinite(array))
     if bad.size:
-        raise ValueError(f"{name}[{bad[0]}]: {array[bad[0]]} ist nicht endlich")
+        raise ValueError(_say("real.not_finite", name=f"{name}[{bad[0]}]", value=array[bad[0]]))
     return np.ascontiguousarray(array)
 
 
@@ -550,11 +552,11 @@ def _held(fix):
         try:
             names = list(fix)
         except TypeError:
-            raise TypeError(f"fix: Parameternamen erwartet (\"v,rp\" oder eine Liste), nicht {type(fix).__name__}") from None
+            raise TypeError(_say("fix.wrong_type", type=type(fix).__name__)) from None
     lower = [name.lower() for name in PARAMETER_NAMES]
     for name in names:
         if not isinstance(name, str) or name.lower() not in lower:
-            raise ValueError(f"fix: {name!r} ist kein Parameter (erlaubt: {', '.join(PARAMETER_NAMES)})")
+            raise ValueError(_say("fix.unknown", value=repr(name), allowed=", ".join(PARAMETER_NAMES)))
         held[lower.index(name.lower())] = True
     return held
 
@@ -564,15 +566,14 @@ def _time_system(time, given):
     own = time.time_system if isinstance(time, TimeArray) else "h"
     if given is None:
         if own is None:
-            raise ValueError("time: das Zeitsystem dieser Zeiten ist nach einer Rechnung an Ort und Stelle "
-                             "nicht mehr bekannt; time_system angeben")
+            raise ValueError(_say("system.lost"))
         return own
     if not isinstance(given, str):
-        raise TypeError(f"time_system: ein Zeitsystem als str erwartet, nicht {type(given).__name__}")
+        raise TypeError(_say("system.wrong_type", name="time_system", type=type(given).__name__))
     if given not in TIME_SYSTEMS:
-        raise ValueError(f"time_system: {given!r} ist keines von {', '.join(TIME_SYSTEMS)}")
+        raise ValueError(_say("system.unknown", name="time_system", value=repr(given), known=", ".join(TIME_SYSTEMS)))
     if isinstance(time, TimeArray) and own is not None and own != given:
-        raise ValueError(f"time_system: {given!r}, aber die Zeiten sind aus einer Datei in {own!r}")
+        raise ValueError(_say("system.not_the_files", value=repr(given), own=repr(own)))
     return given
 
 
@@ -670,7 +671,8 @@ def fit(time, flux, error=None, **options):
     lang : "de" or "en", optional
         Language of the program's messages (--lang): the refusals, the failures, "messages" and
         the refusals of kind, starts, period, shadow_speed and exposure that batch mode words.
-        Default None: German. The checks of types and shapes here are worded in German.
+        Default None: ECLIPSEFIT_LANG's, as batch mode's (German when it is unset or empty).
+        The checks of types and shapes here speak it too.
 
     Batch mode's other options write files (--result, --picture, --figure, --figure-start,
     --corner, --size, --fits) or choose the JSON (--json): fit() writes none and returns the
@@ -710,14 +712,13 @@ def fit(time, flux, error=None, **options):
     """
     unknown = [k for k in options if k not in _OPTIONS and k not in _START_OPTIONS]
     if unknown:
-        raise TypeError(f"{unknown[0]}: unbekannte Option (erlaubt: {', '.join(PARAMETER_NAMES)}, "
-                        f"{', '.join(_OPTIONS)})")
+        raise TypeError(_say("option.unknown", name=unknown[0], allowed=", ".join(PARAMETER_NAMES + _OPTIONS)))
     given_start = {}
     for key in options:
         if key in _START_OPTIONS:
             name = _START_OPTIONS[key]
             if name in given_start:
-                raise TypeError(f"{key}: {name} ist schon gegeben")
+                raise TypeError(_say("option.given_twice", name=key, parameter=name))
             given_start[name] = key
     times = _points("time", time)
     system = _time_system(time, options.get("time_system"))
@@ -738,10 +739,10 @@ def fit(time, flux, error=None, **options):
     vary_quadratic = _flag("vary_quadratic", options.get("vary_quadratic", True))
     count = _integer("count", options.get("count", 100))
     if not -2**31 <= count < 2**31:
-        raise ValueError(f"count: {count} liegt nicht zwischen 1 und 1000")
+        raise ValueError(_say("count.range", count=count))
     factor = _option_real("factor", options.get("factor", 1))
     if factor == 0:
-        raise ValueError(f"factor: {options.get('factor')!r} ist 0")
+        raise ValueError(_say("factor.zero", value=repr(options.get("factor"))))
     exposure = None
     exposure_in_hours = False
     if options.get("exposure") is not None:
@@ -758,57 +759,58 @@ def fit(time, flux, error=None, **options):
     supersample = None
     if options.get("supersample") is not None:
         if exposure is None:
-            raise ValueError("supersample: wirkt nur zusammen mit exposure")
+            raise ValueError(_say("supersample.without_exposure"))
         supersample = _integer("supersample", options["supersample"])
         if not -2**31 <= supersample < 2**31:
-            raise ValueError(f"supersample: {supersample} ist größer als {_eclipsefit.MAX_SUPERSAMPLE}")
+            raise ValueError(_say("integer.above", name="supersample", count=supersample,
+                                  largest=_eclipsefit.MAX_SUPERSAMPLE))
     ld = options.get("ld")
     if ld is not None:
         if isinstance(ld, str):
             parts = ld.split(",")
             if len(parts) != 2:
-                raise ValueError(f"ld: {ld!r} hat nicht die Form u1,u2 (zum Beispiel \"0.4,0.25\")")
+                raise ValueError(_say("ld.text_form", value=repr(ld)))
         elif isinstance(ld, (bytes, dict)):
-            raise TypeError("ld: zwei Zahlen (u1, u2) erwartet")
+            raise TypeError(_say("ld.wrong_type"))
         else:
             try:
                 parts = list(ld)
             except TypeError:
-                raise TypeError(f"ld: zwei Zahlen (u1, u2) erwartet, nicht {type(ld).__name__}") from None
+                raise TypeError(_say("ld.wrong_type_named", type=type(ld).__name__)) from None
             if len(parts) != 2:
-                raise ValueError(f"ld: {len(parts)} Werte, erwartet zwei (u1, u2)")
+                raise ValueError(_say("ld.count", count=len(parts)))
         ld = np.array([_option_real("ld[0] (u1)", parts[0]), _option_real("ld[1] (u2)", parts[1])],
                       dtype=np.longdouble)
     method = options.get("method", "mc")
     if not isinstance(method, str):
-        raise TypeError(f"method: ein Verfahren als str erwartet, nicht {type(method).__name__}")
+        raise TypeError(_say("method.wrong_type", type=type(method).__name__))
     if method not in METHODS:
-        raise ValueError(f"method: {method!r} ist keines der Verfahren {', '.join(METHODS)}")
+        raise ValueError(_say("method.unknown", value=repr(method), known=", ".join(METHODS)))
     scale_errors = _flag("scale_errors", options.get("scale_errors", False))
     seed = options.get("seed")
     if seed is None:
         seed = _clock.time_ns() % 2**64
     seed = _integer("seed", seed)
     if not 0 <= seed < 2**64:
-        raise ValueError(f"seed: {seed} liegt nicht zwischen 0 und 18446744073709551615")
+        raise ValueError(_say("seed.range", seed=seed))
     threads = options.get("threads")
     if threads is None:
         threads = 0  # as batch mode without --threads
     else:
         threads = _integer("threads", threads)
         if threads < 1:
-            raise ValueError(f"threads: {threads} ist kleiner als 1")
+            raise ValueError(_say("integer.below_one", name="threads", count=threads))
         if threads >= 2**31:
-            raise ValueError(f"threads: {threads} ist zu groß")
+            raise ValueError(_say("integer.too_large", name="threads", count=threads))
 
     noise = options.get("noise")
     if noise is not None:
         if not isinstance(noise, str):
-            raise TypeError(f"noise: ein Rauschmodell als str erwartet, nicht {type(noise).__name__}")
+            raise TypeError(_say("noise.wrong_type", type=type(noise).__name__))
         if noise not in NOISES:
-            raise ValueError(f"noise: {noise!r} ist keines der Rauschmodelle {', '.join(NOISES)}")
+            raise ValueError(_say("noise.unknown", value=repr(noise), known=", ".join(NOISES)))
         if method != "posterior":
-            raise ValueError("noise: wirkt nur mit method=\"posterior\"")
+            raise ValueError(_say("noise.only_posterior"))
     priors = options.get("prior")
     if priors is None:
         priors = []
@@ -818,11 +820,10 @@ def fit(time, flux, error=None, **options):
         try:
             priors = list(priors)
         except TypeError:
-            raise TypeError(f"prior: ein Text NAME=MITTEL±SIGMA oder NAME=VON..BIS oder eine Folge davon erwartet, "
-                            f"nicht {type(priors).__name__}") from None
+            raise TypeError(_say("prior.wrong_type", type=type(priors).__name__)) from None
         for k, text in enumerate(priors):
             if not isinstance(text, str):
-                raise TypeError(f"prior[{k}]: ein Text NAME=MITTEL±SIGMA oder NAME=VON..BIS erwartet")
+                raise TypeError(_say("prior.item_wrong_type", name=f"prior[{k}]"))
     done = _eclipsefit.fit(times, fluxes, errors, system, start, start_texts, given, kind, builtin_starts, period,
                            shadow_speed, held, vary_slope, vary_quadratic, count,
                            np.array([factor], dtype=np.longdouble), exposure, exposure_in_hours, supersample, ld,
@@ -845,6 +846,10 @@ def fit(time, flux, error=None, **options):
         raise failure
     return result
 
+
+# The refusals raised inside read and fit speak the call's lang (_texts).
+_texts.speaks(read, lambda names: names.get("lang"))
+_texts.speaks(fit, lambda names: names.get("options", {}).get("lang"))
 
 # The epoch series (timings.py), after the helpers it takes its arguments' checks from.
 from .timings import timings  # noqa: E402

@@ -5,6 +5,7 @@ import time as _clock
 import numpy as np
 
 from . import _eclipsefit
+from ._texts import say as _say
 
 KINDS = ("eclipse", "transit", "occultation", "mutual")
 
@@ -50,44 +51,44 @@ def timings(time, flux, error=None, ephemeris=None, **options):
                "seed", "threads", "time_system")
     unknown = [k for k in options if k not in allowed]
     if unknown:
-        raise TypeError(f"{unknown[0]}: unbekannte Option (erlaubt: {', '.join(allowed)})")
+        raise TypeError(_say("option.unknown", name=unknown[0], allowed=", ".join(allowed)))
     if ephemeris is None:
-        raise TypeError("ephemeris: (T0, P) fehlt")
+        raise TypeError(_say("ephemeris.missing"))
     try:
         t0, period = ephemeris
     except (TypeError, ValueError):
-        raise ValueError("ephemeris: zwei Zahlen (T0, P) erwartet") from None
+        raise ValueError(_say("ephemeris.form")) from None
     times = _points("time", time)
     system = _time_system(time, options.get("time_system"))
     fluxes = _points("flux", flux, times.shape[0]).astype(np.longdouble)
     errors = None if error is None else _points("error", error, times.shape[0]).astype(np.longdouble)
     kind = options.get("kind", "eclipse")
     if kind not in KINDS:
-        raise ValueError(f"kind: {kind!r} ist keine der Arten {', '.join(KINDS)}")
+        raise ValueError(_say("kind.unknown", value=repr(kind), known=", ".join(KINDS)))
     method = options.get("method", "mc")
     if method not in METHODS:
-        raise ValueError(f"method: {method!r} ist keines der Verfahren {', '.join(METHODS)}")
+        raise ValueError(_say("method.unknown", value=repr(method), known=", ".join(METHODS)))
     count = _integer("count", options.get("count", 100))
     if not 1 <= count <= 1000:
-        raise ValueError(f"count: {count} liegt nicht zwischen 1 und 1000")
+        raise ValueError(_say("count.range", count=count))
     seed = options.get("seed")
     seed = _clock.time_ns() % 2**64 if seed is None else _integer("seed", seed)
     if not 0 <= seed < 2**64:
-        raise ValueError(f"seed: {seed} liegt nicht zwischen 0 und 18446744073709551615")
+        raise ValueError(_say("seed.range", seed=seed))
     threads = options.get("threads")
     threads = 0 if threads is None else _integer("threads", threads)
     if threads < 0:
-        raise ValueError(f"threads: {threads} ist kleiner als 1")
+        raise ValueError(_say("integer.below_one", name="threads", count=threads))
     real = lambda name, value: np.array([_option_real(name, value)], dtype=np.longdouble)
     ephemeris_values = np.concatenate([real("ephemeris[0] (T0)", t0), real("ephemeris[1] (P)", period)])
     if not ephemeris_values[1] > 0:
-        raise ValueError(f"ephemeris: Periode {period!r} ist nicht größer als 0")
+        raise ValueError(_say("ephemeris.period", value=repr(period)))
     phase = real("secondary_phase", options.get("secondary_phase", 0.5))
     if not 0 < phase[0] < 1:
-        raise ValueError("secondary_phase: liegt nicht zwischen 0 und 1")
+        raise ValueError(_say("secondary_phase.range"))
     window = real("epoch_window", options.get("epoch_window", 1.5))
     if not 0 < window[0] <= 1000:
-        raise ValueError("epoch_window: liegt nicht über 0 und bis 1000")
+        raise ValueError(_say("epoch_window.range"))
     secondary = _flag("secondary", options.get("secondary", False)) or "secondary_phase" in options
     shared = _flag("shared_shape", options.get("shared_shape", False))
     return _eclipsefit.timings(times.astype(np.longdouble), fluxes, errors, system, kind, ephemeris_values,

@@ -39,6 +39,7 @@
 #include "measurement_reader.h"
 #include "message_catalogue.h"
 #include "model_options.h"
+#include "module_texts.h"
 #include "number_text.h"
 #include "parameter_names.h"
 #include "posterior_options.h"
@@ -75,7 +76,7 @@ class LanguageScope {
  public:
   explicit LanguageScope(const std::string& code) {
     const std::optional<Language> language = LanguageOfCode(code);
-    if (!language) throw py::value_error("lang: " + code);
+    if (!language) throw py::value_error(ModuleText("code.language", {{"value", code}}));
     {
       py::gil_scoped_release release;
       languageInUse.lock();
@@ -126,11 +127,11 @@ std::vector<long double> Times(const py::array& t) {
   std::vector<long double> times;
   if (py::isinstance<py::array_t<long double>>(t)) {
     const auto a = py::array_t<long double, py::array::c_style | py::array::forcecast>::ensure(t);
-    if (!a || a.ndim() != 1) throw py::value_error("t: eindimensionales Feld erwartet");
+    if (!a || a.ndim() != 1) throw py::value_error(ModuleText("array.not_one_dimensional", {{"name", "t"}}));
     times.assign(a.data(), a.data() + a.shape(0));
   } else {
     const auto a = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(t);
-    if (!a || a.ndim() != 1) throw py::value_error("t: eindimensionales Feld erwartet");
+    if (!a || a.ndim() != 1) throw py::value_error(ModuleText("array.not_one_dimensional", {{"name", "t"}}));
     times.assign(a.data(), a.data() + a.shape(0));
   }
   return times;
@@ -140,7 +141,7 @@ std::vector<long double> Times(const py::array& t) {
 std::vector<long double> LongDoubles(const py::array& array, int count, const char* name) {
   const auto a = py::array_t<long double, py::array::c_style | py::array::forcecast>::ensure(array);
   if (!a || a.ndim() != 1 || a.shape(0) != count)
-    throw py::value_error(std::string(name) + ": " + std::to_string(count) + " Werte erwartet");
+    throw py::value_error(ModuleText("array.count", {{"name", name}, {"count", std::to_string(count)}}));
   return std::vector<long double>(a.data(), a.data() + count);
 }
 
@@ -168,7 +169,8 @@ py::object Model(const py::array& t, const py::array& parameterArray, const py::
   const std::vector<long double> times = Times(t);
   // The model's column functions count points in int.
   if (times.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-    throw py::value_error("t: mehr als " + std::to_string(std::numeric_limits<int>::max()) + " Zeiten");
+    throw py::value_error(
+        ModuleText("array.too_many_times", {{"count", std::to_string(std::numeric_limits<int>::max())}}));
   const int n = static_cast<int>(times.size());
   std::vector<long double> values(times.size());
   std::vector<long double> columns(derivatives ? times.size() * kParameterCount : 0);
@@ -221,12 +223,12 @@ py::tuple Read(const py::bytes& path, int timeColumn, int fluxColumn, int errorC
   options.timeColumn = timeColumn;
   options.fluxColumn = fluxColumn;
   options.errorColumn = errorColumn;
-  if (columnNames.size() > options.columnNames.size()) throw py::value_error("columns: höchstens 3 Namen");
+  if (columnNames.size() > options.columnNames.size()) throw py::value_error(ModuleText("columns.too_many_names"));
   for (std::size_t k = 0; k < columnNames.size(); ++k) options.columnNames[k] = columnNames[k];
   options.magnitudes = magnitudes;
   if (timeSystem) {
     const std::optional<TimeSystem> system = TimeSystemNamed(*timeSystem);
-    if (!system) throw py::value_error("time: unbekanntes Zeitsystem");
+    if (!system) throw py::value_error(ModuleText("code.time_system", {{"name", "time"}}));
     options.timeSystem = *system;
     options.timeSystemGiven = true;
   }
@@ -321,19 +323,19 @@ py::dict Fit(const py::array& timeArray, const py::array& fluxArray, const std::
              const std::vector<std::string>& priorTexts) {
   std::optional<LanguageScope> scope(std::in_place, language);
   const std::optional<EventKind> eventKind = EventKindNamed(kindName);
-  if (!eventKind) throw py::value_error("kind: unbekannte Art");
+  if (!eventKind) throw py::value_error(ModuleText("code.kind"));
   if (given.size() != static_cast<std::size_t>(kParameterCount) ||
       startTexts.size() != static_cast<std::size_t>(kParameterCount))
-    throw py::value_error("start: 8 Werte erwartet");
+    throw py::value_error(ModuleText("array.count", {{"name", "start"}, {"count", "8"}}));
   const std::optional<TimeSystem> system = TimeSystemNamed(timeSystemName);
-  if (!system) throw py::value_error("time_system: unbekanntes Zeitsystem");
+  if (!system) throw py::value_error(ModuleText("code.time_system", {{"name", "time_system"}}));
   const std::optional<ErrorMethod> method = ErrorMethodNamed(methodName);
-  if (!method) throw py::value_error("method: unbekanntes Verfahren");
-  if (held.size() != static_cast<std::size_t>(kParameterCount)) throw py::value_error("fix: 8 Werte erwartet");
+  if (!method) throw py::value_error(ModuleText("code.method"));
+  if (held.size() != static_cast<std::size_t>(kParameterCount)) throw py::value_error(ModuleText("array.count", {{"name", "fix"}, {"count", "8"}}));
   const std::vector<long double> times = Times(timeArray);
   const int n = static_cast<int>(times.size());
   if (times.size() > static_cast<std::size_t>(kMaxPointCount))
-    throw py::value_error("time: mehr als " + std::to_string(kMaxPointCount) + " Punkte");
+    throw py::value_error(ModuleText("array.too_many_points", {{"count", std::to_string(kMaxPointCount)}}));
   const std::vector<long double> fluxes = LongDoubles(fluxArray, n, "flux");
   const long double factor = LongDoubles(factorArray, 1, "factor")[0];
 
@@ -387,12 +389,13 @@ py::dict Fit(const py::array& timeArray, const py::array& fluxArray, const std::
   // The posterior's noise model and priors, read and checked as batch mode reads --noise and --prior.
   std::vector<PriorOption> priors;
   {
+    // The argument's name before the catalogue's words, as batch mode puts the option's.
+    std::string option = "noise";
     std::string problem = TakeNoiseValue(noiseName, settings.posterior);
-    if (!problem.empty()) throw py::value_error("noise: " + problem);
+    if (!problem.empty()) throw py::value_error(option + ": " + problem);
     PosteriorOptionsGiven posteriorGiven;
     posteriorGiven.priorTexts = priorTexts;
     posteriorGiven.noise = noiseName != "ou";
-    std::string option;
     problem = CheckPosteriorOptions(posteriorGiven, in, kind, settings, priors, option);
     if (!problem.empty()) throw py::value_error(option + ": " + problem);
   }
@@ -411,11 +414,12 @@ py::dict Fit(const py::array& timeArray, const py::array& fluxArray, const std::
   for (int i = 1; i <= n; ++i) {
     data->times[i] = HoursOf(*system, times[i - 1], source.dayStart);
     if (!std::isfinite(data->times[i]))
-      throw py::value_error("time[" + std::to_string(i - 1) + "]: in Stunden nicht endlich");
+      throw py::value_error(
+          ModuleText("time.not_finite_in_hours", {{"name", "time[" + std::to_string(i - 1) + "]"}}));
     data->fluxes[i] = fluxes[i - 1];
     data->fluxErrors[i] = errorArray ? std::fabs(errors[i - 1] * factor) : 1;
     if (!(data->fluxErrors[i] > 0) || !std::isfinite(data->fluxErrors[i]))
-      throw py::value_error("error[" + std::to_string(i - 1) + "]: ist nach der Vergrößerung null oder nicht endlich");
+      throw py::value_error(ModuleText("error.not_usable", {{"name", "error[" + std::to_string(i - 1) + "]"}}));
   }
   data->measuredFluxes = data->fluxes;
 
@@ -657,6 +661,15 @@ PYBIND11_MODULE(_eclipsefit, m) {
       py::arg("text"), py::arg("lang"),
       "parse_duration(text, lang): a duration with its unit (s, min, h, d) as batch mode's --exposure reads\n"
       "it, in hours: (numpy.longdouble, None), or (None, the problem) for text it refuses.");
+  m.def(
+      "environment_language",
+      []() -> py::object {
+        const std::optional<Language> language = LanguageOfEnvironment();
+        if (!language) return py::none();
+        return py::str(LanguageCode(*language));
+      },
+      "environment_language(): the language ECLIPSEFIT_LANG names, as the program reads it (\"de\" when\n"
+      "it is unset or empty), or None for one the program does not know.");
   m.def(
       "language_known", [](const std::string& code) { return LanguageOfCode(code).has_value(); },
       py::arg("code"), "language_known(code): whether the program speaks the language (\"de\", \"en\").");

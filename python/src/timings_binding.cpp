@@ -14,6 +14,7 @@
 #include "error_methods.h"
 #include "event_geometry.h"
 #include "message_catalogue.h"
+#include "module_texts.h"
 #include "time_system.h"
 
 namespace py = pybind11;
@@ -22,7 +23,7 @@ namespace {
 
 std::vector<long double> Values(const py::array& array, const char* name) {
   const auto a = py::array_t<long double, py::array::c_style | py::array::forcecast>::ensure(array);
-  if (!a || a.ndim() != 1) throw py::value_error(std::string(name) + ": eindimensionales Feld erwartet");
+  if (!a || a.ndim() != 1) throw py::value_error(ModuleText("array.not_one_dimensional", {{"name", name}}));
   return std::vector<long double>(a.data(), a.data() + a.shape(0));
 }
 
@@ -52,16 +53,16 @@ py::dict Timings(const py::array& timeArray, const py::array& fluxArray, const s
                  bool secondary, const py::array& phase, const py::array& windowDurations, bool sharedShape,
                  std::int32_t count, const std::string& methodName, std::uint64_t seed, int threads) {
   const std::optional<TimeSystem> system = TimeSystemNamed(systemName);
-  if (!system) throw py::value_error("time_system: unbekanntes Zeitsystem");
+  if (!system) throw py::value_error(ModuleText("code.time_system", {{"name", "time_system"}}));
   const std::optional<EventKind> kind = ModelEventKindNamed(kindName);
-  if (!kind) throw py::value_error("kind: unbekannte Art");
+  if (!kind) throw py::value_error(ModuleText("code.kind"));
   const std::optional<ErrorMethod> method = ErrorMethodNamed(methodName);
-  if (!method) throw py::value_error("method: unbekanntes Verfahren");
+  if (!method) throw py::value_error(ModuleText("code.method"));
   const std::vector<long double> times = Values(timeArray, "time"), fluxes = Values(fluxArray, "flux");
   const std::vector<long double> errors = errorArray ? Values(*errorArray, "error") : std::vector<long double>();
   const std::vector<long double> tp = Values(ephemeris, "ephemeris");
   if (fluxes.size() != times.size() || (errorArray && errors.size() != times.size()) || tp.size() != 2)
-    throw py::value_error("time, flux, error: ungleich lang");
+    throw py::value_error(ModuleText("array.unequal_lengths"));
   EpochSeriesOptions options;
   options.active = true;
   options.t0 = tp[0];
@@ -71,7 +72,7 @@ py::dict Timings(const py::array& timeArray, const py::array& fluxArray, const s
   options.windowDurations = Values(windowDurations, "epoch_window").at(0);
   options.sharedShape = sharedShape;
   if (CheckEpochWindowOptions(WindowOptionsOf(options, 1)) != EpochWindowProblem::kNone)
-    throw py::value_error("ephemeris, secondary_phase, epoch_window: nicht verwendbar");
+    throw py::value_error(ModuleText("ephemeris.not_usable"));
   EpochEvaluationSettings settings;
   settings.system = *system;
   settings.kind = *kind;
