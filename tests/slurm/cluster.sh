@@ -19,6 +19,36 @@ cluster_dir=""
 
 cluster_log() { echo "cluster: $*" >&2; }
 
+# What a cluster test needs before it starts: root (the daemons run as root; elsewhere the test
+# is skipped with exit 77, naming it as WHAT) and every TOOL on the PATH.
+#   cluster_require WHAT TOOL...
+cluster_require() {
+  local what=$1 tool
+  shift
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "SKIPPED: $what runs only as root (slurmctld, slurmd and munged run as root)"
+    exit 77
+  fi
+  for tool in "$@"; do
+    if ! command -v "$tool" > /dev/null; then
+      echo "FAIL: $tool missing: scripts/install-test-deps.sh (run by make test) installs Slurm and munge" >&2
+      exit 1
+    fi
+  done
+}
+
+# The EXIT trap of a test that started a cluster in WORK/cluster: stops it, shows the end of its
+# logs when the test failed, and removes WORK.
+#   trap 'cluster_finish "$work"' EXIT
+cluster_finish() {
+  local status=$?
+  cluster_stop || true
+  if [ $status -ne 0 ] && [ -d "$1/cluster/log" ]; then
+    tail -n 15 "$1"/cluster/log/*.log >&2 || true
+  fi
+  rm -rf "$1"
+}
+
 # A TCP port on 127.0.0.1 nobody listens on now.
 cluster_free_port() {
   python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()'

@@ -14,27 +14,12 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-if [ "$(id -u)" -ne 0 ]; then
-  echo "SKIPPED: the Slurm cluster test runs only as root (slurmctld, slurmd and munged run as root)"
-  exit 77
-fi
-for tool in munged mungekey munge unmunge slurmctld slurmd sbatch squeue sinfo scancel scontrol; do
-  command -v "$tool" > /dev/null ||
-    fail "$tool missing: scripts/install-test-deps.sh (run by make test) installs Slurm and munge"
-done
-
 source "$here/cluster.sh"
+cluster_require "the Slurm cluster test" munged mungekey munge unmunge slurmctld slurmd sbatch squeue sinfo scancel scontrol
+
 work=$(mktemp -d /tmp/eclipsefit-slurm-epochs.XXXXXX)
 chmod 711 "$work"
-cleanup() {
-  local status=$?
-  cluster_stop || true
-  if [ $status -ne 0 ] && [ -d "$work/cluster/log" ]; then
-    tail -n 15 "$work"/cluster/log/*.log >&2 || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'cluster_finish "$work"' EXIT
 trap 'exit 130' INT TERM HUP
 
 # A series of three primaries (a fourth with too few points) and one of primaries and secondaries.

@@ -18,14 +18,8 @@ slurm_script=$source_dir/scripts/eclipsefit-slurm
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-if [ "$(id -u)" -ne 0 ]; then
-  echo "SKIPPED: the Slurm script test runs only as root (slurmctld, slurmd and munged run as root)"
-  exit 77
-fi
-for tool in munged mungekey munge unmunge slurmctld slurmd sbatch squeue sinfo scancel; do
-  command -v "$tool" > /dev/null ||
-    fail "$tool missing: scripts/install-test-deps.sh (run by make test) installs Slurm and munge"
-done
+source "$here/cluster.sh"
+cluster_require "the Slurm script test" munged mungekey munge unmunge slurmctld slurmd sbatch squeue sinfo scancel
 
 # The install (scripts/install-test-deps.sh) left no service enabled: no systemd unit links, no
 # init script start links, and none of the packaged daemons running on the system's pid files.
@@ -50,7 +44,6 @@ unguarded_arrays() {
 left=$(unguarded_arrays "$slurm_script")
 [ -z "$left" ] || fail "arrays that may be empty expanded without a guard: $left"
 
-source "$here/cluster.sh"
 work=$(mktemp -d /tmp/eclipsefit-slurm-script.XXXXXX)
 chmod 711 "$work"
 trap 'cluster_stop || true; rm -rf "$work"' EXIT

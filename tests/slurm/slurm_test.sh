@@ -18,31 +18,16 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-if [ "$(id -u)" -ne 0 ]; then
-  echo "SKIPPED: the Slurm cluster test runs only as root (slurmctld, slurmd and munged run as root)"
-  exit 77
-fi
-for tool in munged mungekey munge unmunge slurmctld slurmd sbatch squeue sinfo scancel scontrol; do
-  command -v "$tool" > /dev/null ||
-    fail "$tool missing: scripts/install-test-deps.sh (run by make test) installs Slurm and munge"
-done
+source "$here/cluster.sh"
+cluster_require "the Slurm cluster test" munged mungekey munge unmunge slurmctld slurmd sbatch squeue sinfo scancel scontrol
 # The cluster path runs eclipsefit's batch mode; without it there is nothing to compare.
 # (A program without it would open its window: the time limit ends that.)
 QT_QPA_PLATFORM=offscreen timeout 30 "$program" --batch --help > /dev/null 2>&1 ||
   fail "$program has no batch mode (eclipsefit --batch --help fails)"
 
-source "$here/cluster.sh"
 work=$(mktemp -d /tmp/eclipsefit-slurm-test.XXXXXX)
 chmod 711 "$work"
-cleanup() {
-  local status=$?
-  cluster_stop || true
-  if [ $status -ne 0 ] && [ -d "$work/cluster/log" ]; then
-    tail -n 15 "$work"/cluster/log/*.log >&2 || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'cluster_finish "$work"' EXIT
 trap 'exit 130' INT TERM HUP
 
 now() { date +%s.%N; }
