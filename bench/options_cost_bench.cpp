@@ -25,12 +25,16 @@
 #include <string>
 #include <vector>
 
+#include "campaign_measurements.h"
 #include "exposure.h"
 #include "fit_campaign.h"
 
 namespace {
 
-constexpr int kPoints = 1000;
+using campaign_measurements::kPoints;
+using campaign_measurements::kSeed;
+using campaign_measurements::Measurements;
+
 int EnvironmentCount(const char* name, int fallback, int most) {
   const char* text = std::getenv(name);
   const int n = text != nullptr ? std::atoi(text) : 0;
@@ -38,33 +42,6 @@ int EnvironmentCount(const char* name, int fallback, int most) {
 }
 const int kFits = EnvironmentCount("BENCH_FITS", 200, kDataCapacity);
 const int kRounds = EnvironmentCount("BENCH_ROUNDS", 5, 100);
-constexpr std::uint64_t kSeed = 20140421;
-
-// The measurements of campaign_bench: the eclipse model at 1000 times from 2.5 to 3.0 h plus
-// normal noise of 0.002 (Box-Muller on a seeded 64-bit twister), errors 0.002.
-const DataSet& Measurements() {
-  static const std::unique_ptr<DataSet> data = [] {
-    auto d = std::make_unique<DataSet>();
-    const ParameterVector truth =
-        MakeParameterVector(2.75L, 11.24L, 0.72L, 0.0707L, 0, 0.3926L, 0.025L, 0);
-    std::mt19937_64 engine(kSeed);
-    auto uniform = [&engine] {
-      return (static_cast<long double>(engine() >> 11) + 0.5L) / 9007199254740992.0L;  // 2^53
-    };
-    for (int i = 1; i <= kPoints; ++i) {
-      const long double u1 = uniform();
-      const long double u2 = uniform();
-      const long double normal = std::sqrt(-2 * std::log(u1)) * std::cos(6.283185307179586477L * u2);
-      d->times[i] = 2.5L + 0.5L * (i - 1) / (kPoints - 1);
-      d->measuredFluxes[i] = ModelFlux(truth, d->times[i]) + 0.002L * normal;
-      d->fluxes[i] = d->measuredFluxes[i];
-      d->fluxErrors[i] = 0.002L;
-    }
-    d->pointCount = kPoints;
-    return d;
-  }();
-  return *data;
-}
 
 ModelOptions Options(const std::string& which) {
   ModelOptions options;
