@@ -36,17 +36,10 @@ import tempfile
 import golden
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-WORD_LIST = os.path.join(golden.ROOT, "tests", "support", "german_words.h")
+sys.path.insert(0, os.path.join(golden.ROOT, "tests", "support"))
+from german_word_list import german_words  # noqa: E402
 PICTURES = (".gif", ".png", ".pdf", ".fits", ".gz")
 UMLAUTS = set("äöüÄÖÜß")
-
-
-def german_words():
-    with open(WORD_LIST, encoding="utf-8") as f:
-        text = f.read()
-    words = re.search(r"kWords = \{(.*?)\};", text, re.S).group(1)
-    english = re.search(r"kAlsoEnglish = \{(.*?)\};", text, re.S).group(1)
-    return set(re.findall(r'"([^"]+)"', words)) - set(re.findall(r'"([^"]+)"', english))
 
 
 WORDS = german_words()

@@ -6,6 +6,7 @@ for the functions without lang), naming the argument; in German, byte for byte t
 words, with lang="de" and by default."""
 
 import os
+import sys
 import re
 import string
 from pathlib import Path
@@ -17,15 +18,11 @@ import eclipsefit
 from eclipsefit import _texts
 
 ROOT = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "tests" / "support"))
+from german_word_list import german_words  # noqa: E402
+
 SAMPLE = os.path.join(os.environ["ECLIPSEFIT_DATA_DIR"], "messdaten_2014-04-21.csv")
 UMLAUTS = set("äöüÄÖÜß")
-
-
-def german_words():
-    text = (ROOT / "tests" / "support" / "german_words.h").read_text(encoding="utf-8")
-    words = re.search(r"kWords = \{(.*?)\};", text, re.S).group(1)
-    english = re.search(r"kAlsoEnglish = \{(.*?)\};", text, re.S).group(1)
-    return set(re.findall(r'"([^"]+)"', words)) - set(re.findall(r'"([^"]+)"', english))
 
 
 WORDS = german_words()

@@ -15,20 +15,14 @@ import tempfile
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
-WORD_LIST = HERE.parent / "support" / "german_words.h"
+sys.path.insert(0, str(HERE.parent / "support"))
+from german_word_list import german_words  # noqa: E402
 STRING = r'"((?:[^"\\]|\\.)*)"'
 CALL = re.compile(r"\bInLanguage\(")
 PAIR = re.compile(r"\bInLanguage\(\s*" + STRING + r"\s*,\s*" + STRING + r"\s*(\)|,)")
 VALUE_NAME = re.compile(r'\{\s*"(\w+)"\s*,')
 PLACEHOLDER = re.compile(r"\{(\w+)\}")
 DEFINITIONS = {"program_language.h", "program_language.cpp"}
-
-
-def german_words():
-    text = WORD_LIST.read_text(encoding="utf-8")
-    words = set(re.findall(r'"([^"]+)"', re.search(r"kWords = \{(.*?)\};", text, re.S).group(1)))
-    english = set(re.findall(r'"([^"]+)"', re.search(r"kAlsoEnglish = \{(.*?)\};", text, re.S).group(1)))
-    return words - english
 
 
 def without_comments(text):
