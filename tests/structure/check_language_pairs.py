@@ -17,35 +17,14 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "support"))
 from german_word_list import german_words  # noqa: E402
+
+from source_text import without_comments
 STRING = r'"((?:[^"\\]|\\.)*)"'
 CALL = re.compile(r"\bInLanguage\(")
 PAIR = re.compile(r"\bInLanguage\(\s*" + STRING + r"\s*,\s*" + STRING + r"\s*(\)|,)")
 VALUE_NAME = re.compile(r'\{\s*"(\w+)"\s*,')
 PLACEHOLDER = re.compile(r"\{(\w+)\}")
 DEFINITIONS = {"program_language.h", "program_language.cpp"}
-
-
-def without_comments(text):
-    out, i, n = [], 0, len(text)
-    while i < n:
-        c = text[i]
-        if c in "\"'":
-            j = i + 1
-            while j < n and text[j] != c:
-                j += 2 if text[j] == "\\" else 1
-            out.append(text[i:j + 1])
-            i = j + 1
-        elif text.startswith("//", i):
-            j = text.find("\n", i)
-            i = n if j < 0 else j
-        elif text.startswith("/*", i):
-            j = text.find("*/", i + 2)
-            out.append(" " * ((n if j < 0 else j + 2) - i))
-            i = n if j < 0 else j + 2
-        else:
-            out.append(c)
-            i += 1
-    return "".join(out)
 
 
 def values_after(text, start):

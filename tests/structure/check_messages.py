@@ -16,6 +16,8 @@ import sys
 import tempfile
 from pathlib import Path
 
+from source_text import without_comments
+
 ID = re.compile(r"^[a-z][a-z0-9_]*(\.[a-z0-9_]+)+$")
 LITERAL = re.compile(r'"((?:[^"\\]|\\.)*)"')
 ENTRY = re.compile(r'\{\s*"([a-z0-9_.]+)",\s*((?:"(?:[^"\\]|\\.)*"\s*)+)\}')
@@ -24,29 +26,6 @@ PLACEHOLDER = re.compile(r"\{(\w+)\}")
 CATALOGUE = Path("texts/message_catalogue.cpp")
 # The German catalogue's other parts, the front ends' texts and the epoch series' (read when present).
 FRONT_END_CATALOGUES = (Path("texts/front_end_catalogue.cpp"), Path("texts/epoch_catalogue.cpp"))
-
-
-def without_comments(text):
-    """The text with // and /* */ comments blanked, string and character literals kept."""
-    out, i, n = [], 0, len(text)
-    while i < n:
-        c = text[i]
-        if c in "\"'":
-            j = i + 1
-            while j < n and text[j] != c:
-                j += 2 if text[j] == "\\" else 1
-            out.append(text[i:j + 1])
-            i = j + 1
-        elif text.startswith("//", i):
-            j = text.find("\n", i)
-            i = n if j < 0 else j
-        elif text.startswith("/*", i):
-            j = text.find("*/", i + 2)
-            i = n if j < 0 else j + 2
-        else:
-            out.append(c)
-            i += 1
-    return "".join(out)
 
 
 def calls(text):
