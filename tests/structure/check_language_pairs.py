@@ -17,8 +17,8 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "support"))
 from german_word_list import german_words  # noqa: E402
+from source_text import without_comments  # noqa: E402
 
-from source_text import without_comments
 STRING = r'"((?:[^"\\]|\\.)*)"'
 CALL = re.compile(r"\bInLanguage\(")
 PAIR = re.compile(r"\bInLanguage\(\s*" + STRING + r"\s*,\s*" + STRING + r"\s*(\)|,)")
