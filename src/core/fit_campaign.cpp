@@ -109,26 +109,6 @@ void ResetFitState(const EvaluationInputs& inputs, FitWork& work) {
   work.fitter.modelOptions = inputs.model;
 }
 
-void EclipseDurations(const ParameterVector& fitted, long double& tE, long double& tD,
-                      long double& fwhm) {
-  const long double v = fitted[kV];
-  const long double p = fitted[kP];
-  const long double rp = fitted[kRp];
-  tE = kUndefined;
-  tD = kUndefined;
-  const long double outer = (rp + 1) * (rp + 1) - p * p;
-  if (outer >= 0 && v != 0) tE = std::sqrt(outer) * (2 / v);
-  if (p >= 1 - rp) {
-    tD = 0;
-  } else {
-    const long double inner = (1 - rp) * (1 - rp) - p * p;
-    if (inner >= 0 && v != 0) tD = std::sqrt(inner) * (2 / v);
-  }
-  if (!std::isfinite(tE)) tE = kUndefined;
-  if (!std::isfinite(tD)) tD = kUndefined;
-  fwhm = (tE + tD) * 0.5L;
-}
-
 namespace {
 
 struct Message {

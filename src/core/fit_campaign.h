@@ -119,10 +119,6 @@ bool ParameterFree(const EvaluationInputs& inputs, int index);
 // The fitter's state and work space are left for the fit's first MRQMIN call to start.
 void ResetFitState(const EvaluationInputs& inputs, FitWork& work);
 
-// The durations of one fitted vector, NaN where not defined.
-void EclipseDurations(const ParameterVector& fitted, long double& tE, long double& tD,
-                      long double& fwhm);
-
 // How a campaign runs.
 struct CampaignOptions {
   int threads = 0;  // 0: ECLIPSEFIT_THREADS when set, else all cores

@@ -3,6 +3,7 @@
 #include "eclipse_model.h"
 
 #include <cmath>
+#include <limits>
 
 #include "arctangent.h"
 #include "model_kernel.h"
@@ -334,4 +335,24 @@ long double ModelDerivatives(const ParameterVector& parameters, long double time
   EvaluateModelPoint(parameters, time, point);
   ModelPointDerivatives(parameters, time, point, kAll, last < 0 ? 0 : last, derivatives);
   return point.value;
+}
+
+void EclipseDurations(const ParameterVector& fitted, long double& tE, long double& tD,
+                      long double& fwhm) {
+  const long double v = fitted[kV];
+  const long double p = fitted[kP];
+  const long double rp = fitted[kRp];
+  tE = std::numeric_limits<long double>::quiet_NaN();
+  tD = std::numeric_limits<long double>::quiet_NaN();
+  const long double outer = (rp + 1) * (rp + 1) - p * p;
+  if (outer >= 0 && v != 0) tE = std::sqrt(outer) * (2 / v);
+  if (p >= 1 - rp) {
+    tD = 0;
+  } else {
+    const long double inner = (1 - rp) * (1 - rp) - p * p;
+    if (inner >= 0 && v != 0) tD = std::sqrt(inner) * (2 / v);
+  }
+  if (!std::isfinite(tE)) tE = std::numeric_limits<long double>::quiet_NaN();
+  if (!std::isfinite(tD)) tD = std::numeric_limits<long double>::quiet_NaN();
+  fwhm = (tE + tD) * 0.5L;
 }

@@ -86,3 +86,7 @@ DerivativeSupportRange DerivativeSupport(const ParameterVector& parameters, cons
 // The smallest range holding the supports of v, p and Rp, of those asked for.
 DerivativeSupportRange GeometrySupport(const ParameterVector& parameters, const ModelPoint* points,
                                        int count, bool v, bool p, bool rp);
+
+// The durations of one fitted vector, NaN where not defined.
+void EclipseDurations(const ParameterVector& fitted, long double& tE, long double& tD,
+                      long double& fwhm);

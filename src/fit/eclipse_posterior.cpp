@@ -164,22 +164,11 @@ std::vector<long double> ReportedValues(const PosteriorLayout& layout, const std
   OuNoise noise;
   if (layout.Unpack(theta, model, noise) == -kInfinity) return {};
   std::vector<long double> values(model.value.begin() + 1, model.value.end());
-  const long double v = model[kV], p = model[kP], rp = model[kRp];
-  const long double nan = std::numeric_limits<long double>::quiet_NaN();
-  long double tE = nan, tD = nan;
-  const long double outer = (rp + 1) * (rp + 1) - p * p;
-  if (outer >= 0 && v != 0) tE = std::sqrt(outer) * (2 / v);
-  if (p >= 1 - rp) {
-    tD = 0;
-  } else {
-    const long double inner = (1 - rp) * (1 - rp) - p * p;
-    if (inner >= 0 && v != 0) tD = std::sqrt(inner) * (2 / v);
-  }
-  if (!std::isfinite(tE)) tE = nan;
-  if (!std::isfinite(tD)) tD = nan;
+  long double tE, tD, fwhm;
+  EclipseDurations(model, tE, tD, fwhm);
   values.push_back(tE);
   values.push_back(tD);
-  values.push_back((tE + tD) * 0.5L);
+  values.push_back(fwhm);
   for (int k = layout.ModelDimension(); k < layout.Dimension(); ++k) values.push_back(theta[k]);
   return values;
 }
