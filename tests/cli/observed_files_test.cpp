@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "light_curve_fixtures.h"
+#include "program_json.h"
 #include "program_runner.h"
 #include "test_support.h"
 
@@ -23,13 +24,6 @@
 #endif
 
 namespace {
-
-QJsonObject JsonOf(const ProgramResult& run) {
-  QJsonParseError error{};
-  const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(run.out), &error);
-  EXPECT_EQ(error.error, QJsonParseError::NoError) << run.out;
-  return document.object();
-}
 
 struct Truth {
   const char* system;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "light_curve_fixtures.h"
+#include "program_json.h"
 #include "program_runner.h"
 #include "test_support.h"
 
@@ -29,13 +30,6 @@
 #endif
 
 namespace {
-
-QJsonObject JsonOf(const ProgramResult& run) {
-  QJsonParseError error{};
-  const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(run.out), &error);
-  EXPECT_EQ(error.error, QJsonParseError::NoError) << run.out;
-  return document.object();
-}
 
 // "hh:mm:ss.ffff" of a time in ten-thousandths of a second since 0 h (modulo a day), from integers.
 std::string Stamp(long long tenThousandths) {
