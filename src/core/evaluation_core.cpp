@@ -182,6 +182,20 @@ bool UsableAsBestFit(const DirectFitResult& direct) {
   }
 }
 
+bool FailBeforeAnyCopy(NoiseSummary::Refusal refusal, const CoreMessage& reason, const EvaluationInputs& inputs,
+                       DataSet& data, const EvaluationOutput& output, CampaignResults& results) {
+  if (refusal != NoiseSummary::Refusal::kNone) results.noise.refusal = refusal;
+  output.Tell(reason, MessageDestination::kConsoleAndResultFile);
+  output.Tell(Say("campaign.failed"), MessageDestination::kConsoleAndResultFile);
+  for (int j = 1; j <= data.pointCount; ++j) data.firstFitModel[j] = data.fluxes[j];
+  results.fitCount = inputs.variationCount > 0 ? inputs.variationCount : 0;
+  results.completedFits = 0;
+  results.cancelled = false;
+  results.chi2 = kUndefined;
+  results.ok = false;
+  return false;
+}
+
 bool RunMethodCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource& random,
                        const EvaluationOutput& output, const std::string& chi2LogFileName,
                        CampaignResults& results, const CampaignOptions& options,
@@ -203,16 +217,7 @@ bool RunMethodCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSour
     return RunFitCampaign(inputs, data, random, output, chi2LogFileName, results, options);
 
   auto refuse = [&](NoiseSummary::Refusal refusal, const CoreMessage& reason) {
-    noise.refusal = refusal;
-    output.Tell(reason, MessageDestination::kConsoleAndResultFile);
-    output.Tell(Say("campaign.failed"), MessageDestination::kConsoleAndResultFile);
-    for (int j = 1; j <= data.pointCount; ++j) data.firstFitModel[j] = data.fluxes[j];
-    results.fitCount = inputs.variationCount > 0 ? inputs.variationCount : 0;
-    results.completedFits = 0;
-    results.cancelled = false;
-    results.chi2 = kUndefined;
-    results.ok = false;
-    return false;
+    return FailBeforeAnyCopy(refusal, reason, inputs, data, output, results);
   };
   const std::string name = ErrorMethodName(method.method);
   if (!UsableAsBestFit(direct))

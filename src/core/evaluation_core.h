@@ -111,6 +111,12 @@ struct DirectFitResult;
 // its own minimum. Not one that never got anywhere (singular on the way, chi² not finite, no step).
 bool UsableAsBestFit(const DirectFitResult& direct);
 
+// A method that ends before its first copy: the reason and the campaign's failure told to the
+// console and the result file, the plot's first model the measurements, no fit completed.
+// noise.refusal becomes `refusal` (kNone leaves it). Returns false, the method's result.
+bool FailBeforeAnyCopy(NoiseSummary::Refusal refusal, const CoreMessage& reason, const EvaluationInputs& inputs,
+                       DataSet& data, const EvaluationOutput& output, CampaignResults& results);
+
 // The campaign of an error method after the direct fit of the same data set: results.noise with the
 // diagnostics of the direct fit's residuals and the method; with method.scaleErrors the flux errors
 // of `data` and the direct fit's chi² and errors scaled by ErrorScaleFactor; then RunFitCampaign, for

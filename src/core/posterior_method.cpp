@@ -41,15 +41,8 @@ bool RunPosteriorMethod(const MethodSettings& method, std::uint64_t seed, int th
   results.failedCopies = 0;
   results.cancelled = false;
   auto fail = [&](const CoreMessage& reason, bool refusal) {
-    if (refusal) noise.refusal = NoiseSummary::Refusal::kNoDirectFit;
-    output.Tell(reason, MessageDestination::kConsoleAndResultFile);
-    output.Tell(Say("campaign.failed"), MessageDestination::kConsoleAndResultFile);
-    for (int j = 1; j <= data.pointCount; ++j) data.firstFitModel[j] = data.fluxes[j];
-    results.fitCount = inputs.variationCount > 0 ? inputs.variationCount : 0;
-    results.completedFits = 0;
-    results.chi2 = kUndefined;
-    results.ok = false;
-    return false;
+    return FailBeforeAnyCopy(refusal ? NoiseSummary::Refusal::kNoDirectFit : NoiseSummary::Refusal::kNone, reason,
+                             inputs, data, output, results);
   };
   if (!UsableAsBestFit(direct)) return fail(Say("method.no_direct_fit", {{"method", "posterior"}}), true);
   if (!direct.Ok()) {
