@@ -22,19 +22,16 @@
 #include <string>
 #include <vector>
 
+#include "coverage_curves.h"
 #include "error_methods.h"
 #include "evaluation_core.h"
 #include "fit_campaign.h"
 
 namespace {
 
-constexpr int kPoints = 300;
 long double kSigma = 0.01L;  // the command line's SIGMA
-constexpr long double kPhi = 0.7L;
-
-const ParameterVector kTruth = MakeParameterVector(2.75L, 11.24L, 0.6L, 0.2L, 0.0L, 0.39L, 0.025L, 0.0L);
-// Start values a user might type: near, not at the truth.
-const ParameterVector kStart = MakeParameterVector(2.753L, 12.0L, 0.55L, 0.22L, 0.01L, 0.38L, 0.0L, 0.0L);
+const ParameterVector kTruth = coverage_curves::Truth();
+const ParameterVector kStart = coverage_curves::Start();
 
 enum Quantity { kQuantityT0, kQuantityFwhm, kQuantityRp, kQuantities };
 
@@ -56,18 +53,13 @@ long double Fwhm(const ParameterVector& p) {
 
 // The injected curve: the true model plus white or AR(1) noise of marginal sigma kSigma.
 void MakeCurve(bool correlated, std::uint64_t seed, DataSet& data) {
-  std::mt19937_64 engine(seed);
-  std::normal_distribution<double> normal(0.0, 1.0);
-  data.pointCount = kPoints;
-  long double x = kSigma * normal(engine);  // stationary start
-  for (int i = 1; i <= kPoints; ++i) {
-    data.times[i] = kTruth[kT0] - 0.3L + 0.6L * (i - 1) / (kPoints - 1);
-    if (i > 1) {
-      x = correlated ? kPhi * x + kSigma * std::sqrt(1 - kPhi * kPhi) * normal(engine)
-                     : kSigma * normal(engine);
-    }
-    data.fluxes[i] = ModelFlux(kTruth, data.times[i]) + x;
-    data.fluxErrors[i] = kSigma;
+  const coverage_curves::Curve c =
+      coverage_curves::MakeCurve(correlated ? coverage_curves::Noise::kAr1 : coverage_curves::Noise::kWhite, seed, kSigma);
+  data.pointCount = coverage_curves::kPoints;
+  for (int i = 1; i <= data.pointCount; ++i) {
+    data.times[i] = c.times[i - 1];
+    data.fluxes[i] = c.fluxes[i - 1];
+    data.fluxErrors[i] = c.errors[i - 1];
   }
   data.measuredFluxes = data.fluxes;
 }

@@ -1,9 +1,14 @@
 // The coverage of the posterior's 16-84 % ranges on injected light curves of known truth: a plain
 // program, run by hand with the noise injected (white, ar: AR(1) with phi 0.7, mixed: both), the
 // noise model sampled (white: white with a free error scale, ou: white plus Ornstein-Uhlenbeck, the
-// program's default), a curve count, a point count, the threads, the step cap, sigma and the first
-// curve's number (to share one table's curves between several runs), e.g.
+// program's default), a curve count, a point count, the threads, the step cap, sigma, the first
+// curve's number (to share one table's curves between several runs) and the curves' geometry, e.g.
 //   bench/posterior_coverage_bench ar ou 300 300 4 20000 0.004
+//   bench/posterior_coverage_bench ar ou 60 300 1 20000 0.004 60 table
+// Geometry "occultation" (the default): the injection's own non-grazing occultation (six parameters
+// free, fitted from the truth). "table": the error methods' coverage table (coverage_curves.h, the
+// same curves coverage_bench draws, 300 points whatever the point count says; all eight parameters
+// free, fitted from the table's start values), so that the posterior's figures stand beside theirs.
 // The posterior is sampled as the program samples it (SamplePosterior: the direct fit, the start
 // ball, the run to the stop rule), and the ranges are the quantiles of the thinned draws. It prints
 // one line per curve and the share of curves whose range holds the truth of t0, FWHM, Rp, tE and
@@ -12,8 +17,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "chain_summary.h"
+#include "coverage_curves.h"
 #include "posterior_injection.h"
 
 int main(int argc, char** argv) {
@@ -26,11 +33,15 @@ int main(int argc, char** argv) {
   options.maxSteps = argc > 6 ? std::atoll(argv[6]) : 20000;
   const long double sigma = argc > 7 ? std::strtold(argv[7], nullptr) : 0.004L;
   const int firstCurve = argc > 8 ? std::atoi(argv[8]) : 0;
+  const bool table = argc > 9 && std::strcmp(argv[9], "table") == 0;
   const injection::InjectedNoise kind = std::strcmp(injected, "ar") == 0      ? injection::InjectedNoise::kAr1
                                         : std::strcmp(injected, "mixed") == 0 ? injection::InjectedNoise::kMixed
                                                                               : injection::InjectedNoise::kWhite;
   const NoiseKind noise = std::strcmp(model, "white") == 0 ? NoiseKind::kWhite : NoiseKind::kWhiteAndOu;
-  const ParameterVector truth = injection::Truth();
+  const ParameterVector truth = table ? coverage_curves::Truth() : injection::Truth();
+  const coverage_curves::Noise tableNoise = kind == injection::InjectedNoise::kAr1     ? coverage_curves::Noise::kAr1
+                                            : kind == injection::InjectedNoise::kMixed ? coverage_curves::Noise::kMixed
+                                                                                      : coverage_curves::Noise::kWhite;
   auto durations = [](const ParameterVector& m, long double& tE, long double& tD) {
     tE = 2 * std::sqrt((1 + m[kRp]) * (1 + m[kRp]) - m[kP] * m[kP]) / m[kV];
     const long double inner = (1 - m[kRp]) * (1 - m[kRp]) - m[kP] * m[kP];
@@ -43,8 +54,18 @@ int main(int argc, char** argv) {
   int holds[5] = {0, 0, 0, 0, 0}, sampled = 0, converged = 0;
   long double largestTau = 0, sumSteps = 0;
   for (int k = firstCurve; k < firstCurve + curves; ++k) {
-    const LightCurve c = injection::InjectedCurveWith(kind, 1000 + k, points, sigma, truth);
-    const PosteriorSampling r = injection::SampleCurveAsProgram(c, noise, 77 + k, threads, options, truth);
+    LightCurve c;
+    if (table) {
+      coverage_curves::Curve drawn = coverage_curves::MakeCurve(tableNoise, coverage_curves::Seed(tableNoise, 1, k), sigma);
+      c.times = std::move(drawn.times);
+      c.fluxes = std::move(drawn.fluxes);
+      c.errors = std::move(drawn.errors);
+    } else {
+      c = injection::InjectedCurveWith(kind, 1000 + k, points, sigma, truth);
+    }
+    const PosteriorSampling r = table ? injection::SampleCurveAsProgram(c, noise, 77 + k, threads, options,
+                                                                        coverage_curves::Start(), kParameterCount)
+                                      : injection::SampleCurveAsProgram(c, noise, 77 + k, threads, options, truth);
     if (!r.sampled) {
       std::printf("curve %d: failed\n", k);
       continue;
@@ -74,9 +95,9 @@ int main(int argc, char** argv) {
     std::printf("\n");
     std::fflush(stdout);
   }
-  std::printf("%s noise, %s likelihood: %d curves of %d points, sigma %.4f: %d sampled, %d converged within %lld "
+  std::printf("%s%s noise, %s likelihood: %d curves of %d points, sigma %.4f: %d sampled, %d converged within %lld "
               "steps, mean %.0f steps, largest tau %.0f\n",
-              injected, model, curves, points, static_cast<double>(sigma), sampled, converged, options.maxSteps,
+              table ? "table geometry, " : "", injected, model, curves, table ? coverage_curves::kPoints : points, static_cast<double>(sigma), sampled, converged, options.maxSteps,
               static_cast<double>(sampled ? sumSteps / sampled : 0), static_cast<double>(largestTau));
   for (int j = 0; j < 5; ++j) {
     const double share = static_cast<double>(holds[j]) / curves;

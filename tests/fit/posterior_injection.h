@@ -45,15 +45,17 @@ inline LightCurve InjectedCurve(std::uint64_t seed, int points, long double sigm
   return c;
 }
 
-// The direct fit of t0, v, p, Rp, Fs and Fp from the truth, to chi² changes below 1e-9 relative
-// (at most 200 calls); the covariance from a last call with lambda 0. False when the fitter fails.
-inline bool Fit(const LightCurve& c, const ParameterVector& truth, ParameterVector& fitted, Matrix& covariance) {
+// The direct fit of the first `freeCount` parameters (t0, v, p, Rp, Fs and Fp by default) from
+// `start`, to chi² changes below 1e-9 relative (at most 200 calls); the covariance from a last call
+// with lambda 0. False when the fitter fails.
+inline bool Fit(const LightCurve& c, const ParameterVector& start, ParameterVector& fitted, Matrix& covariance,
+                int freeCount = 6) {
   std::vector<long double> t(1, 0), y(1, 0), e(1, 0);
   t.insert(t.end(), c.times.begin(), c.times.end());
   y.insert(y.end(), c.fluxes.begin(), c.fluxes.end());
   e.insert(e.end(), c.errors.begin(), c.errors.end());
   const int n = static_cast<int>(c.times.size());
-  fitted = truth;
+  fitted = start;
   ParameterList lista{};
   for (int i = 1; i <= kParameterCount; ++i) lista[i] = i;
   Matrix curvature{};
@@ -61,21 +63,22 @@ inline bool Fit(const LightCurve& c, const ParameterVector& truth, ParameterVect
   long double chi2 = 10, lambda = -1, previous = 0;
   bool ok = true;
   for (int call = 0; call < 200; ++call) {
-    MRQMIN(t.data(), y.data(), e.data(), n, fitted, kParameterCount, lista, 6, covariance, curvature, chi2,
+    MRQMIN(t.data(), y.data(), e.data(), n, fitted, kParameterCount, lista, freeCount, covariance, curvature, chi2,
            lambda, ok, state);
     if (!ok) return false;
     if (call > 0 && chi2 <= previous && previous - chi2 < 1e-9L * chi2) break;
     previous = chi2;
   }
   lambda = 0;
-  MRQMIN(t.data(), y.data(), e.data(), n, fitted, kParameterCount, lista, 6, covariance, curvature, chi2,
+  MRQMIN(t.data(), y.data(), e.data(), n, fitted, kParameterCount, lista, freeCount, covariance, curvature, chi2,
          lambda, ok, state);
   return ok;
 }
 
-inline FreeFlags EclipseFree() {
+// The first `freeCount` parameters free: t0, v, p, Rp, Fs and Fp by default.
+inline FreeFlags EclipseFree(int freeCount = 6) {
   FreeFlags f{};
-  for (int i : {kT0, kV, kP, kRp, kFs, kFp}) f[i] = true;
+  for (int i = 1; i <= freeCount; ++i) f[i] = true;
   return f;
 }
 
@@ -132,16 +135,17 @@ inline LightCurve InjectedCurveWith(InjectedNoise kind, std::uint64_t seed, int 
   return c;
 }
 
-// The posterior as the program samples it (SamplePosterior) from the direct fit of the curve.
+// The posterior as the program samples it (SamplePosterior) from the direct fit of the curve, the
+// first `freeCount` parameters free, fitted from `start`.
 inline PosteriorSampling SampleCurveAsProgram(const LightCurve& c, NoiseKind noise, std::uint64_t seed, int threads,
                                               const ConvergenceOptions& options,
-                                              const ParameterVector& truth = Truth()) {
+                                              const ParameterVector& start = Truth(), int freeCount = 6) {
   PosteriorSetup setup;
   Matrix covariance{};
-  if (!Fit(c, truth, setup.best, covariance)) return {};
+  if (!Fit(c, start, setup.best, covariance, freeCount)) return {};
   setup.covariance = covariance;
   setup.data = c;
-  setup.free = EclipseFree();
+  setup.free = EclipseFree(freeCount);
   setup.noise = noise;
   setup.seed = seed;
   setup.threads = threads;
