@@ -171,6 +171,84 @@ struct ExposedUniform {
     return true;
   }
 
+  // The squared distance and the trend of sub-sample j of the point at `time` in the evaluation
+  // of Sum<kIndex>, by the same operations.
+  struct Evaluation {
+    long double q, trend;
+  };
+  template <int kIndex>
+  inline __attribute__((always_inline)) Evaluation EvaluationAt(long double time, int j) const {
+    using model_kernel::Trend;
+    const long double at = time + offsets[j];
+    if constexpr (kIndex == kT0) {
+      const long double dt1 = at - movedT0;
+      const long double s1 = dt1 * v;
+      return {pp + s1 * s1, Trend(dt1, m, a)};
+    } else {
+      const long double dt = at - t0;
+      const long double trend = Trend(dt, m, a);
+      if constexpr (kIndex == kV) {
+        const long double sv = dt * movedV;
+        return {pp + sv * sv, trend};
+      } else if constexpr (kIndex == kP) {
+        const long double s = dt * v;
+        return {movedPP + s * s, trend};
+      } else {
+        const long double s = dt * v;
+        return {pp + s * s, trend};
+      }
+    }
+  }
+
+  // Sum<kIndex, false>: the same fluxes summed in the same order, the geometry of two
+  // consecutive sub-samples formed side by side (GeometryPair) where both need one. With kept,
+  // the geometry of every sub-sample that needs one is appended to it (the point's value only).
+  template <int kIndex>
+  inline __attribute__((always_inline)) long double PairedSum(
+      long double time, int point = 0, std::vector<SubsampleGeometries::Entry>* kept = nullptr) const {
+    const model_kernel::RadiusTerms& r = kIndex == kRp ? movedTerms : terms;
+    const model_kernel::ContactBounds& b = kIndex == kRp ? movedBounds : bounds;
+    const Closed& closed = kIndex == kRp ? movedRadius : plain;
+    auto keep = [&](int j, const EclipseGeometry& geometry) {
+      if (kept != nullptr) kept->push_back({point, j, geometry.kind, geometry.scale});
+    };
+    auto single = [&](const Evaluation& e, int j) {
+      const EclipseGeometry geometry = model_kernel::Geometry(std::sqrt(e.q), r);
+      keep(j, geometry);
+      return model_kernel::Flux(geometry, fs, fp, e.trend);
+    };
+    long double sum = 0;
+    int j = 0;
+    for (; j + 1 < subsamples; j += 2) {
+      const Evaluation e0 = EvaluationAt<kIndex>(time, j);
+      const Evaluation e1 = EvaluationAt<kIndex>(time, j + 1);
+      long double f0, f1;
+      const bool closed0 = FluxAt<true>(e0.q, r, b, closed, fs, fp, e0.trend, f0);
+      const bool closed1 = FluxAt<true>(e1.q, r, b, closed, fs, fp, e1.trend, f1);
+      if (!closed0 && !closed1) {
+        const long double d[2] = {std::sqrt(e0.q), std::sqrt(e1.q)};
+        EclipseGeometry g[2];
+        model_kernel::GeometryPair(d, r, g);
+        keep(j, g[0]);
+        keep(j + 1, g[1]);
+        f0 = model_kernel::Flux(g[0], fs, fp, e0.trend);
+        f1 = model_kernel::Flux(g[1], fs, fp, e1.trend);
+      } else {
+        if (!closed0) f0 = single(e0, j);
+        if (!closed1) f1 = single(e1, j + 1);
+      }
+      sum += f0;
+      sum += f1;
+    }
+    if (j < subsamples) {
+      const Evaluation e = EvaluationAt<kIndex>(time, j);
+      long double f;
+      if (!FluxAt<true>(e.q, r, b, closed, fs, fp, e.trend, f)) f = single(e, j);
+      sum += f;
+    }
+    return sum;
+  }
+
   template <int kIndex>
   long double Sum(long double time) const {
     long double sum;
@@ -384,9 +462,7 @@ void SumRange(const ExposedUniform& k, const long double* times, int first, int 
   while (i < last) {
     i = ClosedRun<kIndex>(k, times, i, last, finish);
     if (i >= last) break;
-    long double sum;
-    k.Sum<kIndex, false>(times[i], sum);
-    finish(i, sum);
+    finish(i, k.PairedSum<kIndex>(times[i]));
     ++i;
   }
 }
@@ -482,7 +558,7 @@ void EvaluateExposedUniformPoints(const ParameterVector& parameters, const long 
   while (i < count) {
     i = ClosedRun<0>(uniform, times, i, count, finish);
     if (i >= count) break;
-    finish(i, uniform.ValueSum(times[i], i, *kept));
+    finish(i, uniform.PairedSum<0>(times[i], i, kept));
     ++i;
   }
 }

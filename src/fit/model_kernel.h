@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "arctangent.h"
+#include "arctangent_kernel.h"
 
 // How the eclipse geometry (which depends on the distance of the centres and Rp only) enters the
 // flux: the flux is Fs, Fp and the trend combined with it by a few final operations.
@@ -33,6 +34,13 @@ inline long double ClampedSqrt(long double radicand) {
 inline long double HalfAngle(long double numerator, long double denominator) {
   if (denominator == 0) return kHalfPi;
   return Arctangent(numerator / denominator);
+}
+// HalfAngle with the arctangent inline (the same function, so the same bits), for the kernels
+// that form two geometries side by side (ScaledPair).
+inline __attribute__((always_inline)) long double InlineHalfAngle(long double numerator,
+                                                                 long double denominator) {
+  if (denominator == 0) return kHalfPi;
+  return arctangent_kernel::Arctangent(numerator / denominator);
 }
 
 
@@ -108,6 +116,40 @@ inline __attribute__((always_inline)) EclipseGeometry Geometry(long double d, co
   g.kind = EclipseGeometry::kScaled;
   g.scale = 1 - (bodySegment + diskSegment) / bodyArea;
   return g;
+}
+
+// Geometry(d[0], r) and Geometry(d[1], r) into g[0], g[1], the same operations with the same
+// operands. Where both distances lie between the contacts of a body smaller than the front disk,
+// which is where a fit's partial points spend their time, the two are formed step by step side by
+// side: each alone is a long chain of dependent divisions and square roots that leaves the
+// processor waiting, and two independent chains fill those waits.
+template <typename Terms>
+inline __attribute__((always_inline)) void GeometryPair(const long double* d, const Terms& r,
+                                                        EclipseGeometry* g) {
+  const long double rp = r.rp;
+  const bool paired = rp < 1 && !(d[0] <= 1 - rp) && !(d[0] >= 1 + rp) && !(d[1] <= 1 - rp) &&
+                      !(d[1] >= 1 + rp);
+  if (!paired) {
+    g[0] = Geometry(d[0], r);
+    g[1] = Geometry(d[1], r);
+    return;
+  }
+  const long double rp2 = r.rp2;
+  const long double bodyArea = r.bodyArea;
+  long double c[2], h[2], bodyRoot[2], diskRoot[2], bodyAngle[2], diskAngle[2];
+  for (int l = 0; l < 2; ++l) c[l] = (d[l] * d[l] + 1 - rp2) / (2 * d[l]);
+  for (int l = 0; l < 2; ++l) h[l] = ClampedSqrt(1 - c[l] * c[l]);
+  for (int l = 0; l < 2; ++l) bodyRoot[l] = ClampedSqrt(rp2 - h[l] * h[l]);
+  for (int l = 0; l < 2; ++l) diskRoot[l] = ClampedSqrt(1 - h[l] * h[l]);
+  for (int l = 0; l < 2; ++l) bodyAngle[l] = InlineHalfAngle(h[l], bodyRoot[l]);
+  for (int l = 0; l < 2; ++l) diskAngle[l] = InlineHalfAngle(h[l], diskRoot[l]);
+  for (int l = 0; l < 2; ++l) {
+    long double bodySegment = rp2 * bodyAngle[l] - h[l] * bodyRoot[l];
+    if (d[l] < r.Flip()) bodySegment = bodyArea - bodySegment;
+    const long double diskSegment = diskAngle[l] * 1 - h[l] * diskRoot[l];
+    g[l].kind = EclipseGeometry::kScaled;
+    g[l].scale = 1 - (bodySegment + diskSegment) / bodyArea;
+  }
 }
 
 inline __attribute__((always_inline)) EclipseGeometry Geometry(long double d, long double rp) {
