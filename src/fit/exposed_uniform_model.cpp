@@ -200,53 +200,54 @@ struct ExposedUniform {
     }
   }
 
-  // Sum<kIndex, false>: the same fluxes summed in the same order, the geometry of two
-  // consecutive sub-samples formed side by side (GeometryPair) where both need one. With kept,
-  // the geometry of every sub-sample that needs one is appended to it (the point's value only).
+  // Sum<kIndex, false>: the same fluxes summed in the same order, the geometries of two or three
+  // consecutive sub-samples formed side by side (GeometryLanes) where all of them need one. With
+  // kept, the geometry of every sub-sample that needs one is appended to it (the point's value).
   template <int kIndex>
   inline __attribute__((always_inline)) long double PairedSum(
       long double time, int point = 0, std::vector<SubsampleGeometries::Entry>* kept = nullptr) const {
+    long double sum = 0;
+    int j = 0;
+    // Pairs, and a triple at the end of an odd count.
+    for (; subsamples - j > 3; j += 2) LanesSum<kIndex, 2>(time, j, sum, point, kept);
+    if (subsamples - j == 3) LanesSum<kIndex, 3>(time, j, sum, point, kept);
+    else if (subsamples - j == 2) LanesSum<kIndex, 2>(time, j, sum, point, kept);
+    else LanesSum<kIndex, 1>(time, j, sum, point, kept);
+    return sum;
+  }
+
+  // Adds the fluxes of sub-samples j..j+kLanes-1 to sum in their order.
+  template <int kIndex, int kLanes>
+  inline __attribute__((always_inline)) void LanesSum(
+      long double time, int j, long double& sum, int point,
+      std::vector<SubsampleGeometries::Entry>* kept) const {
     const model_kernel::RadiusTerms& r = kIndex == kRp ? movedTerms : terms;
     const model_kernel::ContactBounds& b = kIndex == kRp ? movedBounds : bounds;
     const Closed& closed = kIndex == kRp ? movedRadius : plain;
-    auto keep = [&](int j, const EclipseGeometry& geometry) {
-      if (kept != nullptr) kept->push_back({point, j, geometry.kind, geometry.scale});
-    };
-    auto single = [&](const Evaluation& e, int j) {
-      const EclipseGeometry geometry = model_kernel::Geometry(std::sqrt(e.q), r);
-      keep(j, geometry);
-      return model_kernel::Flux(geometry, fs, fp, e.trend);
-    };
-    long double sum = 0;
-    int j = 0;
-    for (; j + 1 < subsamples; j += 2) {
-      const Evaluation e0 = EvaluationAt<kIndex>(time, j);
-      const Evaluation e1 = EvaluationAt<kIndex>(time, j + 1);
-      long double f0, f1;
-      const bool closed0 = FluxAt<true>(e0.q, r, b, closed, fs, fp, e0.trend, f0);
-      const bool closed1 = FluxAt<true>(e1.q, r, b, closed, fs, fp, e1.trend, f1);
-      if (!closed0 && !closed1) {
-        const long double d[2] = {std::sqrt(e0.q), std::sqrt(e1.q)};
-        EclipseGeometry g[2];
-        model_kernel::GeometryPair(d, r, g);
-        keep(j, g[0]);
-        keep(j + 1, g[1]);
-        f0 = model_kernel::Flux(g[0], fs, fp, e0.trend);
-        f1 = model_kernel::Flux(g[1], fs, fp, e1.trend);
-      } else {
-        if (!closed0) f0 = single(e0, j);
-        if (!closed1) f1 = single(e1, j + 1);
-      }
-      sum += f0;
-      sum += f1;
+    Evaluation e[kLanes];
+    long double f[kLanes];
+    bool open[kLanes];
+    bool allOpen = true;
+    for (int l = 0; l < kLanes; ++l) {
+      e[l] = EvaluationAt<kIndex>(time, j + l);
+      open[l] = !FluxAt<true>(e[l].q, r, b, closed, fs, fp, e[l].trend, f[l]);
+      allOpen = allOpen && open[l];
     }
-    if (j < subsamples) {
-      const Evaluation e = EvaluationAt<kIndex>(time, j);
-      long double f;
-      if (!FluxAt<true>(e.q, r, b, closed, fs, fp, e.trend, f)) f = single(e, j);
-      sum += f;
+    EclipseGeometry g[kLanes];
+    if (kLanes > 1 && allOpen) {
+      long double d[kLanes];
+      for (int l = 0; l < kLanes; ++l) d[l] = std::sqrt(e[l].q);
+      model_kernel::GeometryLanes<kLanes>(d, r, g);
+    } else {
+      for (int l = 0; l < kLanes; ++l)
+        if (open[l]) g[l] = model_kernel::Geometry<true>(std::sqrt(e[l].q), r);
     }
-    return sum;
+    for (int l = 0; l < kLanes; ++l) {
+      if (!open[l]) continue;
+      if (kept != nullptr) kept->push_back({point, j + l, g[l].kind, g[l].scale});
+      f[l] = model_kernel::Flux(g[l], fs, fp, e[l].trend);
+    }
+    for (int l = 0; l < kLanes; ++l) sum += f[l];
   }
 
   template <int kIndex>

@@ -62,7 +62,8 @@ struct RadiusTermsOnDemand {
   long double Flip() const { return rp >= 1 ? std::sqrt(rp2 - 1) : std::sqrt(1 - rp2); }
 };
 
-template <typename Terms>
+// With kInline, the arctangents are formed inline (InlineHalfAngle), the same bits.
+template <bool kInline = false, typename Terms>
 inline __attribute__((always_inline)) EclipseGeometry Geometry(long double d, const Terms& r) {
   EclipseGeometry g;
   const long double rp = r.rp;
@@ -84,10 +85,10 @@ inline __attribute__((always_inline)) EclipseGeometry Geometry(long double d, co
     const long double c = (d * d + 1 - rp2) / (2 * d);
     const long double h = ClampedSqrt(1 - c * c);
     const long double bodyRoot = ClampedSqrt(rp2 - h * h);
-    const long double bodyAngle = HalfAngle(h, bodyRoot);
+    const long double bodyAngle = kInline ? InlineHalfAngle(h, bodyRoot) : HalfAngle(h, bodyRoot);
     const long double bodySegment = rp2 * bodyAngle - h * bodyRoot;
     const long double diskRoot = ClampedSqrt(1 - h * h);
-    const long double diskAngle = HalfAngle(h, diskRoot);
+    const long double diskAngle = kInline ? InlineHalfAngle(h, diskRoot) : HalfAngle(h, diskRoot);
     long double diskSegment = diskAngle * 1 - h * diskRoot;
     if (d < r.Flip()) diskSegment = diskArea - diskSegment;
     g.kind = EclipseGeometry::kScaled;
@@ -107,43 +108,43 @@ inline __attribute__((always_inline)) EclipseGeometry Geometry(long double d, co
   const long double c = (d * d + 1 - rp2) / (2 * d);
   const long double h = ClampedSqrt(1 - c * c);
   const long double bodyRoot = ClampedSqrt(rp2 - h * h);
-  const long double bodyAngle = HalfAngle(h, bodyRoot);
+  const long double bodyAngle = kInline ? InlineHalfAngle(h, bodyRoot) : HalfAngle(h, bodyRoot);
   long double bodySegment = rp2 * bodyAngle - h * bodyRoot;
   if (d < r.Flip()) bodySegment = bodyArea - bodySegment;
   const long double diskRoot = ClampedSqrt(1 - h * h);
-  const long double diskAngle = HalfAngle(h, diskRoot);
+  const long double diskAngle = kInline ? InlineHalfAngle(h, diskRoot) : HalfAngle(h, diskRoot);
   const long double diskSegment = diskAngle * 1 - h * diskRoot;
   g.kind = EclipseGeometry::kScaled;
   g.scale = 1 - (bodySegment + diskSegment) / bodyArea;
   return g;
 }
 
-// Geometry(d[0], r) and Geometry(d[1], r) into g[0], g[1], the same operations with the same
-// operands. Where both distances lie between the contacts of a body smaller than the front disk,
-// which is where a fit's partial points spend their time, the two are formed step by step side by
-// side: each alone is a long chain of dependent divisions and square roots that leaves the
-// processor waiting, and two independent chains fill those waits.
-template <typename Terms>
-inline __attribute__((always_inline)) void GeometryPair(const long double* d, const Terms& r,
-                                                        EclipseGeometry* g) {
+// Geometry(d[l], r) into g[l] for l = 0..kLanes-1, the same operations with the same operands.
+// Where all the distances lie between the contacts of a body smaller than the front disk, which is
+// where a fit's partial points spend their time, they are formed step by step side by side: each
+// alone is a long chain of dependent divisions and square roots that leaves the processor waiting,
+// and independent chains fill those waits.
+template <int kLanes, typename Terms>
+inline __attribute__((always_inline)) void GeometryLanes(const long double* d, const Terms& r,
+                                                         EclipseGeometry* g) {
   const long double rp = r.rp;
-  const bool paired = rp < 1 && !(d[0] <= 1 - rp) && !(d[0] >= 1 + rp) && !(d[1] <= 1 - rp) &&
-                      !(d[1] >= 1 + rp);
-  if (!paired) {
-    g[0] = Geometry(d[0], r);
-    g[1] = Geometry(d[1], r);
+  bool between = rp < 1;
+  for (int l = 0; l < kLanes; ++l) between = between && !(d[l] <= 1 - rp) && !(d[l] >= 1 + rp);
+  if (!between) {
+    for (int l = 0; l < kLanes; ++l) g[l] = Geometry<true>(d[l], r);
     return;
   }
   const long double rp2 = r.rp2;
   const long double bodyArea = r.bodyArea;
-  long double c[2], h[2], bodyRoot[2], diskRoot[2], bodyAngle[2], diskAngle[2];
-  for (int l = 0; l < 2; ++l) c[l] = (d[l] * d[l] + 1 - rp2) / (2 * d[l]);
-  for (int l = 0; l < 2; ++l) h[l] = ClampedSqrt(1 - c[l] * c[l]);
-  for (int l = 0; l < 2; ++l) bodyRoot[l] = ClampedSqrt(rp2 - h[l] * h[l]);
-  for (int l = 0; l < 2; ++l) diskRoot[l] = ClampedSqrt(1 - h[l] * h[l]);
-  for (int l = 0; l < 2; ++l) bodyAngle[l] = InlineHalfAngle(h[l], bodyRoot[l]);
-  for (int l = 0; l < 2; ++l) diskAngle[l] = InlineHalfAngle(h[l], diskRoot[l]);
-  for (int l = 0; l < 2; ++l) {
+  long double c[kLanes], h[kLanes], bodyRoot[kLanes], diskRoot[kLanes], bodyAngle[kLanes],
+      diskAngle[kLanes];
+  for (int l = 0; l < kLanes; ++l) c[l] = (d[l] * d[l] + 1 - rp2) / (2 * d[l]);
+  for (int l = 0; l < kLanes; ++l) h[l] = ClampedSqrt(1 - c[l] * c[l]);
+  for (int l = 0; l < kLanes; ++l) bodyRoot[l] = ClampedSqrt(rp2 - h[l] * h[l]);
+  for (int l = 0; l < kLanes; ++l) diskRoot[l] = ClampedSqrt(1 - h[l] * h[l]);
+  for (int l = 0; l < kLanes; ++l) bodyAngle[l] = InlineHalfAngle(h[l], bodyRoot[l]);
+  for (int l = 0; l < kLanes; ++l) diskAngle[l] = InlineHalfAngle(h[l], diskRoot[l]);
+  for (int l = 0; l < kLanes; ++l) {
     long double bodySegment = rp2 * bodyAngle[l] - h[l] * bodyRoot[l];
     if (d[l] < r.Flip()) bodySegment = bodyArea - bodySegment;
     const long double diskSegment = diskAngle[l] * 1 - h[l] * diskRoot[l];
