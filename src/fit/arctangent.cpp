@@ -14,10 +14,14 @@
 // below 0.54 units in the last place (tests/fit).
 // The same operations serve every argument: the centre is chosen by index, not by branches, which
 // the model's arguments, alternating between large and small, would keep mispredicting.
-// The arithmetic is arctangent_kernel.h, inline for the model's geometry; this file has its table.
+// The arithmetic is arctangent_kernel.h, inline for the model's geometry, which finds the centre's
+// index another way (see there); this file has the table and the function that other code calls.
 #include "arctangent.h"
 
 #include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "arctangent_kernel.h"
 
@@ -256,4 +260,39 @@ constexpr std::array<long double, kPieces + 2> kPieceStarts = [] {
 
 }  // namespace arctangent_kernel
 
-long double Arctangent(long double x) { return arctangent_kernel::Arctangent(x); }
+// The inline kernel's arithmetic, with the table index read from the argument's own ten bytes:
+// a called function receives it in memory, where it has just been stored, so that its sign and
+// exponent and its significand's first bits are there without rounding it to a double.
+long double Arctangent(long double x) {
+  using namespace arctangent_kernel;
+  std::uint64_t significand;
+  std::uint16_t signAndExponent;
+  std::memcpy(&significand, &x, sizeof significand);
+  // The sign and exponent are read as the two bytes they are. The compiler would otherwise read
+  // eight bytes there (the slot has room), reaching past the ten stored ones, and such a load
+  // waits until the store has reached the cache instead of taking its bytes directly.
+#if defined(__x86_64__) || defined(__i386__)
+  {
+    std::uint32_t bits;
+    asm("movzwl %1, %0"
+        : "=r"(bits)
+        : "m"(*reinterpret_cast<const std::uint16_t*>(reinterpret_cast<const unsigned char*>(&x) +
+                                                       sizeof significand)));
+    signAndExponent = static_cast<std::uint16_t>(bits);
+  }
+#else
+  std::memcpy(&signAndExponent, reinterpret_cast<const unsigned char*>(&x) + sizeof significand,
+              sizeof signAndExponent);
+#endif
+  const bool negative = signAndExponent >> 15;
+  const int exponent = (signAndExponent & 0x7fff) - 16383;
+  if (exponent == 16384)  // NaN, infinity
+    return significand << 1 ? x + x : (negative ? -kHalfPiHigh : kHalfPiHigh);
+  int index = 1 + (exponent - kLowestOctave) * kPiecesPerOctave +
+              static_cast<int>(significand >> 59 & (kPiecesPerOctave - 1));
+  index = exponent < kLowestOctave ? 0 : index;
+  index = exponent >= kEndOctave ? kPieces + 1 : index;
+  const long double result = Reduced(std::fabs(x), index);
+  // The negation keeps the sign of a zero result, as a product with -1 would.
+  return negative ? -result : result;
+}

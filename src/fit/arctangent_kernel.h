@@ -1,7 +1,8 @@
 // The arctangent's arithmetic (arctangent.cpp explains it), inline so that the model's geometry,
 // which takes two arctangents per distance, keeps its long doubles in registers around them: an
 // x87 register stack does not survive a call, so every call stored and reloaded all of them.
-// Arctangent (arctangent.h) is this function; both give the same bits for every argument.
+// Arctangent (arctangent.h) is this function with the centre's index read from the argument's bits
+// in memory; both give the same bits for every argument (tests/fit).
 #pragma once
 
 #include <array>
