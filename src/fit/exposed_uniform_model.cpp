@@ -224,30 +224,38 @@ struct ExposedUniform {
     const model_kernel::RadiusTerms& r = kIndex == kRp ? movedTerms : terms;
     const model_kernel::ContactBounds& b = kIndex == kRp ? movedBounds : bounds;
     const Closed& closed = kIndex == kRp ? movedRadius : plain;
-    Evaluation e[kLanes];
-    long double f[kLanes];
-    bool open[kLanes];
+    // The squared distances first; the trends are formed again after the geometries (the same
+    // operations, so the same bits) instead of being kept across them in memory.
+    enum Case { kApart, kInside, kOpen };
+    Case cases[kLanes];
+    long double d[kLanes];
     bool allOpen = true;
     for (int l = 0; l < kLanes; ++l) {
-      e[l] = EvaluationAt<kIndex>(time, j + l);
-      open[l] = !FluxAt<true>(e[l].q, r, b, closed, fs, fp, e[l].trend, f[l]);
-      allOpen = allOpen && open[l];
+      const long double q = EvaluationAt<kIndex>(time, j + l).q;
+      cases[l] = q >= b.apart ? kApart : q <= b.inside ? kInside : kOpen;
+      allOpen = allOpen && cases[l] == kOpen;
+      d[l] = cases[l] == kOpen ? std::sqrt(q) : 0;
     }
     EclipseGeometry g[kLanes];
     if (kLanes > 1 && allOpen) {
-      long double d[kLanes];
-      for (int l = 0; l < kLanes; ++l) d[l] = std::sqrt(e[l].q);
       model_kernel::GeometryLanes<kLanes>(d, r, g);
     } else {
       for (int l = 0; l < kLanes; ++l)
-        if (open[l]) g[l] = model_kernel::Geometry<true>(std::sqrt(e[l].q), r);
+        if (cases[l] == kOpen) g[l] = model_kernel::Geometry<true>(d[l], r);
     }
     for (int l = 0; l < kLanes; ++l) {
-      if (!open[l]) continue;
-      if (kept != nullptr) kept->push_back({point, j + l, g[l].kind, g[l].scale});
-      f[l] = model_kernel::Flux(g[l], fs, fp, e[l].trend);
+      const long double trend = EvaluationAt<kIndex>(time, j + l).trend;
+      long double flux;
+      if (cases[l] == kApart) {
+        flux = closed.apart + trend;
+      } else if (cases[l] == kInside) {
+        flux = closed.inside + trend;
+      } else {
+        if (kept != nullptr) kept->push_back({point, j + l, g[l].kind, g[l].scale});
+        flux = model_kernel::Flux(g[l], fs, fp, trend);
+      }
+      sum += flux;
     }
-    for (int l = 0; l < kLanes; ++l) sum += f[l];
   }
 
   template <int kIndex>
