@@ -62,9 +62,10 @@ inline __attribute__((always_inline)) int ReductionIndex(long double a, std::uin
               static_cast<int>(bits >> 48 & (kPiecesPerOctave - 1));
   index = exponent < kLowestOctave ? 0 : index;
   index = exponent >= kEndOctave ? kPieces + 1 : index;
-  // Rarely taken, so predicted, and kept a branch (the empty asm keeps the compiler from making
-  // it a conditional move): the reduction's loads need not wait for the comparison.
-  if (__builtin_expect(a < kPieceStarts[index], 0)) {
+  // A double that rounding moved up onto a start has no fraction bits below the first four, so
+  // only such a double is compared. Rarely taken, so predicted, and kept a branch (the empty asm
+  // keeps the compiler from making it a conditional move): the reduction's loads need not wait.
+  if (__builtin_expect((bits & 0xffffffffffffULL) == 0, 0) && a < kPieceStarts[index]) {
     --index;
     asm volatile("" : "+r"(index));
   }

@@ -201,7 +201,7 @@ struct ExposedUniform {
   }
 
   // Sum<kIndex, false>: the same fluxes summed in the same order, the geometries of two or three
-  // consecutive sub-samples formed side by side (GeometryLanes) where all of them need one. With
+  // consecutive sub-samples formed side by side (ScaledLanes) where all of them need one. With
   // kept, the geometry of every sub-sample that needs one is appended to it (the point's value).
   template <int kIndex>
   inline __attribute__((always_inline)) long double PairedSum(
@@ -236,23 +236,23 @@ struct ExposedUniform {
       allOpen = allOpen && cases[l] == kOpen;
       d[l] = cases[l] == kOpen ? std::sqrt(q) : 0;
     }
-    EclipseGeometry g[kLanes];
-    if (kLanes > 1 && allOpen) {
-      model_kernel::GeometryLanes<kLanes>(d, r, g);
-    } else {
-      for (int l = 0; l < kLanes; ++l)
-        if (cases[l] == kOpen) g[l] = model_kernel::Geometry<true>(d[l], r);
-    }
+    long double scale[kLanes];
+    const bool scaled = kLanes > 1 && allOpen && model_kernel::ScaledLanes<kLanes>(d, r, scale);
     for (int l = 0; l < kLanes; ++l) {
       const long double trend = EvaluationAt<kIndex>(time, j + l).trend;
       long double flux;
-      if (cases[l] == kApart) {
+      if (scaled) {
+        // Flux's operations for a scaled geometry.
+        if (kept != nullptr) kept->push_back({point, j + l, EclipseGeometry::kScaled, scale[l]});
+        flux = scale[l] * fp + fs + trend;
+      } else if (cases[l] == kApart) {
         flux = closed.apart + trend;
       } else if (cases[l] == kInside) {
         flux = closed.inside + trend;
       } else {
-        if (kept != nullptr) kept->push_back({point, j + l, g[l].kind, g[l].scale});
-        flux = model_kernel::Flux(g[l], fs, fp, trend);
+        const EclipseGeometry g = model_kernel::Geometry<true>(d[l], r);
+        if (kept != nullptr) kept->push_back({point, j + l, g.kind, g.scale});
+        flux = model_kernel::Flux(g, fs, fp, trend);
       }
       sum += flux;
     }

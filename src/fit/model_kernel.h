@@ -119,21 +119,19 @@ inline __attribute__((always_inline)) EclipseGeometry Geometry(long double d, co
   return g;
 }
 
-// Geometry(d[l], r) into g[l] for l = 0..kLanes-1, the same operations with the same operands.
-// Where all the distances lie between the contacts of a body smaller than the front disk, which is
-// where a fit's partial points spend their time, they are formed step by step side by side: each
-// alone is a long chain of dependent divisions and square roots that leaves the processor waiting,
-// and independent chains fill those waits.
+// Where every distance d[l], l = 0..kLanes-1, lies between the contacts of a body smaller than
+// the front disk, which is where a fit's partial points spend their time, the scales (kScaled) of
+// Geometry(d[l], r) into scale[l], the same operations with the same operands, and true; false
+// (and nothing formed) elsewhere. The distances are formed step by step side by side: each alone
+// is a long chain of dependent divisions and square roots that leaves the processor waiting, and
+// independent chains fill those waits.
 template <int kLanes, typename Terms>
-inline __attribute__((always_inline)) void GeometryLanes(const long double* d, const Terms& r,
-                                                         EclipseGeometry* g) {
+inline __attribute__((always_inline)) bool ScaledLanes(const long double* d, const Terms& r,
+                                                       long double* scale) {
   const long double rp = r.rp;
   bool between = rp < 1;
   for (int l = 0; l < kLanes; ++l) between = between && !(d[l] <= 1 - rp) && !(d[l] >= 1 + rp);
-  if (!between) {
-    for (int l = 0; l < kLanes; ++l) g[l] = Geometry<true>(d[l], r);
-    return;
-  }
+  if (!between) return false;
   const long double rp2 = r.rp2;
   const long double bodyArea = r.bodyArea;
   long double c[kLanes], h[kLanes], bodyRoot[kLanes], diskRoot[kLanes], bodyAngle[kLanes],
@@ -148,9 +146,9 @@ inline __attribute__((always_inline)) void GeometryLanes(const long double* d, c
     long double bodySegment = rp2 * bodyAngle[l] - h[l] * bodyRoot[l];
     if (d[l] < r.Flip()) bodySegment = bodyArea - bodySegment;
     const long double diskSegment = diskAngle[l] * 1 - h[l] * diskRoot[l];
-    g[l].kind = EclipseGeometry::kScaled;
-    g[l].scale = 1 - (bodySegment + diskSegment) / bodyArea;
+    scale[l] = 1 - (bodySegment + diskSegment) / bodyArea;
   }
+  return true;
 }
 
 inline __attribute__((always_inline)) EclipseGeometry Geometry(long double d, long double rp) {

@@ -181,11 +181,12 @@ TEST(ArctangentKernel, AgreesBitForBitOnDenseAndRandomArguments) {
   std::printf("%d dense and random arguments\n", comparison.count());
 }
 
-// GeometryLanes against Geometry lane by lane, at distances on both sides of every case boundary
-// of the geometry (the contacts, the flip distance, the clamps near the contacts) for radii below
-// and above 1, with the lanes in every mix of cases.
-TEST(ArctangentKernel, GeometryLanesHaveTheBitsOfSingleGeometries) {
-  int compared = 0;
+// ScaledLanes against Geometry lane by lane, at distances on both sides of every case boundary of
+// the geometry (the contacts, the flip distance, the clamps near the contacts) for radii below and
+// above 1, with the lanes in every mix of cases: where it forms the lanes, each has the scale of
+// its single geometry; where it declines, one of them is not a scaled geometry of a small body.
+TEST(ArctangentKernel, GeometriesSideBySideHaveTheBitsOfSingleGeometries) {
+  int formed = 0, declined = 0;
   for (const long double rp : {0.0707L, 0.3L, 0.5L, 0.999L, 1e-6L, 1.0L, 1.7L, 0.0L}) {
     const model_kernel::RadiusTerms terms(rp);
     std::vector<long double> distances;
@@ -201,23 +202,29 @@ TEST(ArctangentKernel, GeometryLanesHaveTheBitsOfSingleGeometries) {
       constexpr int kLanes = decltype(lanes)::value;
       long double d[kLanes];
       for (int l = 0; l < kLanes; ++l) d[l] = distances[(first + 7 * l) % distances.size()];
-      EclipseGeometry g[kLanes];
-      model_kernel::GeometryLanes<kLanes>(d, terms, g);
+      long double scale[kLanes];
+      const bool scaled = model_kernel::ScaledLanes<kLanes>(d, terms, scale);
+      bool allScaledSmall = rp < 1;
       for (int l = 0; l < kLanes; ++l) {
         const EclipseGeometry single = model_kernel::Geometry(d[l], rp);
-        ++compared;
-        ASSERT_EQ(g[l].kind, single.kind) << Hex(d[l]);
-        ASSERT_TRUE(SameBits(g[l].scale, single.scale) && SameBits(g[l].numerator, single.numerator) &&
-                    SameBits(g[l].denominator, single.denominator))
-            << "rp " << Hex(rp) << ", d " << Hex(d[l]);
+        allScaledSmall = allScaledSmall && single.kind == EclipseGeometry::kScaled;
+        if (scaled) {
+          ASSERT_EQ(single.kind, EclipseGeometry::kScaled) << Hex(d[l]);
+          ASSERT_TRUE(SameBits(scale[l], single.scale)) << "rp " << Hex(rp) << ", d " << Hex(d[l]);
+        }
       }
+      // Declined only where some lane takes another case (a NaN distance is scaled, as NaN).
+      if (!scaled) ASSERT_FALSE(allScaledSmall) << Hex(d[0]);
+      ++(scaled ? formed : declined);
     };
     for (std::size_t first = 0; first < distances.size(); ++first) {
       check(std::integral_constant<int, 2>{}, first);
       check(std::integral_constant<int, 3>{}, first);
     }
   }
-  std::printf("%d geometries compared\n", compared);
+  EXPECT_GT(formed, 1000);
+  EXPECT_GT(declined, 1000);
+  std::printf("%d lane groups formed side by side, %d declined\n", formed, declined);
 }
 
 }  // namespace
