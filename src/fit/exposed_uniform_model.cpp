@@ -265,29 +265,6 @@ struct ExposedUniform {
     return sum;
   }
 
-  // Sum<0, false> for point `point`, keeping the geometry it forms in `kept`.
-  long double ValueSum(long double time, int point, std::vector<SubsampleGeometries::Entry>& kept) const {
-    long double sum = 0;
-    for (int j = 0; j < subsamples; ++j) {
-      long double q, trend;
-      {
-        const long double at = time + offsets[j];
-        const long double dt = at - t0;
-        trend = model_kernel::Trend(dt, m, a);
-        const long double s = dt * v;
-        q = pp + s * s;
-      }
-      long double flux;
-      if (!FluxAt<true>(q, terms, bounds, plain, fs, fp, trend, flux)) {
-        const EclipseGeometry geometry = model_kernel::Geometry(std::sqrt(q), terms);
-        kept.push_back({point, j, geometry.kind, geometry.scale});
-        flux = model_kernel::Flux(geometry, fs, fp, trend);
-      }
-      sum += flux;
-    }
-    return sum;
-  }
-
   // The geometry of a kept entry, as Geometry gave it (for a body wholly in front of the front
   // disk its numbers are those of InsideGeometry, formed by the same operations).
   static EclipseGeometry FromEntry(const SubsampleGeometries::Entry& entry, long double r) {
@@ -298,7 +275,6 @@ struct ExposedUniform {
     return geometry;
   }
 
-  // The sums with Fs, Fp, m and a moved, which share the point's own geometry at each sub-sample.
   // The sums with Fs, Fp, m and a moved, which share the point's own geometry at each sub-sample.
   template <bool kClosed>
   inline __attribute__((always_inline)) bool FluxSums(
@@ -355,8 +331,20 @@ struct ExposedUniform {
       } else if constexpr (kClosed) {
         return false;
       } else {
+        const bool known =
+            kept != nullptr && *kept != keptEnd && (*kept)->point == point && (*kept)->subsample == j;
+        if (known && (*kept)->kind == EclipseGeometry::kScaled) {
+          // Flux's operations for a scaled geometry, without a geometry record to fill.
+          const long double scale = (*kept)->scale;
+          ++*kept;
+          sFs += scale * fp + movedFs + trend;
+          sFp += scale * movedFp + fs + trend;
+          sM += scale * fp + fs + trendM;
+          sA += scale * fp + fs + trendA;
+          continue;
+        }
         EclipseGeometry geometry;
-        if (kept != nullptr && *kept != keptEnd && (*kept)->point == point && (*kept)->subsample == j) {
+        if (known) {
           geometry = FromEntry(**kept, rp);
           ++*kept;
         } else {
