@@ -242,7 +242,7 @@ constexpr std::array<Reduction, kPieces + 2> kReductions = [] {
   std::array<Reduction, kPieces + 2> reductions{};
   reductions[0] = {1, 0, 0, 0};
   for (int i = 0; i < kPieces; ++i)
-    reductions[i + 1] = {1, kCentres[i].c, kCentres[i].high, kCentres[i].low};
+    reductions[i + 1] = {1, static_cast<double>(kCentres[i].c), kCentres[i].high, kCentres[i].low};
   reductions[kPieces + 1] = {0, 1, kHalfPiHigh, kHalfPiLow};
   return reductions;
 }();

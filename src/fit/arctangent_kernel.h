@@ -24,8 +24,11 @@ constexpr int kPieces = (kEndOctave - kLowestOctave) * kPiecesPerOctave;
 
 // One centre as the reduction uses it: t = (x alpha - beta) / (x beta + alpha) with
 // (alpha, beta) = (1, c) for a finite centre and (0, 1) for infinity; arctan(c) = high + low.
+// alpha and beta are exact doubles (beta has five significant bits), read as such by the products
+// with a long double, which convert them exactly.
 struct Reduction {
-  long double alpha, beta, high, low;
+  double alpha, beta;
+  long double high, low;
 };
 
 // Index 0: centre 0 (below 2^-6); 1 .. kPieces: the sixteenths of the octaves from 2^-6 on, in
