@@ -281,35 +281,8 @@ struct ExposedUniform {
       long double time, long double* sums, int point = 0,
       const SubsampleGeometries::Entry** kept = nullptr,
       const SubsampleGeometries::Entry* keptEnd = nullptr) const {
+    // (ClosedFluxSums takes the points whose first and last sub-sample decide for all.)
     long double sFs = 0, sFp = 0, sM = 0, sA = 0;
-    if constexpr (kClosed) {
-      const Closure closure = PointClosure(time, t0);
-      if (closure != kMixed) {
-        const bool apart = closure == kAllApart;
-        const long double cFs = apart ? withFs.apart : withFs.inside;
-        const long double cFp = apart ? withFp.apart : withFp.inside;
-        const long double c = apart ? plain.apart : plain.inside;
-        // Each sum has its own sequence of operations, so they may be formed one after another:
-        // in three loops over the sub-samples the sums and what they read fit the eight x87
-        // registers, where one loop for all four kept its sums and constants in memory.
-        for (int j = 0; j < subsamples; ++j) {
-          const long double dt = (time + offsets[j]) - t0;
-          const long double trend = model_kernel::Trend(dt, m, a);
-          sFs += cFs + trend;
-          sFp += cFp + trend;
-        }
-        for (int j = 0; j < subsamples; ++j) {
-          const long double dt = (time + offsets[j]) - t0;
-          sM += c + model_kernel::Trend(dt, movedM, a);
-        }
-        for (int j = 0; j < subsamples; ++j) {
-          const long double dt = (time + offsets[j]) - t0;
-          sA += c + model_kernel::Trend(dt, m, movedA);
-        }
-        sums[0] = sFs, sums[1] = sFp, sums[2] = sM, sums[3] = sA;
-        return true;
-      }
-    }
     for (int j = 0; j < subsamples; ++j) {
       const long double at = time + offsets[j];
       const long double dt = at - t0;
@@ -357,6 +330,46 @@ struct ExposedUniform {
       }
     }
     sums[0] = sFs, sums[1] = sFp, sums[2] = sM, sums[3] = sA;
+    return true;
+  }
+
+  // FluxSums<true> where the first and the last sub-sample decide a closed case for all:
+  // emit(n, sum) with each sum (n = 0..3 for Fs, Fp, m, a moved) as soon as it is formed, so that
+  // none waits in memory for the others; false (and nothing emitted) for a mixed point.
+  template <typename Emit>
+  inline __attribute__((always_inline)) bool ClosedFluxSums(long double time, Emit& emit) const {
+    const Closure closure = PointClosure(time, t0);
+    if (closure == kMixed) return false;
+    const bool apart = closure == kAllApart;
+    const long double cFs = apart ? withFs.apart : withFs.inside;
+    const long double cFp = apart ? withFp.apart : withFp.inside;
+    const long double c = apart ? plain.apart : plain.inside;
+    // The loops of FluxSums, each sum from +0 in sub-sample order.
+    {
+      long double sFs = 0, sFp = 0;
+      for (int j = 0; j < subsamples; ++j) {
+        const long double dt = (time + offsets[j]) - t0;
+        const long double trend = model_kernel::Trend(dt, m, a);
+        sFs += cFs + trend;
+        sFp += cFp + trend;
+      }
+      emit(0, sFs);
+      emit(1, sFp);
+    }
+    {
+      long double sM = 0;
+      for (int j = 0; j < subsamples; ++j) {
+        const long double dt = (time + offsets[j]) - t0;
+        sM += c + model_kernel::Trend(dt, movedM, a);
+      }
+      emit(2, sM);
+    }
+    long double sA = 0;
+    for (int j = 0; j < subsamples; ++j) {
+      const long double dt = (time + offsets[j]) - t0;
+      sA += c + model_kernel::Trend(dt, m, movedA);
+    }
+    emit(3, sA);
     return true;
   }
 
@@ -438,12 +451,15 @@ __attribute__((noinline)) int ClosedRun(const ExposedUniform& k, const long doub
   return i;
 }
 
-// ClosedRun for the sums of FluxSums.
-template <typename Finish>
+// ClosedRun for the sums of FluxSums: emit(i, n, sum) where the first and the last sub-sample
+// decide, finish(i, sums) with all four where each sub-sample is tested.
+template <typename Emit, typename Finish>
 __attribute__((noinline)) int ClosedFluxRun(const ExposedUniform& k, const long double* times,
-                                            int from, int last, Finish& finish) {
+                                            int from, int last, Emit& emit, Finish& finish) {
   int i = from;
   for (; i < last; ++i) {
+    auto emitHere = [&](int n, long double sum) { emit(i, n, sum); };
+    if (k.ClosedFluxSums(times[i], emitHere)) continue;
     long double sums[4];
     if (!k.FluxSums<true>(times[i], sums)) break;
     finish(i, sums);
@@ -520,16 +536,16 @@ void Columns(const ExposedUniform& k, const long double* times, const ModelPoint
   geometryColumn(std::integral_constant<int, kP>{}, column[kP]);
   geometryColumn(std::integral_constant<int, kRp>{}, column[kRp]);
   if (column[kFs] || column[kFp] || column[kM] || column[kA]) {
+    long double* const fluxColumns[4] = {column[kFs], column[kFp], column[kM], column[kA]};
+    auto emit = [&](int i, int n, long double sum) {
+      if (long double* into = fluxColumns[n]) into[i] = ExposedDifference(sum, k.subsamples, points[i].value);
+    };
     auto finish = [&](int i, const long double* sums) {
-      const long double value = points[i].value;
-      if (column[kFs]) column[kFs][i] = ExposedDifference(sums[0], k.subsamples, value);
-      if (column[kFp]) column[kFp][i] = ExposedDifference(sums[1], k.subsamples, value);
-      if (column[kM]) column[kM][i] = ExposedDifference(sums[2], k.subsamples, value);
-      if (column[kA]) column[kA][i] = ExposedDifference(sums[3], k.subsamples, value);
+      for (int n = 0; n < 4; ++n) emit(i, n, sums[n]);
     };
     int i = 0;
     while (i < count) {
-      i = ClosedFluxRun(k, times, i, count, finish);
+      i = ClosedFluxRun(k, times, i, count, emit, finish);
       if (i >= count) break;
       long double sums[4];
       k.FluxSums<false>(times[i], sums, i, &keptNext, keptEnd);
