@@ -109,6 +109,54 @@ struct ExposedUniform {
     return kMixed;
   }
 
+  // The points at either end of times[0..count-1] whose every sub-sample certainly finds the disks
+  // apart in the evaluations with the offsets from `origin` (PointClosure's kAllApart): [0, left)
+  // before the origin and [right, count) after it, found by bisection where the times do not
+  // decrease; {0, count} (none) where they do somewhere or one is NaN.
+  //
+  // Each sub-sample's offset dt and squared distance come from the time by rounded operations
+  // that are monotonic in it, so for times that do not decrease: a point with both of its end
+  // sub-samples' offsets below 0 and their squared distances at the bound has every earlier point
+  // so too (its offsets lie lower still, their magnitudes higher), and a point with both offsets
+  // above 0 and at the bound every later point. Those points are all apart (PointClosure's
+  // argument), and the property holds for a prefix and a suffix of the points, which bisection
+  // finds.
+  struct ApartEnds {
+    int left, right;
+  };
+  bool ApartBefore(long double time, long double origin) const {
+    const long double dtFirst = (time + offsets[0]) - origin;
+    const long double dtLast = (time + offsets[subsamples - 1]) - origin;
+    const long double sFirst = dtFirst * v, sLast = dtLast * v;
+    return dtFirst < 0 && dtLast < 0 && pp + sFirst * sFirst >= bounds.apart &&
+           pp + sLast * sLast >= bounds.apart;
+  }
+  bool ApartAfter(long double time, long double origin) const {
+    const long double dtFirst = (time + offsets[0]) - origin;
+    const long double dtLast = (time + offsets[subsamples - 1]) - origin;
+    const long double sFirst = dtFirst * v, sLast = dtLast * v;
+    return dtFirst > 0 && dtLast > 0 && pp + sFirst * sFirst >= bounds.apart &&
+           pp + sLast * sLast >= bounds.apart;
+  }
+  ApartEnds ApartAt(const long double* times, int count, long double origin) const {
+    for (int i = 1; i < count; ++i)
+      if (!(times[i - 1] <= times[i])) return {0, count};
+    int low = 0, high = count;  // the first point not apart before the origin
+    while (low < high) {
+      const int middle = low + (high - low) / 2;
+      if (ApartBefore(times[middle], origin)) low = middle + 1;
+      else high = middle;
+    }
+    const int left = low;
+    high = count;  // the first point apart after the origin, from left on
+    while (low < high) {
+      const int middle = low + (high - low) / 2;
+      if (ApartAfter(times[middle], origin)) high = middle;
+      else low = middle + 1;
+    }
+    return {left, low};
+  }
+
   // The sum from +0 in sub-sample order of constant + Trend(dt) with dt from `origin`: FluxAt's
   // closed case at every sub-sample, without the squared distances.
   inline __attribute__((always_inline)) long double ClosedSum(long double time, long double origin,
@@ -333,12 +381,13 @@ struct ExposedUniform {
     return true;
   }
 
-  // FluxSums<true> where the first and the last sub-sample decide a closed case for all:
-  // emit(n, sum) with each sum (n = 0..3 for Fs, Fp, m, a moved) as soon as it is formed, so that
+  // FluxSums<true> where the first and the last sub-sample decide a closed case for all (or
+  // `known` is that case): emit(n, sum) with each sum (n = 0..3 for Fs, Fp, m, a moved) as soon as it is formed, so that
   // none waits in memory for the others; false (and nothing emitted) for a mixed point.
   template <typename Emit>
-  inline __attribute__((always_inline)) bool ClosedFluxSums(long double time, Emit& emit) const {
-    const Closure closure = PointClosure(time, t0);
+  inline __attribute__((always_inline)) bool ClosedFluxSums(long double time, Emit& emit,
+                                                            Closure known = kMixed) const {
+    const Closure closure = known != kMixed ? known : PointClosure(time, t0);
     if (closure == kMixed) return false;
     const bool apart = closure == kAllApart;
     const long double cFs = apart ? withFs.apart : withFs.inside;
@@ -451,6 +500,16 @@ __attribute__((noinline)) int ClosedRun(const ExposedUniform& k, const long doub
   return i;
 }
 
+// ClosedFluxSums for the points i = from..to-1 that ApartAt found, without the test.
+template <typename Emit>
+__attribute__((noinline)) void ApartFluxRun(const ExposedUniform& k, const long double* times,
+                                            int from, int to, Emit& emit) {
+  for (int i = from; i < to; ++i) {
+    auto emitHere = [&](int n, long double sum) { emit(i, n, sum); };
+    k.ClosedFluxSums(times[i], emitHere, ExposedUniform::kAllApart);
+  }
+}
+
 // ClosedRun for the sums of FluxSums: emit(i, n, sum) where the first and the last sub-sample
 // decide, finish(i, sums) with all four where each sub-sample is tested.
 template <typename Emit, typename Finish>
@@ -467,10 +526,29 @@ __attribute__((noinline)) int ClosedFluxRun(const ExposedUniform& k, const long 
   return i;
 }
 
+// finish(i, sum) for i = from..to-1 with the sum of ClosedSum for the disks apart: the points that
+// ApartAt found (Sum<kIndex, true>'s sums there, without the test).
+template <typename Finish>
+__attribute__((noinline)) void ApartRun(const ExposedUniform& k, const long double* times, int from,
+                                        int to, long double origin, Finish& finish) {
+  for (int i = from; i < to; ++i) finish(i, k.ClosedSum(times[i], origin, k.plain.apart));
+}
+
 // finish(i, sum) with the sum of Sum<kIndex> at times[i] for every i in first..last-1.
 template <int kIndex, typename Finish>
 void SumRange(const ExposedUniform& k, const long double* times, int first, int last,
               Finish finish) {
+  if constexpr (kIndex == 0 || kIndex == kT0) {
+    // The points apart at either end without the test of each (for the whole range only).
+    if (first == 0) {
+      const long double origin = kIndex == kT0 ? k.movedT0 : k.t0;
+      const ExposedUniform::ApartEnds ends = k.ApartAt(times, last, origin);
+      ApartRun(k, times, 0, ends.left, origin, finish);
+      ApartRun(k, times, ends.right, last, origin, finish);
+      first = ends.left;
+      last = ends.right;
+    }
+  }
   int i = first;
   while (i < last) {
     i = ClosedRun<kIndex>(k, times, i, last, finish);
@@ -543,10 +621,13 @@ void Columns(const ExposedUniform& k, const long double* times, const ModelPoint
     auto finish = [&](int i, const long double* sums) {
       for (int n = 0; n < 4; ++n) emit(i, n, sums[n]);
     };
-    int i = 0;
-    while (i < count) {
-      i = ClosedFluxRun(k, times, i, count, emit, finish);
-      if (i >= count) break;
+    const ExposedUniform::ApartEnds ends = k.ApartAt(times, count, k.t0);
+    ApartFluxRun(k, times, 0, ends.left, emit);
+    ApartFluxRun(k, times, ends.right, count, emit);
+    int i = ends.left;
+    while (i < ends.right) {
+      i = ClosedFluxRun(k, times, i, ends.right, emit, finish);
+      if (i >= ends.right) break;
       long double sums[4];
       k.FluxSums<false>(times[i], sums, i, &keptNext, keptEnd);
       finish(i, sums);
@@ -567,13 +648,16 @@ void EvaluateExposedUniformPoints(const ParameterVector& parameters, const long 
     SumRange<0>(uniform, times, 0, count, finish);
     return;
   }
-  int i = 0;
-  while (i < count) {
-    i = ClosedRun<0>(uniform, times, i, count, finish);
-    if (i >= count) break;
+  const ExposedUniform::ApartEnds ends = uniform.ApartAt(times, count, uniform.t0);
+  ApartRun(uniform, times, 0, ends.left, uniform.t0, finish);
+  int i = ends.left;
+  while (i < ends.right) {
+    i = ClosedRun<0>(uniform, times, i, ends.right, finish);
+    if (i >= ends.right) break;
     finish(i, uniform.PairedSum<0>(times[i], i, kept));
     ++i;
   }
+  ApartRun(uniform, times, ends.right, count, uniform.t0, finish);
 }
 
 void ExposedUniformColumns(const ParameterVector& parameters, const long double* offsets,
