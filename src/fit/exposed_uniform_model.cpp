@@ -124,34 +124,36 @@ struct ExposedUniform {
   struct ApartEnds {
     int left, right;
   };
-  bool ApartBefore(long double time, long double origin) const {
+  bool ApartBefore(long double time, long double origin, long double bound) const {
     const long double dtFirst = (time + offsets[0]) - origin;
     const long double dtLast = (time + offsets[subsamples - 1]) - origin;
     const long double sFirst = dtFirst * v, sLast = dtLast * v;
-    return dtFirst < 0 && dtLast < 0 && pp + sFirst * sFirst >= bounds.apart &&
-           pp + sLast * sLast >= bounds.apart;
+    return dtFirst < 0 && dtLast < 0 && pp + sFirst * sFirst >= bound && pp + sLast * sLast >= bound;
   }
-  bool ApartAfter(long double time, long double origin) const {
+  bool ApartAfter(long double time, long double origin, long double bound) const {
     const long double dtFirst = (time + offsets[0]) - origin;
     const long double dtLast = (time + offsets[subsamples - 1]) - origin;
     const long double sFirst = dtFirst * v, sLast = dtLast * v;
-    return dtFirst > 0 && dtLast > 0 && pp + sFirst * sFirst >= bounds.apart &&
-           pp + sLast * sLast >= bounds.apart;
+    return dtFirst > 0 && dtLast > 0 && pp + sFirst * sFirst >= bound && pp + sLast * sLast >= bound;
   }
+  // (With bound apartBoth and origin t0, the points Flat finds flat by their own distance.)
   ApartEnds ApartAt(const long double* times, int count, long double origin) const {
+    return ApartAt(times, count, origin, bounds.apart);
+  }
+  ApartEnds ApartAt(const long double* times, int count, long double origin, long double bound) const {
     for (int i = 1; i < count; ++i)
       if (!(times[i - 1] <= times[i])) return {0, count};
     int low = 0, high = count;  // the first point not apart before the origin
     while (low < high) {
       const int middle = low + (high - low) / 2;
-      if (ApartBefore(times[middle], origin)) low = middle + 1;
+      if (ApartBefore(times[middle], origin, bound)) low = middle + 1;
       else high = middle;
     }
     const int left = low;
     high = count;  // the first point apart after the origin, from left on
     while (low < high) {
       const int middle = low + (high - low) / 2;
-      if (ApartAfter(times[middle], origin)) high = middle;
+      if (ApartAfter(times[middle], origin, bound)) high = middle;
       else low = middle + 1;
     }
     return {left, low};
@@ -575,7 +577,12 @@ void Columns(const ExposedUniform& k, const long double* times, const ModelPoint
   // The points at either end whose v, p and Rp columns are certainly +0.
   int first = 0, last = count;
   if (column[kV] != nullptr || column[kP] != nullptr || column[kRp] != nullptr) {
+    // Flat holds for every point before ends.left and from ends.right on by its first test.
+    ExposedUniform::ApartEnds ends{0, count};
+    if (k.apartByDistance) ends = k.ApartAt(times, count, k.t0, k.apartBoth);
+    first = ends.left;
     while (first < count && k.Flat(times[first])) ++first;
+    last = std::max(ends.right, first);
     while (last > first && k.Flat(times[last - 1])) --last;
   }
   if (window != nullptr) *window = {first, last};
