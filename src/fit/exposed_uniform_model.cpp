@@ -308,13 +308,6 @@ struct ExposedUniform {
     }
   }
 
-  template <int kIndex>
-  long double Sum(long double time) const {
-    long double sum;
-    if (!Sum<kIndex, true>(time, sum)) Sum<kIndex, false>(time, sum);
-    return sum;
-  }
-
   // The geometry of a kept entry, as Geometry gave it (for a body wholly in front of the front
   // disk its numbers are those of InsideGeometry, formed by the same operations).
   static EclipseGeometry FromEntry(const SubsampleGeometries::Entry& entry, long double r) {
@@ -384,8 +377,9 @@ struct ExposedUniform {
   }
 
   // FluxSums<true> where the first and the last sub-sample decide a closed case for all (or
-  // `known` is that case): emit(n, sum) with each sum (n = 0..3 for Fs, Fp, m, a moved) as soon as it is formed, so that
-  // none waits in memory for the others; false (and nothing emitted) for a mixed point.
+  // `known` is that case): emit(n, sum) with each sum (n = 0..3 for Fs, Fp, m, a moved) as soon
+  // as it is formed, so that none waits in memory for the others; false (and nothing emitted) for
+  // a mixed point.
   template <typename Emit>
   inline __attribute__((always_inline)) bool ClosedFluxSums(long double time, Emit& emit,
                                                             Closure known = kMixed) const {
@@ -395,7 +389,10 @@ struct ExposedUniform {
     const long double cFs = apart ? withFs.apart : withFs.inside;
     const long double cFp = apart ? withFp.apart : withFp.inside;
     const long double c = apart ? plain.apart : plain.inside;
-    // The loops of FluxSums, each sum from +0 in sub-sample order.
+    // Each sum from +0 in sub-sample order, with FluxSums' operations. Each has its own sequence
+    // of operations, so they may be formed one after another: in three loops over the sub-samples
+    // the sums and what they read fit the eight x87 registers, where one loop for all four kept
+    // its sums and constants in memory.
     {
       long double sFs = 0, sFp = 0;
       for (int j = 0; j < subsamples; ++j) {
@@ -623,7 +620,8 @@ void Columns(const ExposedUniform& k, const long double* times, const ModelPoint
   if (column[kFs] || column[kFp] || column[kM] || column[kA]) {
     long double* const fluxColumns[4] = {column[kFs], column[kFp], column[kM], column[kA]};
     auto emit = [&](int i, int n, long double sum) {
-      if (long double* into = fluxColumns[n]) into[i] = ExposedDifference(sum, k.subsamples, points[i].value);
+      if (long double* into = fluxColumns[n])
+        into[i] = ExposedDifference(sum, k.subsamples, points[i].value);
     };
     auto finish = [&](int i, const long double* sums) {
       for (int n = 0; n < 4; ++n) emit(i, n, sums[n]);
