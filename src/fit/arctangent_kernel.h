@@ -53,9 +53,9 @@ extern const std::array<long double, kPieces + 2> kPieceStarts;
 // double (RoundedBits): by the exponent and the first four fraction bits of a, as the piece starts
 // divide the numbers.
 //
-// They are read from x rounded to a double, whose store and load the processor forwards directly
-// (the ten bytes of a long double it does not, and its exponent waited for the store to reach the
-// cache). The pieces, as the starts too, are exact doubles, and a piece is wider than the double
+// They are read from x rounded to a double: storing the long double itself and reading its bytes
+// back made the arctangent inline in the geometry more than twice as slow as the double's store
+// and load (measured on the x87 of a shared AMD EPYC). The pieces, as the starts too, are exact doubles, and a piece is wider than the double
 // spacing there, so rounding to nearest keeps x in its piece or moves it up onto the next start,
 // never further; the one comparison with the start corrects that. Below the double range x
 // rounds to zero or a subnormal, index 0 as it should.
