@@ -14,32 +14,28 @@
 // below 0.54 units in the last place (tests/fit).
 // The same operations serve every argument: the centre is chosen by index, not by branches, which
 // the model's arguments, alternating between large and small, would keep mispredicting.
+// The arithmetic is arctangent_kernel.h, inline for the model's geometry, which finds the centre's
+// index another way (see there); this file has the table and the function that other code calls.
 #include "arctangent.h"
 
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
+
+#include "arctangent_kernel.h"
 
 namespace {
 
-// The table index is read from the x87 80-bit encoding: a 64-bit significand with an explicit
-// leading bit, then 15 exponent bits (bias 16383) and the sign.
-static_assert(std::numeric_limits<long double>::digits == 64 &&
-                  std::numeric_limits<long double>::max_exponent == 16384,
-              "long double must be the x87 80-bit format");
+using arctangent_kernel::kHalfPiHigh;
+using arctangent_kernel::kHalfPiLow;
+using arctangent_kernel::kPieces;
 
 struct Centre {
   long double c;     // the centre, exact
   long double high;  // arctan(c) rounded to long double
   long double low;   // arctan(c) - high rounded to long double
 };
-
-constexpr int kLowestOctave = -6;
-constexpr int kEndOctave = 6;
-constexpr int kPiecesPerOctave = 16;
-constexpr int kPieces = (kEndOctave - kLowestOctave) * kPiecesPerOctave;
 
 // Written by scripts/make_arctangent_table.py: octave 2^-6 first, sixteenths in increasing order.
 constexpr Centre kCentres[kPieces] = {
@@ -237,44 +233,44 @@ constexpr Centre kCentres[kPieces] = {
     {0xfc00000000000000p-58L, 0xc707c54e707c3fc5p-63L, -0xae856063c285e10ep-128L},
 };
 
-constexpr long double kHalfPiHigh = 0xc90fdaa22168c235p-63L;
-constexpr long double kHalfPiLow = -0xece675d1fc8f8cbbp-129L;
+}  // namespace
 
-// One centre as the reduction uses it: t = (x alpha - beta) / (x beta + alpha) with
-// (alpha, beta) = (1, c) for a finite centre and (0, 1) for infinity; arctan(c) = high + low.
-struct Reduction {
-  long double alpha, beta, high, low;
-};
+namespace arctangent_kernel {
 
-// Index 0: centre 0 (below 2^-6); 1 .. kPieces: the table; kPieces + 1: infinity (from 2^6 on).
+// Index 0: centre 0; 1 .. kPieces: the table; kPieces + 1: infinity.
 constexpr std::array<Reduction, kPieces + 2> kReductions = [] {
   std::array<Reduction, kPieces + 2> reductions{};
   reductions[0] = {1, 0, 0, 0};
   for (int i = 0; i < kPieces; ++i)
-    reductions[i + 1] = {1, kCentres[i].c, kCentres[i].high, kCentres[i].low};
+    reductions[i + 1] = {1, static_cast<double>(kCentres[i].c), kCentres[i].high, kCentres[i].low};
   reductions[kPieces + 1] = {0, 1, kHalfPiHigh, kHalfPiLow};
   return reductions;
 }();
 
-constexpr long double kSignFactor[2] = {1, -1};
+constexpr std::array<long double, kPieces + 2> kPieceStarts = [] {
+  std::array<long double, kPieces + 2> starts{};
+  starts[0] = 0;
+  long double octave = 1.0L / 64;  // 2^kLowestOctave
+  for (int e = 0; e < kEndOctave - kLowestOctave; ++e, octave *= 2)
+    for (int k = 0; k < kPiecesPerOctave; ++k)
+      starts[1 + e * kPiecesPerOctave + k] = octave * (kPiecesPerOctave + k) / kPiecesPerOctave;
+  starts[kPieces + 1] = octave;  // 2^kEndOctave
+  return starts;
+}();
 
-// (arctan(t) - t) / t^3 for |t| <= 1/64, from z = t^2: the series' terms up to t^11.
-long double SeriesRest(long double z) {
-  constexpr long double k3 = -1.0L / 3, k5 = 1.0L / 5, k7 = -1.0L / 7, k9 = 1.0L / 9,
-                        k11 = -1.0L / 11;
-  return k3 + z * (k5 + z * (k7 + z * (k9 + z * k11)));
-}
+}  // namespace arctangent_kernel
 
-}  // namespace
-
+// The inline kernel's arithmetic, with the table index read from the argument's own ten bytes:
+// a called function receives it in memory, where it has just been stored, so that its sign and
+// exponent and its significand's first bits are there without rounding it to a double.
 long double Arctangent(long double x) {
+  using namespace arctangent_kernel;
   std::uint64_t significand;
   std::uint16_t signAndExponent;
   std::memcpy(&significand, &x, sizeof significand);
-  // The sign and exponent are read as the two bytes they are. The argument comes in memory, just
-  // stored by the caller; the compiler would otherwise read eight bytes there (the slot has room),
-  // reaching past the ten stored ones, and such a load waits until the store has reached the cache
-  // instead of taking its bytes directly: about a fifth of the function's time.
+  // The sign and exponent are read as the two bytes they are. The compiler would otherwise read
+  // eight bytes there (the slot has room), reaching past the ten stored ones, and such a load
+  // waits until the store has reached the cache instead of taking its bytes directly.
 #if defined(__x86_64__) || defined(__i386__)
   {
     std::uint32_t bits;
@@ -288,22 +284,15 @@ long double Arctangent(long double x) {
   std::memcpy(&signAndExponent, reinterpret_cast<const unsigned char*>(&x) + sizeof significand,
               sizeof signAndExponent);
 #endif
-  const long double sign = kSignFactor[signAndExponent >> 15];
+  const bool negative = signAndExponent >> 15;
   const int exponent = (signAndExponent & 0x7fff) - 16383;
-  if (exponent == 16384) return significand << 1 ? x + x : sign * kHalfPiHigh;  // NaN, infinity
-
-  const long double a = std::fabs(x);
+  if (exponent == 16384)  // NaN, infinity
+    return significand << 1 ? x + x : (negative ? -kHalfPiHigh : kHalfPiHigh);
   int index = 1 + (exponent - kLowestOctave) * kPiecesPerOctave +
               static_cast<int>(significand >> 59 & (kPiecesPerOctave - 1));
   index = exponent < kLowestOctave ? 0 : index;
   index = exponent >= kEndOctave ? kPieces + 1 : index;
-  const Reduction& r = kReductions[index];
-
-  const long double t = (a * r.alpha - r.beta) / (a * r.beta + r.alpha);
-  const long double z = t * t;
-  // |t| < high, or high is 0: either way the rounding error of the sum is t - (sum - high).
-  const long double sum = r.high + t;
-  const long double sumError = t - (sum - r.high);
-  // Multiplying by -1 keeps the sign of a zero result.
-  return sign * (sum + (sumError + r.low + t * z * SeriesRest(z)));
+  const long double result = Reduced(std::fabs(x), index);
+  // The negation keeps the sign of a zero result, as a product with -1 would.
+  return negative ? -result : result;
 }

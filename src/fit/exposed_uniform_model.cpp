@@ -7,346 +7,13 @@
 #include <type_traits>
 #include <vector>
 
+#include "exposed_uniform_kernel.h"
 #include "model_kernel.h"
 
+using exposed_uniform_kernel::ExposedUniform;
 using model_kernel::kDerivativeStep;
 
 namespace {
-
-// The exposed model of two uniform disks, column by column: each column's loop keeps only what it
-// needs in registers. Every flux repeats the operations of SubsampleFluxes (Instant, SumAllEight)
-// with the same operands, so each sum has its bits.
-//
-// Most sub-samples lie where the disks are certainly apart or the distance certainly inside the
-// inner contact, where the flux is a constant of the parameters plus the trend: Flux's
-// (fs + fp) + trend, fs + trend, or (numerator * fp / denominator + fs) + trend, whose first
-// operations give the same bits once for all points. A point whose sub-samples all take such a
-// case is summed by a loop without a call (an x87 register stack does not survive a call, so a
-// loop with the arctangent's call in it keeps its sums in memory); any other point is summed again
-// by the loop that forms the geometry.
-struct ExposedUniform {
-  const long double t0, v, p, rp, fs, fp, m, a;
-  const long double movedT0, movedV, movedRp, movedFs, movedFp, movedM, movedA;
-  const long double pp, movedPP;
-  const model_kernel::ContactBounds bounds, movedBounds;
-  const long double* const offsets;
-  const int subsamples;
-  // The closed cases' constants: apart, inside, for the radius and the moved radius and for the
-  // fluxes Fs, Fp moved.
-  struct Closed {
-    long double apart, inside;
-  };
-  const Closed plain, movedRadius, withFs, withFp;
-  // What the geometry takes from the radius and the moved radius, formed once.
-  const model_kernel::RadiusTerms terms, movedTerms;
-
-  static Closed ClosedFluxes(long double r, long double fsx, long double fpx) {
-    const EclipseGeometry inside = model_kernel::InsideGeometry(r);
-    return {fsx + fpx, inside.kind == EclipseGeometry::kFrontOnly
-                           ? fsx
-                           : inside.numerator * fpx / inside.denominator + fsx};
-  }
-
-  // Whether every sub-sample of a point takes one closed case, as its first and last decide.
-  enum Closure { kMixed, kAllApart, kAllInside };
-  // True when a squared distance at or below bounds.inside never passes the test for the disks
-  // apart, which FluxAt makes first.
-  const bool insideBelowApart;
-  // Flat's test of the disks apart by the point's own distance: whether it decides (see there),
-  // and the larger of the bounds of the radius and the moved radius (NaN where either is).
-  const bool apartByDistance;
-  const long double apartBoth;
-
-  ExposedUniform(const ParameterVector& q, const long double* o, int k)
-      : t0(q[kT0]), v(q[kV]), p(q[kP]), rp(q[kRp]), fs(q[kFs]), fp(q[kFp]), m(q[kM]), a(q[kA]),
-        movedT0(t0 + kDerivativeStep), movedV(v + kDerivativeStep), movedRp(rp + kDerivativeStep),
-        movedFs(fs + kDerivativeStep), movedFp(fp + kDerivativeStep), movedM(m + kDerivativeStep),
-        movedA(a + kDerivativeStep), pp(p * p),
-        movedPP((p + kDerivativeStep) * (p + kDerivativeStep)), bounds(rp), movedBounds(movedRp),
-        offsets(o), subsamples(k), plain(ClosedFluxes(rp, fs, fp)),
-        movedRadius(ClosedFluxes(movedRp, fs, fp)), withFs(ClosedFluxes(rp, movedFs, fp)),
-        withFp(ClosedFluxes(rp, fs, movedFp)), terms(rp), movedTerms(movedRp),
-        insideBelowApart(!(bounds.inside >= bounds.apart)),
-        apartByDistance(std::fabs(movedV) >= std::fabs(v) && movedPP >= pp),
-        apartBoth(std::isnan(bounds.apart) || std::isnan(movedBounds.apart)
-                      ? __builtin_nanl("")
-                      : std::max(bounds.apart, movedBounds.apart)) {}
-
-  // The flux at the squared distance q in a closed case (kClosed: false where there is none),
-  // else from the geometry: FluxAtSquaredDistance's bits.
-  template <bool kClosed>
-  static inline __attribute__((always_inline)) bool FluxAt(long double q,
-                                                           const model_kernel::RadiusTerms& r,
-                                                           const model_kernel::ContactBounds& b,
-                                                           const Closed& closed, long double fsx,
-                                                           long double fpx, long double trend,
-                                                           long double& flux) {
-    if (q >= b.apart) {
-      flux = closed.apart + trend;
-    } else if (q <= b.inside) {
-      flux = closed.inside + trend;
-    } else if constexpr (kClosed) {
-      return false;
-    } else {
-      flux = model_kernel::Flux(model_kernel::Geometry(std::sqrt(q), r), fsx, fpx, trend);
-    }
-    return true;
-  }
-
-  // The closed case every sub-sample of the point at `time` takes in the evaluations with the
-  // offsets dt from `origin` (t0, or t0 moved) and the squared distances pp + (dt v)², with the
-  // bounds of the radius, as the first and the last sub-sample decide (the argument of Flat): all
-  // apart when both are and dt keeps its sign, all inside when both are inside.
-  Closure PointClosure(long double time, long double origin) const {
-    const long double dtFirst = (time + offsets[0]) - origin;
-    const long double dtLast = (time + offsets[subsamples - 1]) - origin;
-    const long double sFirst = dtFirst * v, sLast = dtLast * v;
-    const long double qFirst = pp + sFirst * sFirst, qLast = pp + sLast * sLast;
-    if (qFirst >= bounds.apart && qLast >= bounds.apart &&
-        ((dtFirst > 0 && dtLast > 0) || (dtFirst < 0 && dtLast < 0)))
-      return kAllApart;
-    if (insideBelowApart && qFirst <= bounds.inside && qLast <= bounds.inside) return kAllInside;
-    return kMixed;
-  }
-
-  // The sum from +0 in sub-sample order of constant + Trend(dt) with dt from `origin`: FluxAt's
-  // closed case at every sub-sample, without the squared distances.
-  inline __attribute__((always_inline)) long double ClosedSum(long double time, long double origin,
-                                                             long double constant) const {
-    long double sum = 0;
-    for (int j = 0; j < subsamples; ++j) {
-      const long double dt = (time + offsets[j]) - origin;
-      sum += constant + model_kernel::Trend(dt, m, a);
-    }
-    return sum;
-  }
-
-  // The sum over the sub-samples of the point at `time` of the instantaneous flux (kIndex 0) or
-  // the flux with parameter kIndex (t0, v, p or Rp) moved, from +0 in sub-sample order; with
-  // kClosed false where a sub-sample takes no closed case.
-  template <int kIndex, bool kClosed>
-  inline __attribute__((always_inline)) bool Sum(long double time, long double& out) const {
-    using model_kernel::Trend;
-    if constexpr (kClosed && (kIndex == 0 || kIndex == kT0)) {
-      // The point's value and the t0 column (its own offsets, the radius's bounds) where the
-      // first and the last sub-sample decide for all.
-      const long double origin = kIndex == kT0 ? movedT0 : t0;
-      const Closure closure = PointClosure(time, origin);
-      if (closure != kMixed) {
-        out = ClosedSum(time, origin, closure == kAllApart ? plain.apart : plain.inside);
-        return true;
-      }
-    }
-    long double sum = 0;
-    for (int j = 0; j < subsamples; ++j) {
-      const long double at = time + offsets[j];
-      long double flux;
-      if constexpr (kIndex == kT0) {
-        const long double dt1 = at - movedT0;
-        const long double s1 = dt1 * v;
-        if (!FluxAt<kClosed>(pp + s1 * s1, terms, bounds, plain, fs, fp, Trend(dt1, m, a), flux))
-          return false;
-      } else {
-        const long double dt = at - t0;
-        const long double trend = Trend(dt, m, a);
-        bool closed;
-        if constexpr (kIndex == kV) {
-          const long double sv = dt * movedV;
-          closed = FluxAt<kClosed>(pp + sv * sv, terms, bounds, plain, fs, fp, trend, flux);
-        } else if constexpr (kIndex == kP) {
-          const long double s = dt * v;
-          closed = FluxAt<kClosed>(movedPP + s * s, terms, bounds, plain, fs, fp, trend, flux);
-        } else if constexpr (kIndex == kRp) {
-          const long double s = dt * v;
-          closed = FluxAt<kClosed>(pp + s * s, movedTerms, movedBounds, movedRadius, fs, fp, trend, flux);
-        } else {
-          const long double s = dt * v;
-          closed = FluxAt<kClosed>(pp + s * s, terms, bounds, plain, fs, fp, trend, flux);
-        }
-        if (!closed) return false;
-      }
-      sum += flux;
-    }
-    out = sum;
-    return true;
-  }
-
-  template <int kIndex>
-  long double Sum(long double time) const {
-    long double sum;
-    if (!Sum<kIndex, true>(time, sum)) Sum<kIndex, false>(time, sum);
-    return sum;
-  }
-
-  // Sum<0, false> for point `point`, keeping the geometry it forms in `kept`.
-  long double ValueSum(long double time, int point, std::vector<SubsampleGeometries::Entry>& kept) const {
-    long double sum = 0;
-    for (int j = 0; j < subsamples; ++j) {
-      long double q, trend;
-      {
-        const long double at = time + offsets[j];
-        const long double dt = at - t0;
-        trend = model_kernel::Trend(dt, m, a);
-        const long double s = dt * v;
-        q = pp + s * s;
-      }
-      long double flux;
-      if (!FluxAt<true>(q, terms, bounds, plain, fs, fp, trend, flux)) {
-        const EclipseGeometry geometry = model_kernel::Geometry(std::sqrt(q), terms);
-        kept.push_back({point, j, geometry.kind, geometry.scale});
-        flux = model_kernel::Flux(geometry, fs, fp, trend);
-      }
-      sum += flux;
-    }
-    return sum;
-  }
-
-  // The geometry of a kept entry, as Geometry gave it (for a body wholly in front of the front
-  // disk its numbers are those of InsideGeometry, formed by the same operations).
-  static EclipseGeometry FromEntry(const SubsampleGeometries::Entry& entry, long double r) {
-    EclipseGeometry geometry;
-    if (entry.kind == EclipseGeometry::kFraction) return model_kernel::InsideGeometry(r);
-    geometry.kind = entry.kind;
-    geometry.scale = entry.scale;
-    return geometry;
-  }
-
-  // The sums with Fs, Fp, m and a moved, which share the point's own geometry at each sub-sample.
-  // The sums with Fs, Fp, m and a moved, which share the point's own geometry at each sub-sample.
-  template <bool kClosed>
-  inline __attribute__((always_inline)) bool FluxSums(
-      long double time, long double* sums, int point = 0,
-      const SubsampleGeometries::Entry** kept = nullptr,
-      const SubsampleGeometries::Entry* keptEnd = nullptr) const {
-    long double sFs = 0, sFp = 0, sM = 0, sA = 0;
-    if constexpr (kClosed) {
-      const Closure closure = PointClosure(time, t0);
-      if (closure != kMixed) {
-        const bool apart = closure == kAllApart;
-        const long double cFs = apart ? withFs.apart : withFs.inside;
-        const long double cFp = apart ? withFp.apart : withFp.inside;
-        const long double c = apart ? plain.apart : plain.inside;
-        // Each sum has its own sequence of operations, so they may be formed one after another:
-        // in three loops over the sub-samples the sums and what they read fit the eight x87
-        // registers, where one loop for all four kept its sums and constants in memory.
-        for (int j = 0; j < subsamples; ++j) {
-          const long double dt = (time + offsets[j]) - t0;
-          const long double trend = model_kernel::Trend(dt, m, a);
-          sFs += cFs + trend;
-          sFp += cFp + trend;
-        }
-        for (int j = 0; j < subsamples; ++j) {
-          const long double dt = (time + offsets[j]) - t0;
-          sM += c + model_kernel::Trend(dt, movedM, a);
-        }
-        for (int j = 0; j < subsamples; ++j) {
-          const long double dt = (time + offsets[j]) - t0;
-          sA += c + model_kernel::Trend(dt, m, movedA);
-        }
-        sums[0] = sFs, sums[1] = sFp, sums[2] = sM, sums[3] = sA;
-        return true;
-      }
-    }
-    for (int j = 0; j < subsamples; ++j) {
-      const long double at = time + offsets[j];
-      const long double dt = at - t0;
-      const long double s = dt * v;
-      const long double q = pp + s * s;
-      const long double trend = model_kernel::Trend(dt, m, a);
-      const long double trendM = model_kernel::Trend(dt, movedM, a);
-      const long double trendA = model_kernel::Trend(dt, m, movedA);
-      if (q >= bounds.apart) {
-        sFs += withFs.apart + trend;
-        sFp += withFp.apart + trend;
-        sM += plain.apart + trendM;
-        sA += plain.apart + trendA;
-      } else if (q <= bounds.inside) {
-        sFs += withFs.inside + trend;
-        sFp += withFp.inside + trend;
-        sM += plain.inside + trendM;
-        sA += plain.inside + trendA;
-      } else if constexpr (kClosed) {
-        return false;
-      } else {
-        EclipseGeometry geometry;
-        if (kept != nullptr && *kept != keptEnd && (*kept)->point == point && (*kept)->subsample == j) {
-          geometry = FromEntry(**kept, rp);
-          ++*kept;
-        } else {
-          geometry = model_kernel::Geometry(std::sqrt(q), terms);
-        }
-        sFs += model_kernel::Flux(geometry, movedFs, fp, trend);
-        sFp += model_kernel::Flux(geometry, fs, movedFp, trend);
-        sM += model_kernel::Flux(geometry, fs, fp, trendM);
-        sA += model_kernel::Flux(geometry, fs, fp, trendA);
-      }
-    }
-    sums[0] = sFs, sums[1] = sFp, sums[2] = sM, sums[3] = sA;
-    return true;
-  }
-
-  // The squared distances of sub-sample j of the point at `time`: of the point itself (q), with v
-  // moved (qv) and with p moved (qp), and its time offset dt from t0.
-  struct Distances {
-    long double dt, q, qv, qp;
-  };
-  Distances At(long double time, int j) const {
-    const long double at = time + offsets[j];
-    const long double dt = at - t0;
-    const long double s = dt * v;
-    const long double sv = dt * movedV;
-    return {dt, pp + s * s, pp + sv * sv, movedPP + s * s};
-  }
-  // The disks certainly apart in every evaluation the point's value and its v, p and Rp columns
-  // make there (for the value and the moved Rp the same squared distance q).
-  bool Apart(const Distances& x) const {
-    return x.q >= bounds.apart && x.q >= movedBounds.apart && x.qv >= bounds.apart &&
-           x.qp >= bounds.apart;
-  }
-  // The distance certainly inside in every one of them, and no test for the disks apart passed.
-  bool Inside(const Distances& x) const {
-    return rp < 1 && movedRp < 1 && x.q <= bounds.inside && x.q <= movedBounds.inside &&
-           x.qv <= bounds.inside && x.qp <= bounds.inside && !(x.q >= bounds.apart) &&
-           !(x.q >= movedBounds.apart) && !(x.qv >= bounds.apart) && !(x.qp >= bounds.apart);
-  }
-
-  // True when the fluxes with v, p or Rp moved have, at every sub-sample of the point at `time`,
-  // the bits of the point's own: each evaluation takes the same closed case, the disks apart, or
-  // the front disk alone for a radius and moved radius below 1, without reading the moved
-  // parameter. The sums then have the bits of the point's value sum, and the columns are +0.
-  //
-  // The sub-samples' times, their offsets dt from t0 and the squared distances each come from the
-  // last by one rounded operation that is monotonic in it, and the offsets of the sub-samples rise
-  // with j: every |dt| lies between those of the first and the last sub-sample when both have one
-  // sign, and below the larger of the two always, and each squared distance rises with |dt|. So
-  // the first and last sub-sample decide for all of them: wholly inside when both are, wholly apart
-  // when both are and dt keeps its sign; else every sub-sample is tested.
-  //
-  // Where |v + step| >= |v| and (p + step)² >= p², the squared distances with v or p moved are at
-  // least the point's own at every sub-sample (each rounded operation is monotonic), so the disks
-  // apart by the point's own distance, for both radii, are apart in every evaluation: the points
-  // well before and after the eclipse are found by that distance alone.
-  bool Flat(long double time) const {
-    if (apartByDistance) {
-      const long double dtFirst = (time + offsets[0]) - t0;
-      const long double dtLast = (time + offsets[subsamples - 1]) - t0;
-      const long double sFirst = dtFirst * v, sLast = dtLast * v;
-      const long double qFirst = pp + sFirst * sFirst, qLast = pp + sLast * sLast;
-      if (((dtFirst > 0 && dtLast > 0) || (dtFirst < 0 && dtLast < 0)) && qFirst >= apartBoth &&
-          qLast >= apartBoth)
-        return true;
-    }
-    const Distances first = At(time, 0), last = At(time, subsamples - 1);
-    if (Inside(first) && Inside(last)) return true;
-    if ((first.dt > 0 && last.dt > 0) || (first.dt < 0 && last.dt < 0))
-      if (Apart(first) && Apart(last)) return true;
-    for (int j = 0; j < subsamples; ++j) {
-      const Distances x = At(time, j);
-      if (!Apart(x) && !Inside(x)) return false;
-    }
-    return true;
-  }
-};
 
 // finish(i, sum) with the sum of Sum<kIndex> at times[i] for i = from.. as long as every
 // sub-sample of the point takes a closed case; returns the first i where one does not (or last).
@@ -363,12 +30,25 @@ __attribute__((noinline)) int ClosedRun(const ExposedUniform& k, const long doub
   return i;
 }
 
-// ClosedRun for the sums of FluxSums.
-template <typename Finish>
+// ClosedFluxSums for the points i = from..to-1 that ApartAt found, without the test.
+template <typename Emit>
+__attribute__((noinline)) void ApartFluxRun(const ExposedUniform& k, const long double* times,
+                                            int from, int to, Emit& emit) {
+  for (int i = from; i < to; ++i) {
+    auto emitHere = [&](int n, long double sum) { emit(i, n, sum); };
+    k.ClosedFluxSums(times[i], emitHere, ExposedUniform::kAllApart);
+  }
+}
+
+// ClosedRun for the sums of FluxSums: emit(i, n, sum) where the first and the last sub-sample
+// decide, finish(i, sums) with all four where each sub-sample is tested.
+template <typename Emit, typename Finish>
 __attribute__((noinline)) int ClosedFluxRun(const ExposedUniform& k, const long double* times,
-                                            int from, int last, Finish& finish) {
+                                            int from, int last, Emit& emit, Finish& finish) {
   int i = from;
   for (; i < last; ++i) {
+    auto emitHere = [&](int n, long double sum) { emit(i, n, sum); };
+    if (k.ClosedFluxSums(times[i], emitHere)) continue;
     long double sums[4];
     if (!k.FluxSums<true>(times[i], sums)) break;
     finish(i, sums);
@@ -376,17 +56,34 @@ __attribute__((noinline)) int ClosedFluxRun(const ExposedUniform& k, const long 
   return i;
 }
 
+// finish(i, sum) for i = from..to-1 with the sum of ClosedSum for the disks apart: the points that
+// ApartAt found (Sum<kIndex, true>'s sums there, without the test).
+template <typename Finish>
+__attribute__((noinline)) void ApartRun(const ExposedUniform& k, const long double* times, int from,
+                                        int to, long double origin, Finish& finish) {
+  for (int i = from; i < to; ++i) finish(i, k.ClosedSum(times[i], origin, k.plain.apart));
+}
+
 // finish(i, sum) with the sum of Sum<kIndex> at times[i] for every i in first..last-1.
 template <int kIndex, typename Finish>
 void SumRange(const ExposedUniform& k, const long double* times, int first, int last,
               Finish finish) {
+  if constexpr (kIndex == 0 || kIndex == kT0) {
+    // The points apart at either end without the test of each (for the whole range only).
+    if (first == 0) {
+      const long double origin = kIndex == kT0 ? k.movedT0 : k.t0;
+      const ExposedUniform::ApartEnds ends = k.ApartAt(times, last, origin);
+      ApartRun(k, times, 0, ends.left, origin, finish);
+      ApartRun(k, times, ends.right, last, origin, finish);
+      first = ends.left;
+      last = ends.right;
+    }
+  }
   int i = first;
   while (i < last) {
     i = ClosedRun<kIndex>(k, times, i, last, finish);
     if (i >= last) break;
-    long double sum;
-    k.Sum<kIndex, false>(times[i], sum);
-    finish(i, sum);
+    finish(i, k.PairedSum<kIndex>(times[i]));
     ++i;
   }
 }
@@ -408,7 +105,12 @@ void Columns(const ExposedUniform& k, const long double* times, const ModelPoint
   // The points at either end whose v, p and Rp columns are certainly +0.
   int first = 0, last = count;
   if (column[kV] != nullptr || column[kP] != nullptr || column[kRp] != nullptr) {
+    // Flat holds for every point before ends.left and from ends.right on by its first test.
+    ExposedUniform::ApartEnds ends{0, count};
+    if (k.apartByDistance) ends = k.ApartAt(times, count, k.t0, k.apartBoth);
+    first = ends.left;
     while (first < count && k.Flat(times[first])) ++first;
+    last = std::max(ends.right, first);
     while (last > first && k.Flat(times[last - 1])) --last;
   }
   if (window != nullptr) *window = {first, last};
@@ -447,17 +149,21 @@ void Columns(const ExposedUniform& k, const long double* times, const ModelPoint
   geometryColumn(std::integral_constant<int, kP>{}, column[kP]);
   geometryColumn(std::integral_constant<int, kRp>{}, column[kRp]);
   if (column[kFs] || column[kFp] || column[kM] || column[kA]) {
-    auto finish = [&](int i, const long double* sums) {
-      const long double value = points[i].value;
-      if (column[kFs]) column[kFs][i] = ExposedDifference(sums[0], k.subsamples, value);
-      if (column[kFp]) column[kFp][i] = ExposedDifference(sums[1], k.subsamples, value);
-      if (column[kM]) column[kM][i] = ExposedDifference(sums[2], k.subsamples, value);
-      if (column[kA]) column[kA][i] = ExposedDifference(sums[3], k.subsamples, value);
+    long double* const fluxColumns[4] = {column[kFs], column[kFp], column[kM], column[kA]};
+    auto emit = [&](int i, int n, long double sum) {
+      if (long double* into = fluxColumns[n])
+        into[i] = ExposedDifference(sum, k.subsamples, points[i].value);
     };
-    int i = 0;
-    while (i < count) {
-      i = ClosedFluxRun(k, times, i, count, finish);
-      if (i >= count) break;
+    auto finish = [&](int i, const long double* sums) {
+      for (int n = 0; n < 4; ++n) emit(i, n, sums[n]);
+    };
+    const ExposedUniform::ApartEnds ends = k.ApartAt(times, count, k.t0);
+    ApartFluxRun(k, times, 0, ends.left, emit);
+    ApartFluxRun(k, times, ends.right, count, emit);
+    int i = ends.left;
+    while (i < ends.right) {
+      i = ClosedFluxRun(k, times, i, ends.right, emit, finish);
+      if (i >= ends.right) break;
       long double sums[4];
       k.FluxSums<false>(times[i], sums, i, &keptNext, keptEnd);
       finish(i, sums);
@@ -478,13 +184,16 @@ void EvaluateExposedUniformPoints(const ParameterVector& parameters, const long 
     SumRange<0>(uniform, times, 0, count, finish);
     return;
   }
-  int i = 0;
-  while (i < count) {
-    i = ClosedRun<0>(uniform, times, i, count, finish);
-    if (i >= count) break;
-    finish(i, uniform.ValueSum(times[i], i, *kept));
+  const ExposedUniform::ApartEnds ends = uniform.ApartAt(times, count, uniform.t0);
+  ApartRun(uniform, times, 0, ends.left, uniform.t0, finish);
+  int i = ends.left;
+  while (i < ends.right) {
+    i = ClosedRun<0>(uniform, times, i, ends.right, finish);
+    if (i >= ends.right) break;
+    finish(i, uniform.PairedSum<0>(times[i], i, kept));
     ++i;
   }
+  ApartRun(uniform, times, ends.right, count, uniform.t0, finish);
 }
 
 void ExposedUniformColumns(const ParameterVector& parameters, const long double* offsets,

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "arctangent.h"
+#include "arctangent_kernel.h"
 
 // How the eclipse geometry (which depends on the distance of the centres and Rp only) enters the
 // flux: the flux is Fs, Fp and the trend combined with it by a few final operations.
@@ -34,6 +35,13 @@ inline long double HalfAngle(long double numerator, long double denominator) {
   if (denominator == 0) return kHalfPi;
   return Arctangent(numerator / denominator);
 }
+// HalfAngle with the arctangent inline (the same function, so the same bits), for the kernels
+// that form two geometries side by side (ScaledPair).
+inline __attribute__((always_inline)) long double InlineHalfAngle(long double numerator,
+                                                                 long double denominator) {
+  if (denominator == 0) return kHalfPi;
+  return arctangent_kernel::Arctangent(numerator / denominator);
+}
 
 
 // What Geometry computes from the radius alone: rp², the body's area and the distance below which
@@ -54,7 +62,8 @@ struct RadiusTermsOnDemand {
   long double Flip() const { return rp >= 1 ? std::sqrt(rp2 - 1) : std::sqrt(1 - rp2); }
 };
 
-template <typename Terms>
+// With kInline, the arctangents are formed inline (InlineHalfAngle), the same bits.
+template <bool kInline = false, typename Terms>
 inline __attribute__((always_inline)) EclipseGeometry Geometry(long double d, const Terms& r) {
   EclipseGeometry g;
   const long double rp = r.rp;
@@ -76,10 +85,10 @@ inline __attribute__((always_inline)) EclipseGeometry Geometry(long double d, co
     const long double c = (d * d + 1 - rp2) / (2 * d);
     const long double h = ClampedSqrt(1 - c * c);
     const long double bodyRoot = ClampedSqrt(rp2 - h * h);
-    const long double bodyAngle = HalfAngle(h, bodyRoot);
+    const long double bodyAngle = kInline ? InlineHalfAngle(h, bodyRoot) : HalfAngle(h, bodyRoot);
     const long double bodySegment = rp2 * bodyAngle - h * bodyRoot;
     const long double diskRoot = ClampedSqrt(1 - h * h);
-    const long double diskAngle = HalfAngle(h, diskRoot);
+    const long double diskAngle = kInline ? InlineHalfAngle(h, diskRoot) : HalfAngle(h, diskRoot);
     long double diskSegment = diskAngle * 1 - h * diskRoot;
     if (d < r.Flip()) diskSegment = diskArea - diskSegment;
     g.kind = EclipseGeometry::kScaled;
@@ -99,15 +108,47 @@ inline __attribute__((always_inline)) EclipseGeometry Geometry(long double d, co
   const long double c = (d * d + 1 - rp2) / (2 * d);
   const long double h = ClampedSqrt(1 - c * c);
   const long double bodyRoot = ClampedSqrt(rp2 - h * h);
-  const long double bodyAngle = HalfAngle(h, bodyRoot);
+  const long double bodyAngle = kInline ? InlineHalfAngle(h, bodyRoot) : HalfAngle(h, bodyRoot);
   long double bodySegment = rp2 * bodyAngle - h * bodyRoot;
   if (d < r.Flip()) bodySegment = bodyArea - bodySegment;
   const long double diskRoot = ClampedSqrt(1 - h * h);
-  const long double diskAngle = HalfAngle(h, diskRoot);
+  const long double diskAngle = kInline ? InlineHalfAngle(h, diskRoot) : HalfAngle(h, diskRoot);
   const long double diskSegment = diskAngle * 1 - h * diskRoot;
   g.kind = EclipseGeometry::kScaled;
   g.scale = 1 - (bodySegment + diskSegment) / bodyArea;
   return g;
+}
+
+// Where every distance d[l], l = 0..kLanes-1, lies between the contacts of a body smaller than
+// the front disk, which is where a fit's partial points spend their time, the scales (kScaled) of
+// Geometry(d[l], r) into scale[l], the same operations with the same operands, and true; false
+// (and nothing formed) elsewhere. The distances are formed step by step side by side: each alone
+// is a long chain of dependent divisions and square roots that leaves the processor waiting, and
+// independent chains fill those waits.
+template <int kLanes, typename Terms>
+inline __attribute__((always_inline)) bool ScaledLanes(const long double* d, const Terms& r,
+                                                       long double* scale) {
+  const long double rp = r.rp;
+  bool between = rp < 1;
+  for (int l = 0; l < kLanes; ++l) between = between && !(d[l] <= 1 - rp) && !(d[l] >= 1 + rp);
+  if (!between) return false;
+  const long double rp2 = r.rp2;
+  const long double bodyArea = r.bodyArea;
+  long double c[kLanes], h[kLanes], bodyRoot[kLanes], diskRoot[kLanes], bodyAngle[kLanes],
+      diskAngle[kLanes];
+  for (int l = 0; l < kLanes; ++l) c[l] = (d[l] * d[l] + 1 - rp2) / (2 * d[l]);
+  for (int l = 0; l < kLanes; ++l) h[l] = ClampedSqrt(1 - c[l] * c[l]);
+  for (int l = 0; l < kLanes; ++l) bodyRoot[l] = ClampedSqrt(rp2 - h[l] * h[l]);
+  for (int l = 0; l < kLanes; ++l) diskRoot[l] = ClampedSqrt(1 - h[l] * h[l]);
+  for (int l = 0; l < kLanes; ++l) bodyAngle[l] = InlineHalfAngle(h[l], bodyRoot[l]);
+  for (int l = 0; l < kLanes; ++l) diskAngle[l] = InlineHalfAngle(h[l], diskRoot[l]);
+  for (int l = 0; l < kLanes; ++l) {
+    long double bodySegment = rp2 * bodyAngle[l] - h[l] * bodyRoot[l];
+    if (d[l] < r.Flip()) bodySegment = bodyArea - bodySegment;
+    const long double diskSegment = diskAngle[l] * 1 - h[l] * diskRoot[l];
+    scale[l] = 1 - (bodySegment + diskSegment) / bodyArea;
+  }
+  return true;
 }
 
 inline __attribute__((always_inline)) EclipseGeometry Geometry(long double d, long double rp) {

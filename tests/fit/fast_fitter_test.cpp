@@ -889,6 +889,69 @@ TEST(FastOptionsModel, ColumnsAndWindowsHaveTheLiteralBitsOverRandomEclipses) {
   EXPECT_GT(outside, pointsSeen / 5);
 }
 
+TEST(FastOptionsModel, TimesInAnyOrderHaveTheLiteralBits) {
+  // The exposed model finds the points apart at either end by bisection where the times do not
+  // decrease: the same eclipses with the times ascending, with repeated times, reversed, shuffled
+  // and ascending but for one swapped pair near either end, against the literal evaluation.
+  std::mt19937_64 engine(3401);
+  const int all[kParameterCount] = {1, 2, 3, 4, 5, 6, 7, 8};
+  int orders = 0;
+  for (int trial = 0; trial < 24; ++trial) {
+    const RandomEclipse e = MakeRandomEclipse(engine, false, trial % 8 == 7);
+    SCOPED_TRACE(testing::Message() << "trial " << trial << ", K " << e.options.supersample);
+    std::vector<std::vector<long double>> arrangements;
+    arrangements.push_back(e.times);
+    std::vector<long double> twice;
+    for (const long double time : e.times) twice.insert(twice.end(), {time, time});
+    arrangements.push_back(twice);
+    arrangements.emplace_back(e.times.rbegin(), e.times.rend());
+    std::vector<long double> shuffled = e.times;
+    std::shuffle(shuffled.begin(), shuffled.end(), engine);
+    arrangements.push_back(shuffled);
+    if (e.times.size() >= 8) {
+      std::vector<long double> early = e.times, late = e.times;
+      std::swap(early[1], early[2]);
+      std::swap(late[late.size() - 2], late[late.size() - 3]);
+      arrangements.push_back(early);
+      arrangements.push_back(late);
+    }
+    for (const std::vector<long double>& times : arrangements) {
+      ++orders;
+      const int n = static_cast<int>(times.size());
+      std::vector<ModelPoint> points(n), keptPoints(n);
+      SubsampleGeometries kept;
+      EvaluateOptionsPoints(e.options, e.q, times.data(), n, points.data());
+      EvaluateOptionsPoints(e.options, e.q, times.data(), n, keptPoints.data(), &kept);
+      for (int i = 0; i < n; ++i) {
+        const long double literal = LiteralOptionsFlux(e.options, e.q, times[i]);
+        ASSERT_TRUE(SameBits(points[i].value, literal)) << "order " << orders << ", point " << i;
+        ASSERT_TRUE(SameBits(keptPoints[i].value, literal)) << "order " << orders << ", point " << i;
+      }
+      const SubsampleGeometries* const passes[] = {nullptr, &kept};
+      for (const SubsampleGeometries* geometries : passes) {
+        std::vector<std::vector<long double>> columns(kParameterCount, std::vector<long double>(n, 12345));
+        std::vector<long double*> outs;
+        for (auto& column : columns) outs.push_back(column.data());
+        DerivativeSupportRange window{-1, -1};
+        OptionsDerivativeColumns(e.options, e.q, times.data(), points.data(), n, all, kParameterCount, outs.data(),
+                                 &window, geometries);
+        ASSERT_GE(window.first, 0);
+        ASSERT_LE(window.first, window.last);
+        ASSERT_LE(window.last, n);
+        for (int c = 0; c < kParameterCount; ++c)
+          for (int i = 0; i < n; ++i) {
+            const long double literal = LiteralOptionsDerivative(e.options, e.q, times[i], points[i].value, all[c]);
+            ASSERT_TRUE(SameBits(columns[c][i], literal))
+                << "order " << orders << ", index " << all[c] << ", point " << i;
+            if (all[c] == kV || all[c] == kP || all[c] == kRp)
+              if (i < window.first || i >= window.last) ASSERT_TRUE(SameBits(literal, 0.0L)) << i;
+          }
+      }
+    }
+  }
+  EXPECT_GT(orders, 100);
+}
+
 TEST(FastOptionsModel, PointsAtTheEdgesOfTheShortcutsAreNotLeftOut) {
   // Single points whose first and last sub-sample look alike to a shortcut that must not take
   // them: every column and the window against the literal evaluation, and which of the v, p and Rp
