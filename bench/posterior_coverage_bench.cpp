@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 
 #include "chain_summary.h"
 #include "coverage_curves.h"
@@ -34,35 +33,21 @@ int main(int argc, char** argv) {
   const long double sigma = argc > 7 ? std::strtold(argv[7], nullptr) : 0.004L;
   const int firstCurve = argc > 8 ? std::atoi(argv[8]) : 0;
   const bool table = argc > 9 && std::strcmp(argv[9], "table") == 0;
-  const injection::InjectedNoise kind = std::strcmp(injected, "ar") == 0      ? injection::InjectedNoise::kAr1
-                                        : std::strcmp(injected, "mixed") == 0 ? injection::InjectedNoise::kMixed
-                                                                              : injection::InjectedNoise::kWhite;
+  const coverage_curves::Noise kind = std::strcmp(injected, "ar") == 0      ? coverage_curves::Noise::kAr1
+                                     : std::strcmp(injected, "mixed") == 0 ? coverage_curves::Noise::kMixed
+                                                                           : coverage_curves::Noise::kWhite;
   const NoiseKind noise = std::strcmp(model, "white") == 0 ? NoiseKind::kWhite : NoiseKind::kWhiteAndOu;
   const ParameterVector truth = table ? coverage_curves::Truth() : injection::Truth();
-  const coverage_curves::Noise tableNoise = kind == injection::InjectedNoise::kAr1     ? coverage_curves::Noise::kAr1
-                                            : kind == injection::InjectedNoise::kMixed ? coverage_curves::Noise::kMixed
-                                                                                      : coverage_curves::Noise::kWhite;
-  auto durations = [](const ParameterVector& m, long double& tE, long double& tD) {
-    tE = 2 * std::sqrt((1 + m[kRp]) * (1 + m[kRp]) - m[kP] * m[kP]) / m[kV];
-    const long double inner = (1 - m[kRp]) * (1 - m[kRp]) - m[kP] * m[kP];
-    tD = inner > 0 ? 2 * std::sqrt(inner) / m[kV] : 0;
-  };
-  long double truthTE, truthTD;
-  durations(truth, truthTE, truthTD);
+  // The durations as the program reports them.
+  long double truthTE, truthTD, truthFwhm;
+  EclipseDurations(truth, truthTE, truthTD, truthFwhm);
   const char* names[] = {"t0", "FWHM", "Rp", "tE", "tD"};
-  const long double truthOf[] = {truth[kT0], (truthTE + truthTD) / 2, truth[kRp], truthTE, truthTD};
+  const long double truthOf[] = {truth[kT0], truthFwhm, truth[kRp], truthTE, truthTD};
   int holds[5] = {0, 0, 0, 0, 0}, sampled = 0, converged = 0;
   long double largestTau = 0, sumSteps = 0;
   for (int k = firstCurve; k < firstCurve + curves; ++k) {
-    LightCurve c;
-    if (table) {
-      coverage_curves::Curve drawn = coverage_curves::MakeCurve(tableNoise, coverage_curves::Seed(tableNoise, 1, k), sigma);
-      c.times = std::move(drawn.times);
-      c.fluxes = std::move(drawn.fluxes);
-      c.errors = std::move(drawn.errors);
-    } else {
-      c = injection::InjectedCurveWith(kind, 1000 + k, points, sigma, truth);
-    }
+    const LightCurve c = table ? coverage_curves::MakeCurve(kind, coverage_curves::Seed(kind, 1, k), sigma)
+                               : coverage_curves::OccultationCurve(kind, 1000 + k, points, sigma, truth);
     const PosteriorSampling r = table ? injection::SampleCurveAsProgram(c, noise, 77 + k, threads, options,
                                                                         coverage_curves::Start(), kParameterCount)
                                       : injection::SampleCurveAsProgram(c, noise, 77 + k, threads, options, truth);
@@ -75,9 +60,9 @@ int main(int argc, char** argv) {
     sumSteps += r.run.steps;
     std::vector<std::vector<long double>> columns(5);
     for (const ParameterVector& m : r.models) {
-      long double tE, tD;
-      durations(m, tE, tD);
-      const long double values[] = {m[kT0], (tE + tD) / 2, m[kRp], tE, tD};
+      long double tE, tD, fwhm;
+      EclipseDurations(m, tE, tD, fwhm);
+      const long double values[] = {m[kT0], fwhm, m[kRp], tE, tD};
       for (int j = 0; j < 5; ++j) columns[j].push_back(values[j]);
     }
     long double tau = 0;

@@ -23,10 +23,8 @@ constexpr long double kSigma = 0.002L;
 
 // A non-grazing occultation: tE = 0.480 h, tD = 0.196 h, ingress 0.142 h, depth 0.05 (25 sigma).
 // How well Rp's range covers depends on the geometry (the data fix tE, tD and the depth well, Rp and
-// p only through the shape of ingress and egress): on 30 curves of 250 points, (v, p, Rp) =
-// (5, 0.2, 0.4) gave 87-93 %, (6, 0.35, 0.2) 93-97 %, (3, 0.6, 0.05) 40 %, (5, 0.1, 0.7) 63 % and
-// this one 67 %; t0 53-73 % in all. On 300 curves of this one (posterior_coverage_bench, run to the
-// stop rule: 4500-9000 steps, tau 61-146): t0 65.7 %, tE 69.7 %, tD 67.0 %, Rp 66.7 %, each +- 2.7 %.
+// p only through the shape of ingress and egress); the coverage measured on this one and on others
+// is in the error methods' documentation.
 inline ParameterVector Truth() { return MakeParameterVector(0.013L, 5, 0.5L, 0.3L, 1, 0.05L, 0, 0); }
 
 // Evenly spaced points over twice the eclipse's duration tE, centred on t0, from `truth`.
@@ -108,31 +106,6 @@ inline CurveResult SampleCurve(const LightCurve& c, std::uint64_t seed, int thre
   result.run = RunUntilConverged(posterior, StretchMove(), StartState(start, seed), options);
   result.sampled = Usable(result.run.termination);
   return result;
-}
-
-// The noise of an injected curve: white, AR(1) with phi = 0.7 from point to point (marginal sigma),
-// or both at once (each with sigma / sqrt 2, so the total is sigma again). The error column says
-// sigma in each case.
-enum class InjectedNoise { kWhite, kAr1, kMixed };
-constexpr long double kArPhi = 0.7L;
-
-inline LightCurve InjectedCurveWith(InjectedNoise kind, std::uint64_t seed, int points, long double sigma,
-                                    const ParameterVector& truth = Truth()) {
-  std::mt19937_64 random(seed);
-  std::normal_distribution<long double> unit(0, 1);
-  LightCurve c;
-  const long double tE = 2 * std::sqrt((1 + truth[kRp]) * (1 + truth[kRp]) - truth[kP] * truth[kP]) / truth[kV];
-  const long double white = kind == InjectedNoise::kWhite ? sigma : kind == InjectedNoise::kMixed ? sigma / std::sqrt(2.0L) : 0;
-  const long double red = kind == InjectedNoise::kAr1 ? sigma : kind == InjectedNoise::kMixed ? sigma / std::sqrt(2.0L) : 0;
-  long double state = red * unit(random);  // stationary from the first point
-  for (int i = 0; i < points; ++i) {
-    const long double t = truth[kT0] - tE + 2 * tE * i / (points - 1);
-    if (i > 0) state = kArPhi * state + red * std::sqrt(1 - kArPhi * kArPhi) * unit(random);
-    c.times.push_back(t);
-    c.errors.push_back(sigma);
-    c.fluxes.push_back(ModelFlux(truth, t) + white * unit(random) + (red > 0 ? state : 0));
-  }
-  return c;
 }
 
 // The posterior as the program samples it (SamplePosterior) from the direct fit of the curve, the
