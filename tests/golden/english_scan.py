@@ -37,9 +37,8 @@ import golden
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(golden.ROOT, "tests", "support"))
-from german_word_list import german_words  # noqa: E402
+from german_word_list import german_in as german_words_in, german_words  # noqa: E402
 PICTURES = (".gif", ".png", ".pdf", ".fits", ".gz")
-UMLAUTS = set("äöüÄÖÜß")
 
 
 WORDS = german_words()
@@ -61,8 +60,7 @@ def svg_texts(text):
 
 
 def german_in(text, own):
-    return sorted({w for w in words_of(text)
-                   if w.lower() not in own and (w.lower() in WORDS or UMLAUTS & set(w))})
+    return sorted(set(german_words_in(text, WORDS, own)))
 
 
 def own_words(case):
@@ -169,8 +167,8 @@ def scan(cases, args, ways):
             outputs = run_in(case, args.program, args.fits_fixture, args.window, scratch, way)
             if "the run" in outputs:
                 return [(case.name, way, "the run", [outputs["the run"]])]
-            return [(case.name, way, name, german_in(text, own))
-                    for name, text in sorted(outputs.items()) if german_in(text, own)]
+            found = [(case.name, way, name, german_in(text, own)) for name, text in sorted(outputs.items())]
+            return [row for row in found if row[3]]
 
         # A window session has no --lang of its own: it runs once, with ECLIPSEFIT_LANG.
         jobs = [(c, w) for c in cases for w in ways if not (c.window and w == "option")]

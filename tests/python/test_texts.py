@@ -19,17 +19,16 @@ from eclipsefit import _texts
 
 ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "support"))
-from german_word_list import german_words  # noqa: E402
+from german_word_list import german_in as german_words_in, german_words  # noqa: E402
 
 SAMPLE = os.path.join(os.environ["ECLIPSEFIT_DATA_DIR"], "messdaten_2014-04-21.csv")
-UMLAUTS = set("äöüÄÖÜß")
 
 
 WORDS = german_words()
 
 
 def german_in(text):
-    return [w for w in re.findall(r"[^\W\d_]+", text) if w.lower() in WORDS or UMLAUTS & set(w)]
+    return german_words_in(text, WORDS)
 
 
 def placeholders(text):

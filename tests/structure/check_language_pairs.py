@@ -16,7 +16,7 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "support"))
-from german_word_list import german_words  # noqa: E402
+from german_word_list import german_in, german_words  # noqa: E402
 from source_text import without_comments  # noqa: E402
 
 STRING = r'"((?:[^"\\]|\\.)*)"'
@@ -64,8 +64,7 @@ def check(src, words):
             elif set(PLACEHOLDER.findall(german)) != names:
                 problems.append("%s: placeholders %s but values %s" % (
                     where, sorted(PLACEHOLDER.findall(german)), sorted(names)))
-            found = [w for w in re.findall(r"[^\W\d_]+", english)
-                     if w.lower() in words or set("äöüÄÖÜß") & set(w)]
+            found = german_in(english, words)
             if found:
                 problems.append("%s: German in the English sentence \"%s\": %s" % (where, english, ", ".join(found)))
     return problems, count

@@ -6,6 +6,7 @@ import re
 from pathlib import Path
 
 WORD_LIST = Path(__file__).resolve().parent / "german_words.h"
+UMLAUTS = frozenset("äöüÄÖÜß")
 
 
 def german_words():
@@ -13,3 +14,10 @@ def german_words():
     words = re.search(r"kWords = \{(.*?)\};", text, re.S).group(1)
     english = re.search(r"kAlsoEnglish = \{(.*?)\};", text, re.S).group(1)
     return set(re.findall(r'"([^"]+)"', words)) - set(re.findall(r'"([^"]+)"', english))
+
+
+def german_in(text, words, own=frozenset()):
+    """The words of text, in order, that mark it as German: an umlaut or ß, or one of words (the
+    list above, lower case); those in own (lower case, brought in by the user) do not count."""
+    return [w for w in re.findall(r"[^\W\d_]+", text)
+            if w.lower() not in own and (w.lower() in words or UMLAUTS & set(w))]
