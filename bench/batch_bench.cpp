@@ -16,6 +16,8 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "batch_mode.h"
 #include "fit_campaign.h"
@@ -44,18 +46,24 @@ std::string WriteMeasurements() {
   return (folder / "p1000.csv").string();
 }
 
-void BM_BatchEvaluation1000x1000(benchmark::State& state) {
-  const std::string file = WriteMeasurements();
-  const BatchOptions options =
-      ParseBatchOptions({"--batch", file, "--count", "1000", "--seed", "1", "--json", "--result", "r.txt",
-                         "--picture", "p.gif", "--fits", "f.csv"});
+// Times the batch evaluation of one file with the given arguments, the result file removed before
+// each run; the counter completedFits says how many fits the last run completed.
+void TimeEvaluation(benchmark::State& state, const std::vector<std::string>& arguments) {
+  const BatchOptions options = ParseBatchOptions(arguments);
   auto data = std::make_unique<DataSet>();
   auto results = std::make_unique<CampaignResults>();
   for (auto _ : state) {
     fs::remove("r.txt");
     const FileEvaluation done = EvaluateFile(options, 0, 1, *data, *results);
     benchmark::DoNotOptimize(done.standardOutput.data());
+    state.counters["completedFits"] = results->completedFits;
   }
+}
+
+void BM_BatchEvaluation1000x1000(benchmark::State& state) {
+  const std::string file = WriteMeasurements();
+  TimeEvaluation(state, {"--batch", file, "--count", "1000", "--seed", "1", "--json", "--result", "r.txt",
+                         "--picture", "p.gif", "--fits", "f.csv"});
 }
 BENCHMARK(BM_BatchEvaluation1000x1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -97,17 +105,8 @@ std::string WriteLongSeries() {
 
 void BM_BatchEvaluation100000x100(benchmark::State& state) {
   const std::string file = WriteLongSeries();
-  const BatchOptions options =
-      ParseBatchOptions({"--batch", file, "--count", "100", "--seed", "1", "--json", "--result", "r.txt",
+  TimeEvaluation(state, {"--batch", file, "--count", "100", "--seed", "1", "--json", "--result", "r.txt",
                          "--picture", "p.gif", "--fits", "f.csv"});
-  auto data = std::make_unique<DataSet>();
-  auto results = std::make_unique<CampaignResults>();
-  for (auto _ : state) {
-    fs::remove("r.txt");
-    const FileEvaluation done = EvaluateFile(options, 0, 1, *data, *results);
-    benchmark::DoNotOptimize(done.standardOutput.data());
-    state.counters["completedFits"] = results->completedFits;
-  }
 }
 BENCHMARK(BM_BatchEvaluation100000x100)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
@@ -116,17 +115,8 @@ BENCHMARK(BM_BatchEvaluation100000x100)->Unit(benchmark::kSecond)->UseRealTime()
 // each fit of the campaign takes many more steps.
 void BM_BatchEvaluation100000x100BuiltinStarts(benchmark::State& state) {
   const std::string file = WriteLongSeries();
-  const BatchOptions options =
-      ParseBatchOptions({"--batch", "--starts", "builtin", file, "--count", "100", "--seed", "1", "--json",
+  TimeEvaluation(state, {"--batch", "--starts", "builtin", file, "--count", "100", "--seed", "1", "--json",
                          "--result", "r.txt", "--picture", "p.gif", "--fits", "f.csv"});
-  auto data = std::make_unique<DataSet>();
-  auto results = std::make_unique<CampaignResults>();
-  for (auto _ : state) {
-    fs::remove("r.txt");
-    const FileEvaluation done = EvaluateFile(options, 0, 1, *data, *results);
-    benchmark::DoNotOptimize(done.standardOutput.data());
-    state.counters["completedFits"] = results->completedFits;
-  }
 }
 BENCHMARK(BM_BatchEvaluation100000x100BuiltinStarts)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 

@@ -29,6 +29,9 @@ namespace {
 
 using campaign_measurements::kPoints;
 using campaign_measurements::kSeed;
+using campaign_measurements::BenchOptions;
+using campaign_measurements::CpuSeconds;
+using campaign_measurements::Inputs;
 using campaign_measurements::Measurements;
 
 // BENCH_FITS=n runs fewer fits (for a quick look or under callgrind).
@@ -38,44 +41,10 @@ const int kFits = [] {
   return n > 0 && n <= kDataCapacity ? n : 1000;
 }();
 
-// The model options of the campaigns that time them ("plain" for none): an exposure of 0.002 h
-// (4 cadences; the default count for the start values' ingress) and limb darkening 0.4, 0.25.
-ModelOptions BenchOptions(const std::string& which) {
-  ModelOptions options;
-  if (which == "exposure" || which == "both") {
-    options.exposure = 0.002L;
-    options.supersample = DefaultSupersample(
-        options.exposure, IngressDuration(MakeParameterVector(2.752L, 11.0L, 0.70L, 0.075L, 0.01L, 0.38L, 0.02L, 0)));
-  }
-  if (which == "exposure7") {
-    options.exposure = 0.002L;
-    options.supersample = 7;
-  }
-  if (which == "limb_darkening" || which == "both") {
-    options.u1 = 0.4L;
-    options.u2 = 0.25L;
-  }
-  return options;
-}
-
-EvaluationInputs Inputs() {
-  EvaluationInputs inputs;
-  inputs.startValues = inputs.startParameters =
-      MakeParameterVector(2.752L, 11.0L, 0.70L, 0.075L, 0.01L, 0.38L, 0.02L, 0);
-  inputs.variationCount = kFits;
-  inputs.varySlope = inputs.varyQuadratic = true;  // all eight free
-  return inputs;
-}
-
 std::map<std::string, double> seconds;     // wall time
 std::map<std::string, double> cpuSeconds;  // processor time of all threads (less disturbed by
                                            // other programs on a busy machine)
 
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return t.tv_sec + t.tv_nsec * 1e-9;
-}
 std::map<std::string, std::unique_ptr<CampaignResults>> results;
 
 template <typename Campaign>
@@ -83,7 +52,7 @@ void Run(benchmark::State& state, const std::string& name, Campaign campaign,
          const ModelOptions& model = {}) {
   const std::string log =
       (std::filesystem::temp_directory_path() / "campaign_bench_chi2.txt").string();
-  EvaluationInputs inputs = Inputs();
+  EvaluationInputs inputs = Inputs(kFits);
   inputs.model = model;
   for (auto _ : state) {
     state.PauseTiming();

@@ -1,14 +1,19 @@
-// The synthetic measurements the campaign benchmarks time: the eclipse model at 1000 times from
-// 2.5 to 3.0 h plus normal noise of 0.002 (Box-Muller on a seeded 64-bit twister, so the same
-// everywhere), errors 0.002.
+// What the campaign benchmarks share: the synthetic measurements they time (the eclipse model at
+// 1000 times from 2.5 to 3.0 h plus normal noise of 0.002, Box-Muller on a seeded 64-bit twister,
+// so the same everywhere, errors 0.002), the start values and inputs of their campaigns, the model
+// options they compare, and the processor time they report.
 #pragma once
+
+#include <time.h>
 
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <string>
 
 #include "eclipse_model.h"
+#include "exposure.h"
 #include "inputs_and_data.h"
 
 namespace campaign_measurements {
@@ -38,6 +43,45 @@ inline const DataSet& Measurements() {
     return d;
   }();
   return *data;
+}
+
+// Start values near, not at, the truth of the measurements.
+inline ParameterVector StartValues() { return MakeParameterVector(2.752L, 11.0L, 0.70L, 0.075L, 0.01L, 0.38L, 0.02L, 0); }
+
+// A campaign of `fits` fits from the start values, all eight parameters free.
+inline EvaluationInputs Inputs(int fits) {
+  EvaluationInputs inputs;
+  inputs.startValues = inputs.startParameters = StartValues();
+  inputs.variationCount = fits;
+  inputs.varySlope = inputs.varyQuadratic = true;
+  return inputs;
+}
+
+// The model options of the campaigns that time them ("plain" for none): an exposure of 0.002 h
+// (4 cadences; "exposure": the default count for the start values' ingress, "exposure7": 7), limb
+// darkening 0.4, 0.25 ("limb_darkening"), or the default exposure and limb darkening ("both").
+inline ModelOptions BenchOptions(const std::string& which) {
+  ModelOptions options;
+  if (which == "exposure" || which == "both") {
+    options.exposure = 0.002L;
+    options.supersample = DefaultSupersample(options.exposure, IngressDuration(StartValues()));
+  }
+  if (which == "exposure7") {
+    options.exposure = 0.002L;
+    options.supersample = 7;
+  }
+  if (which == "limb_darkening" || which == "both") {
+    options.u1 = 0.4L;
+    options.u2 = 0.25L;
+  }
+  return options;
+}
+
+// Processor seconds of all the process's threads so far.
+inline double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec + t.tv_nsec * 1e-9;
 }
 
 }  // namespace campaign_measurements

@@ -19,6 +19,7 @@
 #include <random>
 #include <vector>
 
+#include "campaign_measurements.h"
 #include "error_methods.h"
 #include "evaluation_core.h"
 #include "fit_campaign.h"
@@ -59,19 +60,14 @@ const DataSet& Measurements() {
 
 EvaluationInputs Inputs() {
   EvaluationInputs inputs;
-  inputs.startValues = inputs.startParameters =
-      MakeParameterVector(2.752L, 11.0L, 0.70L, 0.075L, 0.01L, 0.38L, 0.02L, 0);
+  inputs.startValues = inputs.startParameters = campaign_measurements::StartValues();
   inputs.variationCount = kFits;
   inputs.varySlope = true;
   inputs.varyQuadratic = false;
   return inputs;
 }
 
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return t.tv_sec + t.tv_nsec * 1e-9;
-}
+using campaign_measurements::CpuSeconds;
 
 // Runs `work` once per iteration and reports its processor time as the counter "cpu_s".
 template <typename Work>

@@ -33,6 +33,9 @@ namespace {
 
 using campaign_measurements::kPoints;
 using campaign_measurements::kSeed;
+using campaign_measurements::BenchOptions;
+using campaign_measurements::CpuSeconds;
+using campaign_measurements::Inputs;
 using campaign_measurements::Measurements;
 
 int EnvironmentCount(const char* name, int fallback, int most) {
@@ -43,23 +46,8 @@ int EnvironmentCount(const char* name, int fallback, int most) {
 const int kFits = EnvironmentCount("BENCH_FITS", 200, kDataCapacity);
 const int kRounds = EnvironmentCount("BENCH_ROUNDS", 5, 100);
 
-ModelOptions Options(const std::string& which) {
-  ModelOptions options;
-  if (which == "exposure7") {
-    options.exposure = 0.002L;
-    options.supersample = 7;
-  } else if (which == "ld") {
-    options.u1 = 0.4L;
-    options.u2 = 0.25L;
-  }
-  return options;
-}
-
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return t.tv_sec + t.tv_nsec * 1e-9;
-}
+// The bench's labels: "ld" is limb darkening.
+ModelOptions Options(const std::string& which) { return BenchOptions(which == "ld" ? "limb_darkening" : which); }
 
 // FNV-1a over the ten significant bytes of each long double.
 struct Checksum {
@@ -78,11 +66,7 @@ std::map<std::string, bool> checksumsAgree;
 void BM_Campaign(benchmark::State& state, const std::string& which) {
   const std::string log =
       (std::filesystem::temp_directory_path() / ("options_cost_bench_" + which + ".txt")).string();
-  EvaluationInputs inputs;
-  inputs.startValues = inputs.startParameters =
-      MakeParameterVector(2.752L, 11.0L, 0.70L, 0.075L, 0.01L, 0.38L, 0.02L, 0);
-  inputs.variationCount = kFits;
-  inputs.varySlope = inputs.varyQuadratic = true;
+  EvaluationInputs inputs = Inputs(kFits);
   inputs.model = Options(which);
   for (auto _ : state) {
     state.PauseTiming();
