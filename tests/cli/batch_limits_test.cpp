@@ -219,6 +219,17 @@ TEST(Limits, WithoutThreadsTheEvaluationRunsOnTheMainThreadWithTheSameResults) {
   EXPECT_TRUE(limited.out == free.out) << "the JSON differs from that of eight threads";
 }
 
+// The least address space in MiB, in steps of 4 from 64 to 512, in which the program loads at all
+// (its libraries mapped); 0 when it loads in none of them.
+rlim_t LoadingFloorMiB() {
+  for (rlim_t mib = 64; mib <= 512; mib += 4) {
+    ProgramConditions loading;
+    loading.addressSpaceLimit = mib << 20;
+    if (RunEclipsefit({"--version"}, loading).status == 0) return mib;
+  }
+  return 0;
+}
+
 // Address-space limits from 8 to 40 MiB above what loading needs (104 to 136 MiB today): whatever
 // does not fit is named as memory, the run ends with 0 or 2 and never by a signal or with a
 // thread's bare "Resource temporarily unavailable".
@@ -232,12 +243,7 @@ TEST(Limits, AnAddressSpaceJustAboveWhatLoadingNeedsIsNamedAsMemoryNeverASignal)
   // Debian 12 when this was written, growing with the program), found in steps of 4 MiB. In the
   // first 8 MiB above it the program can still end by SIGSEGV while its libraries start up (not
   // traced: a debugger does not start there); the limits start above that.
-  rlim_t floor = 0;
-  for (rlim_t mib = 64; mib <= 512 && floor == 0; mib += 4) {
-    ProgramConditions loading;
-    loading.addressSpaceLimit = mib << 20;
-    if (RunEclipsefit({"--version"}, loading).status == 0) floor = mib;
-  }
+  const rlim_t floor = LoadingFloorMiB();
   ASSERT_NE(floor, 0u) << "the program does not even load in 512 MiB";
   for (const rlim_t mib : {floor + 8, floor + 16, floor + 24, floor + 32, floor + 40}) {
     SCOPED_TRACE(std::to_string(mib) + " MiB");
@@ -265,12 +271,7 @@ TEST(Limits, AnEvaluationWithoutMemoryNamesTheFileAndTakesItsEchoBack) {
   GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
 #endif
   TemporaryDirectory dir;
-  rlim_t floor = 0;
-  for (rlim_t mib = 64; mib <= 512 && floor == 0; mib += 4) {
-    ProgramConditions loading;
-    loading.addressSpaceLimit = mib << 20;
-    if (RunEclipsefit({"--version"}, loading).status == 0) floor = mib;
-  }
+  const rlim_t floor = LoadingFloorMiB();
   ASSERT_NE(floor, 0u) << "the program does not even load in 512 MiB";
   {
     std::ofstream out("viele.csv", std::ios::binary);
