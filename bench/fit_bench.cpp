@@ -17,7 +17,6 @@
 
 namespace {
 
-extern const ParameterVector kParameters;
 const ParameterVector kParameters =
     MakeParameterVector(2.75L, 11.24L, 0.72L, 0.0707L, 0, 0.3926L, 0.025L, 0);
 
@@ -145,8 +144,8 @@ BENCHMARK_CAPTURE(BM_ModelAndColumns1000, limb_darkening, false, true)->Unit(ben
 void BM_ExposedColumn1000(benchmark::State& state) {
   const int which = static_cast<int>(state.range(0));
   // range(1) 1: the body passes far from the front disk (every point apart).
-  ParameterVector kParameters = ::kParameters;
-  if (state.range(1) == 1) kParameters[kP] = 3;
+  ParameterVector parameters = kParameters;
+  if (state.range(1) == 1) parameters[kP] = 3;
   ModelOptions options;
   options.exposure = 0.002L;
   options.supersample = 7;
@@ -154,17 +153,17 @@ void BM_ExposedColumn1000(benchmark::State& state) {
   std::vector<long double> times(n);
   for (int i = 0; i < n; ++i) times[i] = 2.5L + 0.5L * i / (n - 1);
   std::vector<ModelPoint> points(n);
-  EvaluateOptionsPoints(options, kParameters, times.data(), n, points.data());
+  EvaluateOptionsPoints(options, parameters, times.data(), n, points.data());
   std::vector<std::vector<long double>> columns(4, std::vector<long double>(n));
   long double* outs[4] = {columns[0].data(), columns[1].data(), columns[2].data(), columns[3].data()};
   const int flux[4] = {kFs, kFp, kM, kA};
   for (auto _ : state) {
     if (which == 0) {
-      EvaluateOptionsPoints(options, kParameters, times.data(), n, points.data());
+      EvaluateOptionsPoints(options, parameters, times.data(), n, points.data());
     } else if (which == 9) {
-      OptionsDerivativeColumns(options, kParameters, times.data(), points.data(), n, flux, 4, outs);
+      OptionsDerivativeColumns(options, parameters, times.data(), points.data(), n, flux, 4, outs);
     } else {
-      OptionsDerivativeColumns(options, kParameters, times.data(), points.data(), n, &which, 1, outs);
+      OptionsDerivativeColumns(options, parameters, times.data(), points.data(), n, &which, 1, outs);
     }
     benchmark::DoNotOptimize(columns.data());
     benchmark::DoNotOptimize(points.data());

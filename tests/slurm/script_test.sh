@@ -46,7 +46,7 @@ left=$(unguarded_arrays "$slurm_script")
 
 work=$(mktemp -d /tmp/eclipsefit-slurm-script.XXXXXX)
 chmod 711 "$work"
-trap 'cluster_stop || true; rm -rf "$work"' EXIT
+trap 'cluster_finish "$work"' EXIT
 trap 'exit 130' INT TERM HUP
 # Nothing below may run a Slurm command before the cluster's config is set.
 export SLURM_CONF=$work/no-cluster-yet.conf
