@@ -22,6 +22,7 @@
 #include "result_figure.h"
 #include "spread_text.h"
 #include "temporary_directory.h"
+#include "test_support.h"
 #include "time_system.h"
 
 namespace {
@@ -105,15 +106,6 @@ double FirstTime(TimeSystem system) {
     case TimeSystem::kBtjd: return 2384.27311;
     default: return 11000.0;  // seconds of day
   }
-}
-
-// "hh:mm:ss.ssss" of ten-thousandths of a second since 0 h, modulo a day, from integers.
-std::string ClockStamp(long long tenThousandths) {
-  const long long t = tenThousandths % (86400LL * 10000);
-  char text[32];
-  std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%04lld", t / 36000000, t / 600000 % 60, t / 10000 % 60,
-                t % 10000);
-  return text;
 }
 
 // The series written as a UT file of stamps, flux and error, and read back as the program reads

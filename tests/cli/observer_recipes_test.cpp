@@ -31,16 +31,6 @@
 
 namespace {
 
-// "hh:mm:ss.ffff" of a time in ten-thousandths of a second since 0 h (modulo a day), from integers.
-std::string Stamp(long long tenThousandths) {
-  const long long day = 86400LL * 10000;
-  const long long t = ((tenThousandths % day) + day) % day;
-  char text[32];
-  std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%04lld", t / 36000000, t / 600000 % 60, t / 10000 % 60,
-                t % 10000);
-  return text;
-}
-
 // The decimals at which a spread has two significant digits (0.0016 -> 4, 0.012 -> 3).
 int TwoDigitDecimals(double spread) {
   int decimals = 0;
@@ -78,8 +68,8 @@ std::string VideoCsv(const Video& v, unsigned seed) {
     const double hidden = std::max(0.0, std::min(to, v.r) - std::max(from, v.d)) / v.frameSeconds;
     const double signal = 1000 * (1 - v.depth * hidden) + 1000 * v.noise * gauss(random);
     char row[200];
-    const std::string time = v.iso ? "2024-03-0" + std::to_string(5 + stamp / (86400LL * 10000)) + "T" + Stamp(stamp)
-                                   : "[" + Stamp(stamp) + "]";
+    const std::string time = v.iso ? "2024-03-0" + std::to_string(5 + stamp / (86400LL * 10000)) + "T" + ClockStamp(stamp)
+                                   : "[" + ClockStamp(stamp) + "]";
     std::snprintf(row, sizeof row, "%d.0,%s,%.2f,%.1f,12.50,3.10,21\n", 100 + i, time.c_str(), signal,
                   signal + 480.5);
     bytes += row;

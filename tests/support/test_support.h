@@ -18,6 +18,17 @@
 #include "long_double_assertions.h"
 #include "temporary_directory.h"
 
+// "hh:mm:ss.ffff" of a time in ten-thousandths of a second since 0 h, modulo a day (a time before
+// 0 h counts back from the end of the day), from integers.
+inline std::string ClockStamp(long long tenThousandths) {
+  const long long day = 86400LL * 10000;
+  const long long t = ((tenThousandths % day) + day) % day;
+  char text[32];
+  std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%04lld", t / 36000000, t / 600000 % 60, t / 10000 % 60,
+                t % 10000);
+  return text;
+}
+
 inline void WriteBytes(const std::string& fileName, const std::string& bytes) {
   std::ofstream out(fileName, std::ios::binary);
   out << bytes;
