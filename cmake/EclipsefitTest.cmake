@@ -1,5 +1,7 @@
-# eclipsefit_add_test(<name> [QT | GUI] SOURCES ... LIBS ...): one GoogleTest program, registered
-# with CTest. GUI tests run on Qt's offscreen platform. CTest runs every test case as its own
+# eclipsefit_add_test(<name> [QT | GUI] [PROGRAM] [DATA] SOURCES ... LIBS ...): one GoogleTest
+# program, registered with CTest. PROGRAM: the test runs the built program, named by
+# ECLIPSEFIT_EXECUTABLE and built before it; DATA: ECLIPSEFIT_DATA_DIR names the data folder (the
+# sample, the title text). GUI tests run on Qt's offscreen platform. CTest runs every test case as its own
 # process, in parallel: a test that writes files works in a temporary directory of its own.
 # With QT, the program's main creates a QApplication (offscreen) before running the tests.
 # GUI is QT for tests that draw, run event loops and open windows and dialogs: every test case has
@@ -8,7 +10,7 @@
 # this limit, which allows for the sanitizer build on a busy machine.
 set(ECLIPSEFIT_GUI_TEST_TIMEOUT 120)
 function(eclipsefit_add_test name)
-  cmake_parse_arguments(ARG "QT;GUI" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "QT;GUI;PROGRAM;DATA" "" "SOURCES;LIBS" ${ARGN})
   set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(ARG_QT OR ARG_GUI)
     add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/qt_test_main.cpp)
@@ -20,6 +22,13 @@ function(eclipsefit_add_test name)
   # The helpers shared by the tests of every folder (temporary directory, long double closeness,
   # failing disks, the modal dialog watch, the evaluation tests' file helpers).
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  if(ARG_PROGRAM)
+    target_compile_definitions(${name} PRIVATE ECLIPSEFIT_EXECUTABLE="$<TARGET_FILE:eclipsefit>")
+    add_dependencies(${name} eclipsefit)
+  endif()
+  if(ARG_DATA)
+    target_compile_definitions(${name} PRIVATE ECLIPSEFIT_DATA_DIR="${PROJECT_SOURCE_DIR}/data")
+  endif()
   if(ARG_GUI)
     list(APPEND properties TIMEOUT ${ECLIPSEFIT_GUI_TEST_TIMEOUT})
   endif()
