@@ -15,7 +15,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 source "$here/cluster.sh"
-cluster_require "the Slurm cluster test" munged mungekey munge unmunge slurmctld slurmd sbatch squeue sinfo scancel scontrol
+cluster_require "the Slurm epoch-series test" munged mungekey munge unmunge slurmctld slurmd sbatch squeue sinfo scancel scontrol
 
 work=$(mktemp -d /tmp/eclipsefit-slurm-epochs.XXXXXX)
 chmod 711 "$work"
