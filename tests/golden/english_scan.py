@@ -87,11 +87,9 @@ def own_words(case):
 def run_window(case, window, work, way):
     """{output name: text} of a window session: its dialogs and the files it wrote."""
     env = golden.environment(ECLIPSEFIT_GOLDEN_OUT=work, ECLIPSEFIT_LANG="" if way == "german" else "en")
-    run = subprocess.run([window, "--gtest_filter=GoldenWindow." + case.arguments[1]], stdin=subprocess.DEVNULL,
-                         capture_output=True, env=env, timeout=golden.TIMEOUT)
-    if run.returncode != 0 or not os.path.exists(os.path.join(work, "session_folder")):
+    run, session = golden.run_window_session(window, case.arguments[1], work, env)
+    if session is None:
         return {"the run": "the session failed: " + decoded(run.stdout)[-3000:]}
-    os.remove(os.path.join(work, "session_folder"))
     return {name: decoded(data) for name, data in golden.snapshot(work).items()
             if not name.lower().endswith(PICTURES) and b"\0" not in data}
 
@@ -132,14 +130,8 @@ def run_in(case, program, fits_fixture, window, scratch, way):
         if b"Fit 1" not in run.stderr:
             outputs = {"the run": "no progress line on the terminal: %r" % run.stderr[-300:]}
             return outputs
-    elif "@full-stdout" in case.arguments:
-        with open("/dev/full", "wb") as full:
-            run = subprocess.run([program] + arguments, cwd=work, stdin=subprocess.DEVNULL, stdout=full,
-                                 stderr=subprocess.PIPE, env=env, timeout=golden.TIMEOUT)
-        run.stdout = b""
     else:
-        run = subprocess.run([program] + arguments, cwd=work, stdin=subprocess.DEVNULL,
-                             capture_output=True, env=env, timeout=golden.TIMEOUT)
+        run = golden.run_program(program, arguments, work, env, full_stdout="@full-stdout" in case.arguments)
     outputs = {"stdout": decoded(run.stdout), "stderr": decoded(run.stderr)}
     # A recorded case ends in English as in German: the same exit status.
     recorded = os.path.join(HERE, "expected", case.name, "exit_status")

@@ -133,6 +133,34 @@ def environment(**extra):
     return env
 
 
+def run_program(program, arguments, work, env, full_stdout=False):
+    """The program run in work: standard output and error captured, or with full_stdout standard
+    output on a full disk, where every write to it fails with ENOSPC (its stdout then empty)."""
+    if full_stdout:
+        with open("/dev/full", "wb") as full:
+            run = subprocess.run([program] + arguments, cwd=work, stdin=subprocess.DEVNULL,
+                                 stdout=full, stderr=subprocess.PIPE, env=env, timeout=TIMEOUT)
+        run.stdout = b""
+        return run
+    return subprocess.run([program] + arguments, cwd=work, stdin=subprocess.DEVNULL,
+                          capture_output=True, env=env, timeout=TIMEOUT)
+
+
+def run_window_session(window, session, work, env):
+    """Runs the window session `session`, which leaves its outputs in work and there the name of
+    its session folder (the marker, removed here): the run, and that name, or None when the
+    session failed."""
+    run = subprocess.run([window, "--gtest_filter=GoldenWindow." + session],
+                         stdin=subprocess.DEVNULL, capture_output=True, env=env, timeout=TIMEOUT)
+    marker = os.path.join(work, "session_folder")
+    if run.returncode != 0 or not os.path.exists(marker):
+        return run, None
+    with open(marker, "rb") as f:
+        folder = f.read().decode()
+    os.remove(marker)
+    return run, folder
+
+
 def run_case(case, args, scratch):
     """The case's outputs: {stored name: bytes}."""
     program_dir = os.path.dirname(os.path.abspath(args.program))
@@ -140,16 +168,10 @@ def run_case(case, args, scratch):
         # The session folder is fixed (the window shows its absolute path); the session program
         # makes and removes it and leaves its outputs in `work`.
         work = tempfile.mkdtemp(prefix=case.name + "-", dir=scratch)
-        env = environment(ECLIPSEFIT_GOLDEN_OUT=work)
-        run = subprocess.run([args.window, "--gtest_filter=GoldenWindow." + case.arguments[1]],
-                             stdin=subprocess.DEVNULL, capture_output=True, env=env, timeout=TIMEOUT)
-        marker = os.path.join(work, "session_folder")
-        if run.returncode != 0 or not os.path.exists(marker):
+        run, session = run_window_session(args.window, case.arguments[1], work, environment(ECLIPSEFIT_GOLDEN_OUT=work))
+        if session is None:
             raise RuntimeError("window session %s failed:\n%s" % (case.arguments[1],
                                                                   run.stdout.decode(errors="replace")))
-        with open(marker, "rb") as f:
-            session = f.read().decode()
-        os.remove(marker)
         outputs = {}
         for name, data in snapshot(work).items():
             outputs["files/" + name] = normalised(data, session, program_dir)
@@ -160,15 +182,7 @@ def run_case(case, args, scratch):
     before = snapshot(work)
     env = environment()
     arguments = [a.replace("@WORK@", work) for a in case.arguments if a != "@full-stdout"]
-    if "@full-stdout" in case.arguments:
-        # Standard output on a full disk: every write to it fails with ENOSPC.
-        with open("/dev/full", "wb") as full:
-            run = subprocess.run([args.program] + arguments, cwd=work, stdin=subprocess.DEVNULL,
-                                 stdout=full, stderr=subprocess.PIPE, env=env, timeout=TIMEOUT)
-        run.stdout = b""
-    else:
-        run = subprocess.run([args.program] + arguments, cwd=work, stdin=subprocess.DEVNULL,
-                             capture_output=True, env=env, timeout=TIMEOUT)
+    run = run_program(args.program, arguments, work, env, full_stdout="@full-stdout" in case.arguments)
     outputs = {
         "exit_status": b"%d\n" % run.returncode,
         "stdout": normalised(run.stdout, work, program_dir),
