@@ -73,7 +73,8 @@ EpochPlan PlanEpochs(const std::vector<long double>& times, const std::vector<lo
     ff.push_back(fluxes[i]);
     if (!errors.empty()) fe.push_back(errors[i]);
   }
-  const FoldedSeries fold = MergedFold(offsets, ff, fe, MedianSpacing(times));
+  plan.spacing = MedianSpacing(times);
+  const FoldedSeries fold = MergedFold(offsets, ff, fe, plan.spacing);
   const std::vector<long double>&t = fold.times, &f = fold.fluxes, &e = fold.errors;
   EventSearchOptions search;
   search.rise = false;
@@ -244,7 +245,7 @@ EpochSeriesResult EvaluateEpochSeries(const std::vector<long double>& times, con
         }
     }
     if (t.empty()) continue;
-    const FoldedSeries merged = MergedFold(t, f, e, MedianSpacing(times));
+    const FoldedSeries merged = MergedFold(t, f, e, series.plan.spacing);
     EpochWindow folded;
     folded.kind = kind;
     folded.cycle = kind == EpochKind::kSecondary ? o.secondaryPhase : 0;
