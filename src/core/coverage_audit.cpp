@@ -26,13 +26,13 @@ AuditFindings RunCoverageAudit(const EvaluationRequest& request, const CampaignR
   }
   long double bestValues[kAuditQuantities + 1] = {};
   for (int j = 1; j <= kParameterCount; ++j) bestValues[j] = best[j];
-  EclipseDurations(best, bestValues[9], bestValues[10], bestValues[11]);
+  EclipseDurations(best, bestValues[kAuditTE], bestValues[kAuditTD], bestValues[kAuditFwhm]);
   EvaluationInputs inputs;
   inputs.held = request.held;
   inputs.varySlope = request.varySlope;
   inputs.varyQuadratic = request.varyQuadratic;
   for (int j = 1; j <= kParameterCount; ++j) audit.audited[j] = ParameterFree(inputs, j);
-  for (int d = 9; d <= 11; ++d) audit.audited[d] = std::isfinite(bestValues[d]);
+  for (int d = kAuditTE; d <= kAuditFwhm; ++d) audit.audited[d] = std::isfinite(bestValues[d]);
 
   // The noise model fitted.
   const NoiseSummary& noise = results.noise;
@@ -88,7 +88,7 @@ AuditFindings RunCoverageAudit(const EvaluationRequest& request, const CampaignR
       if (!audit.audited[q]) continue;
       std::vector<long double> values(used + 1);
       for (int f = 1; f <= used; ++f)
-        values[f] = q <= kParameterCount ? c.fitted[f][q] : q == 9 ? c.tE[f] : q == 10 ? c.tD[f] : c.fwhm[f];
+        values[f] = q <= kParameterCount ? c.fitted[f][q] : q == kAuditTE ? c.tE[f] : q == kAuditTD ? c.tD[f] : c.fwhm[f];
       const Quantiles range = QuantilesOf(values.data(), used);
       if (range.p16 <= bestValues[q] && bestValues[q] <= range.p84) ++audit.holds[q];
     }
