@@ -31,7 +31,7 @@ bool RunPosteriorMethod(const MethodSettings& method, std::uint64_t seed, int th
   NoiseSummary& noise = results.noise;
   noise = NoiseSummary{};
   noise.method = ErrorMethod::kPosterior;
-  DiagnoseResiduals(inputs, data, direct.parameters, direct.Ok(), noise);
+  DiagnoseResiduals(inputs, data, direct.parameters, direct.Ok(), noise, CampaignThreadCount(threads));
   PosteriorFindings& found = noise.posterior;
   const PosteriorSettings& settings = method.posterior;
   found.noise = settings.noise;
@@ -40,15 +40,7 @@ bool RunPosteriorMethod(const MethodSettings& method, std::uint64_t seed, int th
   for (const ModelPriorSpec& prior : settings.priors) found.priorEcho.push_back(prior.echo);
   results.failedCopies = 0;
   results.cancelled = false;
-  auto fail = [&](const CoreMessage& reason, bool refusal) {
-    return FailBeforeAnyCopy(refusal ? NoiseSummary::Refusal::kNoDirectFit : NoiseSummary::Refusal::kNone, reason,
-                             inputs, data, output, results);
-  };
-  if (!UsableAsBestFit(direct)) return fail(Say("method.no_direct_fit", {{"method", "posterior"}}), true);
-  if (!direct.Ok()) {
-    noise.fromUnconvergedFit = true;
-    output.Tell(Say("method.unconverged_direct_fit", {{"method", "posterior"}}), MessageDestination::kConsoleAndResultFile);
-  }
+  if (!TakeDirectFitAsBest("posterior", direct, inputs, data, output, results)) return false;
 
   PosteriorSetup setup;
   const int n = data.pointCount;
@@ -83,7 +75,9 @@ bool RunPosteriorMethod(const MethodSettings& method, std::uint64_t seed, int th
   found.tau = run.tau;
   found.effectiveSamples = run.effectiveSamples;
   if (!sampling.sampled)
-    return fail(Say("method.posterior_failed", {{"reason", TerminationName(sampling.termination)}}), false);
+    return FailBeforeAnyCopy(NoiseSummary::Refusal::kNone,
+                             Say("method.posterior_failed", {{"reason", TerminationName(sampling.termination)}}), inputs,
+                             data, output, results);
 
   // Every draw; the noise parameters' figures are the chain summary's: the same values (the noise
   // entries of every stored draw, which close the sampled vector) in another order, sorted alike.
