@@ -7,6 +7,7 @@
 
 #include "error_methods.h"
 #include "evaluation_core.h"
+#include "event_search.h"
 #include "exponential.h"
 #include "start_ball.h"
 
@@ -37,9 +38,7 @@ AuditFindings RunCoverageAudit(const EvaluationRequest& request, const CampaignR
   // The noise model fitted.
   const NoiseSummary& noise = results.noise;
   const std::size_t n = request.times.size();
-  std::vector<std::size_t> order(n);
-  for (std::size_t i = 0; i < n; ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return request.times[a] < request.times[b]; });
+  const std::vector<std::size_t> order = TimeOrder(request.times);
   std::vector<long double> model(n);
   for (std::size_t i = 0; i < n; ++i) model[i] = OptionsModelFlux(request.model, best, request.times[i]);
   long double scale = 1, amplitude = 0, timeScale = 1;

@@ -25,9 +25,7 @@ long double FoldedOffset(long double t, long double t0, long double period) {
 
 FoldedSeries MergedFold(const std::vector<long double>& times, const std::vector<long double>& fluxes,
                         const std::vector<long double>& errors, long double spacing) {
-  std::vector<std::size_t> order(times.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return times[a] < times[b]; });
+  const std::vector<std::size_t> order = TimeOrder(times);
   FoldedSeries out;
   for (std::size_t i = 0; i < order.size();) {
     long double sw = 0, st = 0, sf = 0;

@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "eclipse_reparametrisation.h"
+#include "event_search.h"
 
 namespace {
 
@@ -62,10 +63,7 @@ PosteriorSampling SamplePosterior(const PosteriorSetup& setup) {
   PosteriorSampling out;
   // Time order for the noise model's filter.
   const std::size_t n = setup.data.times.size();
-  std::vector<std::size_t> order(n);
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return setup.data.times[a] < setup.data.times[b]; });
+  const std::vector<std::size_t> order = TimeOrder(setup.data.times);
   LightCurve data;
   for (std::size_t i : order) {
     data.times.push_back(setup.data.times[i]);
