@@ -8,11 +8,11 @@
 
 namespace {
 
-// Every free parameter still at its start value.
-bool AtStart(const EvaluationInputs& inputs, const FitWork& work) {
+// Every free parameter of the work at its value in `reference`.
+bool SameFreeParameters(const FitWork& work, const ParameterVector& reference) {
   for (int j = 1; j <= work.freeCount; ++j) {
     const int i = work.lista[j];
-    if (!(work.parameters[i] == inputs.startValues[i])) return false;
+    if (!(work.parameters[i] == reference[i])) return false;
   }
   return true;
 }
@@ -53,9 +53,7 @@ CopyFitOutcome FitCopy(const EvaluationInputs& inputs, const DataSet& data, cons
     // instead ("delayed gratification"). Along the narrow curved valley of v, p and Rp of a small
     // body the undamped step overshoots: with the factors 10 every other step was turned down, and
     // the steps taken were damped more than needed.
-    bool moved = false;
-    for (int j = 1; j <= work.freeCount; ++j)
-      moved = moved || !(work.parameters[work.lista[j]] == before[work.lista[j]]);
+    const bool moved = !SameFreeParameters(work, before);
     lambda *= moved ? kCopyLambdaAfterStep : kCopyLambdaAfterRefusal;
     if (lambda > 1e15L) {  // no step lowers chi² any more
       converged = true;
@@ -77,7 +75,7 @@ CopyFitOutcome FitCopy(const EvaluationInputs& inputs, const DataSet& data, cons
   }
   if (!converged)
     return fail(Say("campaign.fit_no_convergence", {{"fit", fit}, {"steps", IntegerText(kCopyMaxCalls)}}), chi2);
-  if (AtStart(inputs, work)) return fail(Say("campaign.fit_never_moved", {{"fit", fit}}), chi2);
+  if (SameFreeParameters(work, inputs.startValues)) return fail(Say("campaign.fit_never_moved", {{"fit", fit}}), chi2);
   lambda = 0;
   call(chi2, lambda, ok);
   outcome.chi2 = chi2;

@@ -7,6 +7,7 @@
 
 #include "error_methods.h"
 #include "evaluation_core.h"
+#include "event_search.h"
 #include "exponential.h"
 #include "start_ball.h"
 
@@ -26,20 +27,18 @@ AuditFindings RunCoverageAudit(const EvaluationRequest& request, const CampaignR
   }
   long double bestValues[kAuditQuantities + 1] = {};
   for (int j = 1; j <= kParameterCount; ++j) bestValues[j] = best[j];
-  EclipseDurations(best, bestValues[9], bestValues[10], bestValues[11]);
+  EclipseDurations(best, bestValues[kAuditTE], bestValues[kAuditTD], bestValues[kAuditFwhm]);
   EvaluationInputs inputs;
   inputs.held = request.held;
   inputs.varySlope = request.varySlope;
   inputs.varyQuadratic = request.varyQuadratic;
   for (int j = 1; j <= kParameterCount; ++j) audit.audited[j] = ParameterFree(inputs, j);
-  for (int d = 9; d <= 11; ++d) audit.audited[d] = std::isfinite(bestValues[d]);
+  for (int d = kAuditTE; d <= kAuditFwhm; ++d) audit.audited[d] = std::isfinite(bestValues[d]);
 
   // The noise model fitted.
   const NoiseSummary& noise = results.noise;
   const std::size_t n = request.times.size();
-  std::vector<std::size_t> order(n);
-  for (std::size_t i = 0; i < n; ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return request.times[a] < request.times[b]; });
+  const std::vector<std::size_t> order = TimeOrder(request.times);
   std::vector<long double> model(n);
   for (std::size_t i = 0; i < n; ++i) model[i] = OptionsModelFlux(request.model, best, request.times[i]);
   long double scale = 1, amplitude = 0, timeScale = 1;
@@ -88,7 +87,7 @@ AuditFindings RunCoverageAudit(const EvaluationRequest& request, const CampaignR
       if (!audit.audited[q]) continue;
       std::vector<long double> values(used + 1);
       for (int f = 1; f <= used; ++f)
-        values[f] = q <= kParameterCount ? c.fitted[f][q] : q == 9 ? c.tE[f] : q == 10 ? c.tD[f] : c.fwhm[f];
+        values[f] = q <= kParameterCount ? c.fitted[f][q] : q == kAuditTE ? c.tE[f] : q == kAuditTD ? c.tD[f] : c.fwhm[f];
       const Quantiles range = QuantilesOf(values.data(), used);
       if (range.p16 <= bestValues[q] && bestValues[q] <= range.p84) ++audit.holds[q];
     }

@@ -25,9 +25,7 @@ long double FoldedOffset(long double t, long double t0, long double period) {
 
 FoldedSeries MergedFold(const std::vector<long double>& times, const std::vector<long double>& fluxes,
                         const std::vector<long double>& errors, long double spacing) {
-  std::vector<std::size_t> order(times.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return times[a] < times[b]; });
+  const std::vector<std::size_t> order = TimeOrder(times);
   FoldedSeries out;
   for (std::size_t i = 0; i < order.size();) {
     long double sw = 0, st = 0, sf = 0;
@@ -73,7 +71,8 @@ EpochPlan PlanEpochs(const std::vector<long double>& times, const std::vector<lo
     ff.push_back(fluxes[i]);
     if (!errors.empty()) fe.push_back(errors[i]);
   }
-  const FoldedSeries fold = MergedFold(offsets, ff, fe, MedianSpacing(times));
+  plan.spacing = MedianSpacing(times);
+  const FoldedSeries fold = MergedFold(offsets, ff, fe, plan.spacing);
   const std::vector<long double>&t = fold.times, &f = fold.fluxes, &e = fold.errors;
   EventSearchOptions search;
   search.rise = false;
@@ -244,7 +243,7 @@ EpochSeriesResult EvaluateEpochSeries(const std::vector<long double>& times, con
         }
     }
     if (t.empty()) continue;
-    const FoldedSeries merged = MergedFold(t, f, e, MedianSpacing(times));
+    const FoldedSeries merged = MergedFold(t, f, e, series.plan.spacing);
     EpochWindow folded;
     folded.kind = kind;
     folded.cycle = kind == EpochKind::kSecondary ? o.secondaryPhase : 0;

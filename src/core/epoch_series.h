@@ -33,6 +33,7 @@ struct EpochSeriesOptions {
 struct EpochPlan {
   bool durationFound = false;
   long double duration = 0;  // first to last contact, file's unit
+  long double spacing = 0;   // MedianSpacing of the times: the folds are merged at half of it
   std::vector<EpochWindow> windows;
 };
 

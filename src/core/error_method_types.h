@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -68,6 +69,23 @@ struct AuditFindings {
   std::array<int, kAuditQuantities + 1> holds{};
   std::array<bool, kAuditQuantities + 1> audited{};  // free parameters and defined durations
 };
+constexpr int kAuditTE = 9, kAuditTD = 10, kAuditFwhm = 11;  // the durations' places
+
+// The name of the audit's quantity q (1..kAuditQuantities), as the report and the JSON give it.
+inline const char* AuditQuantityName(int q) {
+  static const char* const kNames[] = {"", "t0", "v", "p", "Rp", "Fs", "Fp", "m", "a", "tE", "tD", "FWHM"};
+  return kNames[q];
+}
+
+// The share of the copies whose range held quantity q's value, and its binomial standard error
+// sqrt(share (1 - share) / copies).
+inline long double AuditShare(const AuditFindings& a, int q) {
+  return static_cast<long double>(a.holds[q]) / a.copies;
+}
+inline long double AuditShareError(const AuditFindings& a, int q) {
+  const long double share = AuditShare(a, q);
+  return std::sqrt(share * (1 - share) / a.copies);
+}
 
 // A hint line is given for beta and for the reduced chi² above this value.
 constexpr long double kNoiseHintLimit = 1.2L;

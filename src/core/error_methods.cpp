@@ -143,12 +143,9 @@ CopyMaker PermutationCopies(const ResidualSeries& series, const std::vector<int>
   const bool usable = basis->rank > 0 && basis->points == n && n > basis->rank &&
                       series.errors.size() == series.residuals.size();
   if (usable) {
-    long double sum = 0;
-    for (long long t = 0; t < n; ++t) {
-      const long double z = series.residuals[t] / std::fabs(series.errors[t]);
-      sum += z * z;
-    }
-    scale = std::sqrt(sum / (n - basis->rank));
+    std::vector<long double> z(series.residuals.size());
+    for (std::size_t t = 0; t < z.size(); ++t) z[t] = series.residuals[t] / std::fabs(series.errors[t]);
+    scale = std::sqrt(ReducedChi2OfResiduals(z, basis->rank));
   }
   const bool restore = usable && scale > 0 && std::isfinite(scale);
   return [shared, shifts, basis, scale, restore](std::int32_t k, RandomSource& random, long double* copy) {

@@ -158,8 +158,9 @@ EvaluationResult Evaluate(const EvaluationRequest& request, const EvaluationHook
   ComputeStatistics(result.fitCount, campaign);
   const bool refused = campaign.noise.refusal != NoiseSummary::Refusal::kNone;
   result.chi2Logged = !refused;
-  const bool complete = method.method == ErrorMethod::kPosterior ? campaign.noise.posterior.sampled
-                                                                 : CampaignComplete(campaign);
+  // The posterior counts its reported draws as completed fits and fails before any draw otherwise
+  // (no fit completed of a count of at least 1): complete exactly when it sampled.
+  const bool complete = CampaignComplete(campaign);
   result.outcome = refused                                   ? EvaluationOutcome::kMethodRefused
                    : campaign.cancelled                      ? EvaluationOutcome::kCancelled
                    : complete                                ? EvaluationOutcome::kCompleted

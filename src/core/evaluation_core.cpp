@@ -196,6 +196,20 @@ bool FailBeforeAnyCopy(NoiseSummary::Refusal refusal, const CoreMessage& reason,
   return false;
 }
 
+bool TakeDirectFitAsBest(const std::string& method, const DirectFitResult& direct, const EvaluationInputs& inputs,
+                         DataSet& data, const EvaluationOutput& output, CampaignResults& results) {
+  if (!UsableAsBestFit(direct))
+    return FailBeforeAnyCopy(NoiseSummary::Refusal::kNoDirectFit, Say("method.no_direct_fit", {{"method", method}}),
+                             inputs, data, output, results);
+  if (!direct.Ok()) {
+    // The copies need the residuals and the derivatives at a point of lowest chi² found, not the
+    // covariance; each copy then finds its own minimum from there.
+    results.noise.fromUnconvergedFit = true;
+    output.Tell(Say("method.unconverged_direct_fit", {{"method", method}}), MessageDestination::kConsoleAndResultFile);
+  }
+  return true;
+}
+
 bool RunMethodCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSource& random,
                        const EvaluationOutput& output, const std::string& chi2LogFileName,
                        CampaignResults& results, const CampaignOptions& options,
@@ -220,14 +234,7 @@ bool RunMethodCampaign(const EvaluationInputs& inputs, DataSet& data, RandomSour
     return FailBeforeAnyCopy(refusal, reason, inputs, data, output, results);
   };
   const std::string name = ErrorMethodName(method.method);
-  if (!UsableAsBestFit(direct))
-    return refuse(NoiseSummary::Refusal::kNoDirectFit, Say("method.no_direct_fit", {{"method", name}}));
-  if (!direct.Ok()) {
-    // The copies need the residuals and the derivatives at a point of lowest chi² found, not the
-    // covariance; each copy then finds its own minimum from there.
-    noise.fromUnconvergedFit = true;
-    output.Tell(Say("method.unconverged_direct_fit", {{"method", name}}), MessageDestination::kConsoleAndResultFile);
-  }
+  if (!TakeDirectFitAsBest(name, direct, inputs, data, output, results)) return false;
   const ResidualSeries series = ResidualsInTimeOrder(data, direct.parameters, inputs.model);
   CampaignOptions methodOptions = options;
   if (method.method == ErrorMethod::kAutoregressive) {

@@ -117,6 +117,13 @@ bool UsableAsBestFit(const DirectFitResult& direct);
 bool FailBeforeAnyCopy(NoiseSummary::Refusal refusal, const CoreMessage& reason, const EvaluationInputs& inputs,
                        DataSet& data, const EvaluationOutput& output, CampaignResults& results);
 
+// The direct fit as the best fit a method's copies or draws start from: true when it is
+// UsableAsBestFit, one that did not converge noted in results.noise.fromUnconvergedFit and told
+// (method.unconverged_direct_fit); otherwise the method refused with method.no_direct_fit
+// (FailBeforeAnyCopy) and false. `method` is the method's name in the messages.
+bool TakeDirectFitAsBest(const std::string& method, const DirectFitResult& direct, const EvaluationInputs& inputs,
+                         DataSet& data, const EvaluationOutput& output, CampaignResults& results);
+
 // The campaign of an error method after the direct fit of the same data set: results.noise with the
 // diagnostics of the direct fit's residuals and the method; with method.scaleErrors the flux errors
 // of `data` and the direct fit's chi² and errors scaled by ErrorScaleFactor; then RunFitCampaign, for

@@ -63,31 +63,12 @@ std::string TimeText(const MeasurementSource& source, long double hours, long do
   return DecimalText(value, SpreadDecimals(SpanOfHours(source.timeSystem, resolutionHours), 6));
 }
 
-void MeanAndSpread(const std::vector<long double>& values, long double& mean, long double& spread) {
-  long double sum = 0;
-  int defined = 0;
-  for (std::size_t k = 1; k < values.size(); ++k) {
-    if (std::isnan(values[k])) continue;
-    sum += values[k];
-    ++defined;
-  }
-  if (defined == 0) {
-    mean = spread = kNaN;
-    return;
-  }
-  mean = sum / defined;
-  long double squares = 0;
-  for (std::size_t k = 1; k < values.size(); ++k)
-    if (!std::isnan(values[k])) squares += (values[k] - mean) * (values[k] - mean);
-  spread = std::sqrt(squares / (defined > 1 ? defined - 1 : defined));
-}
-
 KindQuantity Quantity(const std::string& key, const std::vector<long double>& values, bool time, bool duration) {
   KindQuantity q;
   q.key = key;
   q.time = time;
   q.duration = duration;
-  MeanAndSpread(values, q.mean, q.spread);
+  MeanAndSpread(values.data(), static_cast<int>(values.size()) - 1, q.mean, q.spread);
   const Quantiles quantiles = QuantilesOf(values.data(), static_cast<int>(values.size()) - 1);
   q.median = quantiles.median;
   q.p16 = quantiles.p16;

@@ -33,6 +33,8 @@ void WriteChi2Log(const std::string& fileName, long double chi2) {
   ReplaceFileContents(fileName, Chi2LogContents(chi2));
 }
 
+}  // namespace
+
 void MeanAndSpread(const long double* values, int count, long double& mean, long double& spread) {
   long double sum = 0;
   int defined = 0;
@@ -53,8 +55,6 @@ void MeanAndSpread(const long double* values, int count, long double& mean, long
   }
   spread = std::sqrt(squares / (defined > 1 ? defined - 1 : defined));
 }
-
-}  // namespace
 
 std::string Chi2LogContents(long double chi2) { return Chi2LogContents(chi2, kChi2NotFinite); }
 

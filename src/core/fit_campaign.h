@@ -182,6 +182,10 @@ std::int32_t MostFailedCopies(std::int32_t copies);
 // failed (and no random variation failed): its statistics are the campaign's result.
 bool CampaignComplete(const CampaignResults& results);
 
+// The mean and the sample spread (n - 1 in the denominator, n for a single value) of the defined
+// entries of values[1..count]; NaN entries are left out, and with none defined both are NaN.
+void MeanAndSpread(const long double* values, int count, long double& mean, long double& spread);
+
 // The number of fitting threads for a requested count: the request when positive, else a positive
 // ECLIPSEFIT_THREADS, else the number of cores (at least 1).
 int CampaignThreadCount(int requested);

@@ -31,7 +31,7 @@ bool RunPosteriorMethod(const MethodSettings& method, std::uint64_t seed, int th
   NoiseSummary& noise = results.noise;
   noise = NoiseSummary{};
   noise.method = ErrorMethod::kPosterior;
-  DiagnoseResiduals(inputs, data, direct.parameters, direct.Ok(), noise);
+  DiagnoseResiduals(inputs, data, direct.parameters, direct.Ok(), noise, CampaignThreadCount(threads));
   PosteriorFindings& found = noise.posterior;
   const PosteriorSettings& settings = method.posterior;
   found.noise = settings.noise;
@@ -40,15 +40,7 @@ bool RunPosteriorMethod(const MethodSettings& method, std::uint64_t seed, int th
   for (const ModelPriorSpec& prior : settings.priors) found.priorEcho.push_back(prior.echo);
   results.failedCopies = 0;
   results.cancelled = false;
-  auto fail = [&](const CoreMessage& reason, bool refusal) {
-    return FailBeforeAnyCopy(refusal ? NoiseSummary::Refusal::kNoDirectFit : NoiseSummary::Refusal::kNone, reason,
-                             inputs, data, output, results);
-  };
-  if (!UsableAsBestFit(direct)) return fail(Say("method.no_direct_fit", {{"method", "posterior"}}), true);
-  if (!direct.Ok()) {
-    noise.fromUnconvergedFit = true;
-    output.Tell(Say("method.unconverged_direct_fit", {{"method", "posterior"}}), MessageDestination::kConsoleAndResultFile);
-  }
+  if (!TakeDirectFitAsBest("posterior", direct, inputs, data, output, results)) return false;
 
   PosteriorSetup setup;
   const int n = data.pointCount;
@@ -83,30 +75,31 @@ bool RunPosteriorMethod(const MethodSettings& method, std::uint64_t seed, int th
   found.tau = run.tau;
   found.effectiveSamples = run.effectiveSamples;
   if (!sampling.sampled)
-    return fail(Say("method.posterior_failed", {{"reason", TerminationName(sampling.termination)}}), false);
+    return FailBeforeAnyCopy(NoiseSummary::Refusal::kNone,
+                             Say("method.posterior_failed", {{"reason", TerminationName(sampling.termination)}}), inputs,
+                             data, output, results);
 
-  // Every draw, and the noise parameters' figures over all of them.
+  // Every draw; the noise parameters' figures are the chain summary's: the same values (the noise
+  // entries of every stored draw, which close the sampled vector) in another order, sorted alike.
   auto draws = std::make_shared<std::vector<std::vector<long double>>>();
   const bool ou = settings.noise == NoiseKind::kWhiteAndOu;
   found.noiseNames = ou ? std::vector<std::string>{"s", "A", "tau"} : std::vector<std::string>{"s"};
-  std::vector<std::vector<long double>> noiseColumns(found.noiseNames.size());
   for (std::size_t k = 0; k < sampling.models.size(); ++k) {
     std::vector<long double> row(sampling.models[k].value.begin() + 1, sampling.models[k].value.end());
     const OuNoise& drawn = sampling.noises[k];
     row.push_back(drawn.errorScale);
-    noiseColumns[0].push_back(drawn.errorScale);
     if (ou) {
       row.push_back(drawn.amplitude);
       row.push_back(drawn.timeScale);
-      noiseColumns[1].push_back(drawn.amplitude);
-      noiseColumns[2].push_back(drawn.timeScale);
     }
     draws->push_back(std::move(row));
   }
-  for (const auto& column : noiseColumns) {
-    found.noiseMedian.push_back(Quantile(column, 0.5L));
-    found.noise16.push_back(Quantile(column, 0.16L));
-    found.noise84.push_back(Quantile(column, 0.84L));
+  const std::size_t firstNoise = run.summary.parameters.size() - found.noiseNames.size();
+  for (std::size_t k = 0; k < found.noiseNames.size(); ++k) {
+    const ParameterSummary& p = run.summary.parameters[firstNoise + k];
+    found.noiseMedian.push_back(p.quantile50);
+    found.noise16.push_back(p.quantile16);
+    found.noise84.push_back(p.quantile84);
   }
   found.sampleCount = static_cast<long long>(draws->size());
   found.draws = draws;

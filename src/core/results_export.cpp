@@ -189,15 +189,13 @@ std::string PosteriorJson(const PosteriorFindings& f) {
 
 // The audit's member of the noise object (with its leading comma).
 std::string AuditJson(const AuditFindings& a) {
-  static const char* const kNames[] = {"", "t0", "v", "p", "Rp", "Fs", "Fp", "m", "a", "tE", "tD", "FWHM"};
   std::string j = "," + Key("audit") + "{" + Key("copies") + std::to_string(a.copies);
   j += "," + Key("evaluated") + std::to_string(a.evaluated) + "," + Key("coverage") + "{";
   bool first = true;
   for (int q = 1; q <= kAuditQuantities; ++q) {
     if (!a.audited[q]) continue;
-    const long double share = static_cast<long double>(a.holds[q]) / a.copies;
-    j += (first ? "" : ",") + Key(kNames[q]) + "{" + Key("holds") + std::to_string(a.holds[q]) + "," + Key("share") +
-         JsonNumber(share) + "," + Key("error") + JsonNumber(std::sqrt(share * (1 - share) / a.copies)) + "}";
+    j += (first ? "" : ",") + Key(AuditQuantityName(q)) + "{" + Key("holds") + std::to_string(a.holds[q]) + "," +
+         Key("share") + JsonNumber(AuditShare(a, q)) + "," + Key("error") + JsonNumber(AuditShareError(a, q)) + "}";
     first = false;
   }
   return j + "}}";

@@ -141,6 +141,13 @@ Box Evaluate(const Series& s, long double c, long double w, const EventSearchOpt
 
 }  // namespace
 
+std::vector<std::size_t> TimeOrder(const std::vector<long double>& times) {
+  std::vector<std::size_t> order(times.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return times[a] < times[b]; });
+  return order;
+}
+
 long double MedianSpacing(std::vector<long double> times) {
   times.erase(std::remove_if(times.begin(), times.end(), [](long double t) { return !std::isfinite(t); }),
               times.end());

@@ -81,3 +81,6 @@ IngressCheck CheckIngress(const ParameterVector& parameters, const std::vector<l
 // The median of the differences of the sorted times, leaving out those below a billionth of their
 // span (the same time written twice); NaN with fewer than two distinct times.
 long double MedianSpacing(std::vector<long double> times);
+
+// The indices of the times in time order, equal times in their given order.
+std::vector<std::size_t> TimeOrder(const std::vector<long double>& times);

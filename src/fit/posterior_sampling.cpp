@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "eclipse_reparametrisation.h"
+#include "event_search.h"
 
 namespace {
 
@@ -62,10 +63,7 @@ PosteriorSampling SamplePosterior(const PosteriorSetup& setup) {
   PosteriorSampling out;
   // Time order for the noise model's filter.
   const std::size_t n = setup.data.times.size();
-  std::vector<std::size_t> order(n);
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return setup.data.times[a] < setup.data.times[b]; });
+  const std::vector<std::size_t> order = TimeOrder(setup.data.times);
   LightCurve data;
   for (std::size_t i : order) {
     data.times.push_back(setup.data.times[i]);
@@ -105,7 +103,6 @@ PosteriorSampling SamplePosterior(const PosteriorSetup& setup) {
   out.names = layout.Names();
   LogPosterior posterior = EclipsePosterior(layout, data, setup.options);
   for (const ModelPriorSpec& spec : setup.priors) posterior.AddPrior(std::make_shared<FoldedModelPrior>(layout, spec));
-  for (const ModelPriorSpec& spec : setup.priors) out.priorEcho.push_back(spec.echo);
   std::vector<long double> centre;
   if (!layout.Pack(best, noise, centre)) return out;
   std::vector<long double> fallback;
@@ -144,7 +141,7 @@ PosteriorSampling SamplePosterior(const PosteriorSetup& setup) {
   auto inside = [&](const std::vector<long double>& x) { return std::isfinite(posterior(x)); };
   ConvergenceOptions options = setup.convergence;
   options.threads = setup.threads;
-  Walkers start = DrawStartBall(centre, ball, fallback, setup.walkers, setup.seed, inside, 1, &out.ball);
+  Walkers start = DrawStartBall(centre, ball, fallback, setup.walkers, setup.seed, inside);
   out.run = RunUntilConverged(posterior, StretchMove(), StartState(start, setup.seed), options);
   if (out.run.termination == SamplerTermination::kDegenerateStart) {
     // Walkers that do not span the space: near the support's edge many draws of a ball stretched
@@ -152,7 +149,7 @@ PosteriorSampling SamplePosterior(const PosteriorSetup& setup) {
     // diagonal alone (each entry's own spread) spans it.
     SquareMatrix diagonal(ball.size(), std::vector<long double>(ball.size(), 0));
     for (std::size_t k = 0; k < ball.size(); ++k) diagonal[k][k] = ball[k][k];
-    start = DrawStartBall(centre, diagonal, fallback, setup.walkers, setup.seed, inside, 1, &out.ball);
+    start = DrawStartBall(centre, diagonal, fallback, setup.walkers, setup.seed, inside);
     out.run = RunUntilConverged(posterior, StretchMove(), StartState(start, setup.seed), options);
   }
   out.termination = out.run.termination;

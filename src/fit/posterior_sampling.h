@@ -50,8 +50,6 @@ struct PosteriorSampling {
   bool reparametrised = false;  // sampled in (tE, tD)
   SamplerTermination termination = SamplerTermination::kNotRun;
   std::vector<std::string> names;  // of theta's entries
-  std::vector<std::string> priorEcho;
-  StartBallReport ball;
   PosteriorRun run;
   // The draws after the burn-in, thinned, step by step and walker by walker: the model vector (v
   // and p positive) and the noise of each.

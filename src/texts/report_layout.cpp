@@ -267,14 +267,11 @@ std::vector<std::string> AuditReportLines(const NoiseSummary& summary) {
   std::vector<std::string> lines;
   const AuditFindings& a = summary.audit;
   if (a.copies <= 0) return lines;
-  static const char* const kNames[] = {"", "t0", "v", "p", "Rp", "Fs", "Fp", "m", "a", "tE", "tD", "FWHM"};
   std::string list;
   for (int q = 1; q <= kAuditQuantities; ++q) {
     if (!a.audited[q]) continue;
-    const long double share = static_cast<long double>(a.holds[q]) / a.copies;
-    const long double error = std::sqrt(share * (1 - share) / a.copies);
-    list += (list.empty() ? "" : ", ") + std::string(kNames[q]) + " " + FixedText(100 * share, 0, 0) + "±" +
-            FixedText(100 * error, 0, 0) + " %";
+    list += (list.empty() ? "" : ", ") + std::string(AuditQuantityName(q)) + " " + FixedText(100 * AuditShare(a, q), 0, 0) +
+            "±" + FixedText(100 * AuditShareError(a, q), 0, 0) + " %";
   }
   lines.push_back(Text(Say("report.audit", {{"copies", IntegerText(a.copies)},
                                             {"evaluated", IntegerText(a.evaluated)},

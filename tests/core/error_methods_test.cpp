@@ -793,22 +793,12 @@ TEST(Coverage, PermutationSpreadOfT0IsTheCovarianceErrorUnderWhiteNoise) {
   // come out at about that width on average. Residuals rotated alone gave about 0.8 of it: the fit
   // absorbed the part of the noise along its derivative columns, and a shift moves the rest away
   // from the columns it could have reached.
-  const ParameterVector truth = MakeParameterVector(2.75L, 11.24L, 0.6L, 0.2L, 0, 0.39L, 0.025L, 0);
   const ParameterVector start = MakeParameterVector(2.753L, 12.0L, 0.55L, 0.22L, 0.01L, 0.38L, 0, 0);
   constexpr int kCurves = 24, kPoints = 300, kCopies = 100;
-  auto data = std::make_unique<DataSet>();
   auto results = std::make_unique<CampaignResults>();
   long double ratioSum = 0;
   for (int c = 0; c < kCurves; ++c) {
-    std::mt19937_64 engine(501 + c);
-    std::normal_distribution<double> normal(0.0, 1.0);
-    data->pointCount = kPoints;
-    for (int i = 1; i <= kPoints; ++i) {
-      data->times[i] = truth[kT0] - 0.3L + 0.6L * (i - 1) / (kPoints - 1);
-      data->fluxes[i] = ModelFlux(truth, data->times[i]) + 0.004L * normal(engine);
-      data->fluxErrors[i] = 0.004L;
-    }
-    data->measuredFluxes = data->fluxes;
+    const std::unique_ptr<DataSet> data = Curve(kPoints, 0, 0.004L, 501 + c);
     EvaluationInputs inputs = Inputs(kCopies);
     inputs.startValues = start;
     DirectFitResult direct = FitMeasurements(inputs, *data);
@@ -841,18 +831,9 @@ TEST(Coverage, ArAndPermutationHoldTheTrueFwhmInAboutTwoThirdsOfWhiteNoiseCurves
   EclipseDurations(truth, tE, tD, trueFwhm);
   constexpr int kCurves = 60, kPoints = 300, kCopies = 100;
   int curves[2] = {}, fwhmInside[2] = {}, t0Inside[2] = {};
-  auto data = std::make_unique<DataSet>();
   auto results = std::make_unique<CampaignResults>();
   for (int c = 0; c < kCurves; ++c) {
-    std::mt19937_64 engine(1 + c);
-    std::normal_distribution<double> normal(0.0, 1.0);
-    data->pointCount = kPoints;
-    for (int i = 1; i <= kPoints; ++i) {
-      data->times[i] = truth[kT0] - 0.3L + 0.6L * (i - 1) / (kPoints - 1);
-      data->fluxes[i] = ModelFlux(truth, data->times[i]) + 0.01L * normal(engine);
-      data->fluxErrors[i] = 0.01L;
-    }
-    data->measuredFluxes = data->fluxes;
+    const std::unique_ptr<DataSet> data = Curve(kPoints, 0, 0.01L, 1 + c);
     EvaluationInputs inputs = Inputs(kCopies);
     inputs.startValues = start;
     const DirectFitResult direct = FitMeasurements(inputs, *data);
