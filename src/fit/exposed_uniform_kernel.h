@@ -15,8 +15,9 @@ namespace exposed_uniform_kernel {
 using model_kernel::kDerivativeStep;
 
 // The exposed model of two uniform disks, column by column: each column's loop keeps only what it
-// needs in registers. Every flux repeats the operations of SubsampleFluxes (Instant, SumAllEight)
-// with the same operands, so each sum has its bits.
+// needs in registers. Every flux repeats the operations of ModelFlux (FluxAtSquaredDistance) at
+// the sub-sample time for the parameters, or for them with one moved by the step, with the same
+// operands, so each sum has the bits of OptionsModelFlux's sum for that parameter vector.
 //
 // Most sub-samples lie where the disks are certainly apart or the distance certainly inside the
 // inner contact, where the flux is a constant of the parameters plus the trend: Flux's

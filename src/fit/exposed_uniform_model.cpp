@@ -1,5 +1,5 @@
 // The exposed model of two uniform disks: the model's pass over the points and its derivative
-// columns, formed sub-sample by sub-sample as SubsampleFluxes (exposure.cpp) forms them.
+// columns, formed sub-sample by sub-sample as OptionsModelFlux (exposure.cpp) sums ModelFlux.
 #include "exposed_uniform_model.h"
 
 #include <algorithm>
