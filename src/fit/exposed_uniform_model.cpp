@@ -24,7 +24,7 @@ __attribute__((noinline)) int ClosedRun(const ExposedUniform& k, const long doub
   int i = from;
   for (; i < last; ++i) {
     long double sum;
-    if (!k.Sum<kIndex, true>(times[i], sum)) break;
+    if (!k.Sum<kIndex>(times[i], sum)) break;
     finish(i, sum);
   }
   return i;
@@ -57,7 +57,7 @@ __attribute__((noinline)) int ClosedFluxRun(const ExposedUniform& k, const long 
 }
 
 // finish(i, sum) for i = from..to-1 with the sum of ClosedSum for the disks apart: the points that
-// ApartAt found (Sum<kIndex, true>'s sums there, without the test).
+// ApartAt found (Sum<kIndex>'s sums there, without the test).
 template <typename Finish>
 __attribute__((noinline)) void ApartRun(const ExposedUniform& k, const long double* times, int from,
                                         int to, long double origin, Finish& finish) {
