@@ -317,11 +317,9 @@ void OptionsDerivativeColumns(const ModelOptions& options, const ParameterVector
   if (exposed)
     for (int j = 0; j < subsamples; ++j) offsets[j] = SubsampleOffset(options.exposure, subsamples, j);
   if (exposed && !options.LimbDarkened()) {
-    // Each wanted index once, then copies for repeated ones.
-    int firstOf[kParameterCount + 1];
+    // Each wanted index once (into the column of its first listing), then copies for repeated ones.
     long double* outs[kParameterCount];
-    for (int index = 0; index <= kParameterCount; ++index) firstOf[index] = -1;
-    for (int n = 0; n < wantedCount; ++n) firstOf[wanted[n]] = slot[wanted[n]], outs[n] = out[slot[wanted[n]]];
+    for (int n = 0; n < wantedCount; ++n) outs[n] = out[slot[wanted[n]]];
     const bool keptFits = geometries != nullptr && geometries->valid && geometries->times == times &&
                           geometries->count == count && geometries->supersample == subsamples &&
                           SameBits(geometries->exposure, options.exposure) &&
@@ -331,8 +329,8 @@ void OptionsDerivativeColumns(const ModelOptions& options, const ParameterVector
                           keptFits ? &geometries->entries : nullptr);
     for (int n = 0; n < indexCount; ++n) {
       const int index = indices[n];
-      if (index < 1 || index > kParameterCount || firstOf[index] == n) continue;
-      for (int i = 0; i < count; ++i) out[n][i] = out[firstOf[index]][i];
+      if (index < 1 || index > kParameterCount || slot[index] == n) continue;
+      for (int i = 0; i < count; ++i) out[n][i] = out[slot[index]][i];
     }
     return;
   }
