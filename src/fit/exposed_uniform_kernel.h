@@ -15,8 +15,9 @@ namespace exposed_uniform_kernel {
 using model_kernel::kDerivativeStep;
 
 // The exposed model of two uniform disks, column by column: each column's loop keeps only what it
-// needs in registers. Every flux repeats the operations of SubsampleFluxes (Instant, SumAllEight)
-// with the same operands, so each sum has its bits.
+// needs in registers. Every flux repeats the operations of ModelFlux (FluxAtSquaredDistance) at
+// the sub-sample time for the parameters, or for them with one moved by the step, with the same
+// operands, so each sum has the bits of OptionsModelFlux's sum for that parameter vector.
 //
 // Most sub-samples lie where the disks are certainly apart or the distance certainly inside the
 // inner contact, where the flux is a constant of the parameters plus the trend: Flux's
@@ -73,23 +74,18 @@ struct ExposedUniform {
                       ? __builtin_nanl("")
                       : std::max(bounds.apart, movedBounds.apart)) {}
 
-  // The flux at the squared distance q in a closed case (kClosed: false where there is none),
-  // else from the geometry: FluxAtSquaredDistance's bits.
-  template <bool kClosed>
+  // The flux at the squared distance q in a closed case, FluxAtSquaredDistance's bits; false where
+  // there is none.
   static inline __attribute__((always_inline)) bool FluxAt(long double q,
-                                                           const model_kernel::RadiusTerms& r,
                                                            const model_kernel::ContactBounds& b,
-                                                           const Closed& closed, long double fsx,
-                                                           long double fpx, long double trend,
+                                                           const Closed& closed, long double trend,
                                                            long double& flux) {
     if (q >= b.apart) {
       flux = closed.apart + trend;
     } else if (q <= b.inside) {
       flux = closed.inside + trend;
-    } else if constexpr (kClosed) {
-      return false;
     } else {
-      flux = model_kernel::Flux(model_kernel::Geometry(std::sqrt(q), r), fsx, fpx, trend);
+      return false;
     }
     return true;
   }
@@ -173,12 +169,12 @@ struct ExposedUniform {
   }
 
   // The sum over the sub-samples of the point at `time` of the instantaneous flux (kIndex 0) or
-  // the flux with parameter kIndex (t0, v, p or Rp) moved, from +0 in sub-sample order; with
-  // kClosed false where a sub-sample takes no closed case.
-  template <int kIndex, bool kClosed>
+  // the flux with parameter kIndex (t0, v, p or Rp) moved, from +0 in sub-sample order; false
+  // where a sub-sample takes no closed case.
+  template <int kIndex>
   inline __attribute__((always_inline)) bool Sum(long double time, long double& out) const {
     using model_kernel::Trend;
-    if constexpr (kClosed && (kIndex == 0 || kIndex == kT0)) {
+    if constexpr (kIndex == 0 || kIndex == kT0) {
       // The point's value and the t0 column (its own offsets, the radius's bounds) where the
       // first and the last sub-sample decide for all.
       const long double origin = kIndex == kT0 ? movedT0 : t0;
@@ -195,7 +191,7 @@ struct ExposedUniform {
       if constexpr (kIndex == kT0) {
         const long double dt1 = at - movedT0;
         const long double s1 = dt1 * v;
-        if (!FluxAt<kClosed>(pp + s1 * s1, terms, bounds, plain, fs, fp, Trend(dt1, m, a), flux))
+        if (!FluxAt(pp + s1 * s1, bounds, plain, Trend(dt1, m, a), flux))
           return false;
       } else {
         const long double dt = at - t0;
@@ -203,16 +199,16 @@ struct ExposedUniform {
         bool closed;
         if constexpr (kIndex == kV) {
           const long double sv = dt * movedV;
-          closed = FluxAt<kClosed>(pp + sv * sv, terms, bounds, plain, fs, fp, trend, flux);
+          closed = FluxAt(pp + sv * sv, bounds, plain, trend, flux);
         } else if constexpr (kIndex == kP) {
           const long double s = dt * v;
-          closed = FluxAt<kClosed>(movedPP + s * s, terms, bounds, plain, fs, fp, trend, flux);
+          closed = FluxAt(movedPP + s * s, bounds, plain, trend, flux);
         } else if constexpr (kIndex == kRp) {
           const long double s = dt * v;
-          closed = FluxAt<kClosed>(pp + s * s, movedTerms, movedBounds, movedRadius, fs, fp, trend, flux);
+          closed = FluxAt(pp + s * s, movedBounds, movedRadius, trend, flux);
         } else {
           const long double s = dt * v;
-          closed = FluxAt<kClosed>(pp + s * s, terms, bounds, plain, fs, fp, trend, flux);
+          closed = FluxAt(pp + s * s, bounds, plain, trend, flux);
         }
         if (!closed) return false;
       }
@@ -251,8 +247,9 @@ struct ExposedUniform {
     }
   }
 
-  // Sum<kIndex, false>: the same fluxes summed in the same order, the geometries of two or three
-  // consecutive sub-samples formed side by side (ScaledLanes) where all of them need one. With
+  // Sum<kIndex> with the geometry formed where a sub-sample takes no closed case: the same fluxes
+  // summed in the same order, the geometries of two or three consecutive sub-samples formed side
+  // by side (ScaledLanes) where all of them need one. With
   // kept, the geometry of every sub-sample that needs one is appended to it (the point's value).
   template <int kIndex>
   inline __attribute__((always_inline)) long double PairedSum(

@@ -1,5 +1,5 @@
 // The exposed model of two uniform disks: the model's pass over the points and its derivative
-// columns, formed sub-sample by sub-sample as SubsampleFluxes (exposure.cpp) forms them.
+// columns, formed sub-sample by sub-sample as OptionsModelFlux (exposure.cpp) sums ModelFlux.
 #include "exposed_uniform_model.h"
 
 #include <algorithm>
@@ -24,7 +24,7 @@ __attribute__((noinline)) int ClosedRun(const ExposedUniform& k, const long doub
   int i = from;
   for (; i < last; ++i) {
     long double sum;
-    if (!k.Sum<kIndex, true>(times[i], sum)) break;
+    if (!k.Sum<kIndex>(times[i], sum)) break;
     finish(i, sum);
   }
   return i;
@@ -57,17 +57,18 @@ __attribute__((noinline)) int ClosedFluxRun(const ExposedUniform& k, const long 
 }
 
 // finish(i, sum) for i = from..to-1 with the sum of ClosedSum for the disks apart: the points that
-// ApartAt found (Sum<kIndex, true>'s sums there, without the test).
+// ApartAt found (Sum<kIndex>'s sums there, without the test).
 template <typename Finish>
 __attribute__((noinline)) void ApartRun(const ExposedUniform& k, const long double* times, int from,
                                         int to, long double origin, Finish& finish) {
   for (int i = from; i < to; ++i) finish(i, k.ClosedSum(times[i], origin, k.plain.apart));
 }
 
-// finish(i, sum) with the sum of Sum<kIndex> at times[i] for every i in first..last-1.
+// finish(i, sum) with the sum of Sum<kIndex> at times[i] for every i in first..last-1; with kept,
+// PairedSum appends the geometries it forms to it.
 template <int kIndex, typename Finish>
 void SumRange(const ExposedUniform& k, const long double* times, int first, int last,
-              Finish finish) {
+              Finish finish, std::vector<SubsampleGeometries::Entry>* kept = nullptr) {
   if constexpr (kIndex == 0 || kIndex == kT0) {
     // The points apart at either end without the test of each (for the whole range only).
     if (first == 0) {
@@ -83,7 +84,7 @@ void SumRange(const ExposedUniform& k, const long double* times, int first, int 
   while (i < last) {
     i = ClosedRun<kIndex>(k, times, i, last, finish);
     if (i >= last) break;
-    finish(i, k.PairedSum<kIndex>(times[i]));
+    finish(i, k.PairedSum<kIndex>(times[i], i, kept));
     ++i;
   }
 }
@@ -180,20 +181,7 @@ void EvaluateExposedUniformPoints(const ParameterVector& parameters, const long 
                                   std::vector<SubsampleGeometries::Entry>* kept) {
   const ExposedUniform uniform(parameters, offsets, subsamples);
   auto finish = [&](int point, long double sum) { points[point].value = sum / subsamples; };
-  if (kept == nullptr) {
-    SumRange<0>(uniform, times, 0, count, finish);
-    return;
-  }
-  const ExposedUniform::ApartEnds ends = uniform.ApartAt(times, count, uniform.t0);
-  ApartRun(uniform, times, 0, ends.left, uniform.t0, finish);
-  int i = ends.left;
-  while (i < ends.right) {
-    i = ClosedRun<0>(uniform, times, i, ends.right, finish);
-    if (i >= ends.right) break;
-    finish(i, uniform.PairedSum<0>(times[i], i, kept));
-    ++i;
-  }
-  ApartRun(uniform, times, ends.right, count, uniform.t0, finish);
+  SumRange<0>(uniform, times, 0, count, finish, kept);
 }
 
 void ExposedUniformColumns(const ParameterVector& parameters, const long double* offsets,

@@ -48,28 +48,26 @@ bool SameParameters(const ParameterVector& a, const ParameterVector& b) {
   return true;
 }
 
-// The instantaneous model at one sub-sample time and the fluxes with each parameter moved by the
-// step, each with the bits InstantModelFlux gives for the moved parameter vector. The evaluation
-// of a moved parameter repeats every operation that does not depend on it with the same operands,
-// so those results are taken over: Fs, Fp, m and a leave the geometry (or the lost light) as it
-// is, and t0, v, p and Rp the trend or the fluxes.
+// The limb-darkened instantaneous model at one sub-sample time and the fluxes with each parameter
+// moved by the step, each with the bits InstantModelFlux gives for the moved parameter vector (the
+// uniform disks with an exposure are exposed_uniform_model.cpp's). The evaluation of a moved
+// parameter repeats every operation that does not depend on it with the same operands, so those
+// results are taken over: Fs, Fp, m and a leave the lost light as it is, and t0, v, p and Rp the
+// trend or the fluxes.
 struct SubsampleFluxes {
   const ModelOptions& options;
-  const bool limbDarkened;
   const long double t0, v, p, rp, fs, fp, m, a;
   const long double movedT0, movedV, movedP, movedRp, movedFs, movedFp, movedM, movedA;
 
   SubsampleFluxes(const ModelOptions& o, const ParameterVector& q)
-      : options(o), limbDarkened(o.LimbDarkened()), t0(q[kT0]), v(q[kV]), p(q[kP]), rp(q[kRp]),
-        fs(q[kFs]), fp(q[kFp]), m(q[kM]), a(q[kA]), movedT0(t0 + kDerivativeStep),
-        movedV(v + kDerivativeStep), movedP(p + kDerivativeStep), movedRp(rp + kDerivativeStep),
-        movedFs(fs + kDerivativeStep), movedFp(fp + kDerivativeStep), movedM(m + kDerivativeStep),
-        movedA(a + kDerivativeStep), bounds(rp), movedBounds(movedRp),
+      : options(o), t0(q[kT0]), v(q[kV]), p(q[kP]), rp(q[kRp]), fs(q[kFs]), fp(q[kFp]), m(q[kM]),
+        a(q[kA]), movedT0(t0 + kDerivativeStep), movedV(v + kDerivativeStep),
+        movedP(p + kDerivativeStep), movedRp(rp + kDerivativeStep), movedFs(fs + kDerivativeStep),
+        movedFp(fp + kDerivativeStep), movedM(m + kDerivativeStep), movedA(a + kDerivativeStep),
         lightApart(LightApart(std::fabs(rp))), movedLightApart(LightApart(std::fabs(movedRp))),
         lightHidden(LightHidden(std::fabs(rp))), movedLightHidden(LightHidden(std::fabs(movedRp))) {}
 
-  // The bounds of the shortcuts for Rp and the moved Rp, formed once.
-  const model_kernel::ContactBounds bounds, movedBounds;
+  // The bounds of Kept's shortcuts for Rp and the moved Rp, formed once.
   const long double lightApart, movedLightApart, lightHidden, movedLightHidden;
 
   // LimbDarkenedLostAtSquaredDistance's bounds beyond which it returns 0 and within which it
@@ -93,8 +91,6 @@ struct SubsampleFluxes {
   inline __attribute__((always_inline)) long double At(long double q, bool moved, long double fsx,
                                                        long double fpx, long double trend) const {
     const long double r = moved ? movedRp : rp;
-    if (!limbDarkened)
-      return model_kernel::FluxAtSquaredDistance(q, r, moved ? movedBounds : bounds, fsx, fpx, trend);
     return Kept(q, r, moved ? movedLightApart : lightApart, moved ? movedLightHidden : lightHidden) *
                fpx + fsx + trend;
   }
@@ -125,26 +121,11 @@ struct SubsampleFluxes {
       sV += At(pp + sv * sv, false, fs, fp, trend);
       sP += At(movedPP + s * s, false, fs, fp, trend);
       sRp += At(q, true, fs, fp, trend);
-      if (limbDarkened) {
-        const long double kept = Kept(q, rp, lightApart, lightHidden);
-        sFs += kept * fp + movedFs + trend;
-        sFp += kept * movedFp + fs + trend;
-        sM += kept * fp + fs + model_kernel::Trend(dt, movedM, a);
-        sA += kept * fp + fs + model_kernel::Trend(dt, m, movedA);
-      } else {
-        EclipseGeometry geometry;
-        if (q >= bounds.apart) {
-          // geometry stays the disks apart
-        } else if (q <= bounds.inside) {
-          geometry = model_kernel::InsideGeometry(rp);
-        } else {
-          geometry = model_kernel::Geometry(std::sqrt(q), rp);
-        }
-        sFs += model_kernel::Flux(geometry, movedFs, fp, trend);
-        sFp += model_kernel::Flux(geometry, fs, movedFp, trend);
-        sM += model_kernel::Flux(geometry, fs, fp, model_kernel::Trend(dt, movedM, a));
-        sA += model_kernel::Flux(geometry, fs, fp, model_kernel::Trend(dt, m, movedA));
-      }
+      const long double kept = Kept(q, rp, lightApart, lightHidden);
+      sFs += kept * fp + movedFs + trend;
+      sFp += kept * movedFp + fs + trend;
+      sM += kept * fp + fs + model_kernel::Trend(dt, movedM, a);
+      sA += kept * fp + fs + model_kernel::Trend(dt, m, movedA);
     }
     sums[kT0] = sT0;
     sums[kV] = sV;
@@ -180,8 +161,8 @@ struct SubsampleFluxes {
     return kept * fp + fs + model_kernel::Trend(dt, m, a);
   }
 
-  // fluxes[index] for the listed indices at the time `time`; with knownKept (limb-darkened) the
-  // 1 - lost fraction at that time as InstantKept gave it.
+  // fluxes[index] for the listed indices at the time `time`; with knownKept the 1 - lost fraction
+  // at that time as InstantKept gave it.
   inline __attribute__((always_inline)) void Evaluate(long double time, const int* indices, int count,
                                                       long double* fluxes,
                                                       const long double* knownKept = nullptr) const {
@@ -190,23 +171,14 @@ struct SubsampleFluxes {
     const long double q = p * p + s * s;
     const long double trend = model_kernel::Trend(dt, m, a);
     // What the moves of Fs, Fp, m and a leave alone.
-    EclipseGeometry geometry;
     long double kept = knownKept != nullptr ? *knownKept : 0;
     bool known = knownKept != nullptr;
-    auto withGeometry = [&](long double fsx, long double fpx, long double trendx) {
+    auto withKept = [&](long double fsx, long double fpx, long double trendx) {
       if (!known) {
-        if (limbDarkened) {
-          kept = Kept(q, rp, lightApart, lightHidden);
-        } else if (q >= bounds.apart) {
-          geometry = EclipseGeometry{};
-        } else if (q <= bounds.inside) {
-          geometry = model_kernel::InsideGeometry(rp);
-        } else {
-          geometry = model_kernel::Geometry(std::sqrt(q), rp);
-        }
+        kept = Kept(q, rp, lightApart, lightHidden);
         known = true;
       }
-      return limbDarkened ? kept * fpx + fsx + trendx : model_kernel::Flux(geometry, fsx, fpx, trendx);
+      return kept * fpx + fsx + trendx;
     };
     for (int n = 0; n < count; ++n) {
       const int index = indices[n];
@@ -225,10 +197,10 @@ struct SubsampleFluxes {
         }
         case kP: flux = At(movedP * movedP + s * s, false, fs, fp, trend); break;
         case kRp: flux = At(q, true, fs, fp, trend); break;
-        case kFs: flux = withGeometry(movedFs, fp, trend); break;
-        case kFp: flux = withGeometry(fs, movedFp, trend); break;
-        case kM: flux = withGeometry(fs, fp, model_kernel::Trend(dt, movedM, a)); break;
-        case kA: flux = withGeometry(fs, fp, model_kernel::Trend(dt, m, movedA)); break;
+        case kFs: flux = withKept(movedFs, fp, trend); break;
+        case kFp: flux = withKept(fs, movedFp, trend); break;
+        case kM: flux = withKept(fs, fp, model_kernel::Trend(dt, movedM, a)); break;
+        case kA: flux = withKept(fs, fp, model_kernel::Trend(dt, m, movedA)); break;
         default: break;
       }
       fluxes[index] = flux;
@@ -282,8 +254,8 @@ void EvaluateOptionsPoints(const ModelOptions& options, const ParameterVector& p
     EvaluateModelPoints(parameters, times, count, points);
     return;
   }
-  const SubsampleFluxes kernel(options, parameters);
   if (!options.Exposed()) {
+    const SubsampleFluxes kernel(options, parameters);
     for (int i = 0; i < count; ++i) {
       points[i].geometry.kind = EclipseGeometry::kScaled;
       points[i].value = kernel.InstantKept(times[i], points[i].geometry.scale);
@@ -306,6 +278,7 @@ void EvaluateOptionsPoints(const ModelOptions& options, const ParameterVector& p
     }
     return;
   }
+  const SubsampleFluxes kernel(options, parameters);
   for (int i = 0; i < count; ++i) {
     long double sum = 0;
     for (int j = 0; j < subsamples; ++j) sum += kernel.Instant(times[i] + offsets[j]);
@@ -344,11 +317,9 @@ void OptionsDerivativeColumns(const ModelOptions& options, const ParameterVector
   if (exposed)
     for (int j = 0; j < subsamples; ++j) offsets[j] = SubsampleOffset(options.exposure, subsamples, j);
   if (exposed && !options.LimbDarkened()) {
-    // Each wanted index once, then copies for repeated ones.
-    int firstOf[kParameterCount + 1];
+    // Each wanted index once (into the column of its first listing), then copies for repeated ones.
     long double* outs[kParameterCount];
-    for (int index = 0; index <= kParameterCount; ++index) firstOf[index] = -1;
-    for (int n = 0; n < wantedCount; ++n) firstOf[wanted[n]] = slot[wanted[n]], outs[n] = out[slot[wanted[n]]];
+    for (int n = 0; n < wantedCount; ++n) outs[n] = out[slot[wanted[n]]];
     const bool keptFits = geometries != nullptr && geometries->valid && geometries->times == times &&
                           geometries->count == count && geometries->supersample == subsamples &&
                           SameBits(geometries->exposure, options.exposure) &&
@@ -358,8 +329,8 @@ void OptionsDerivativeColumns(const ModelOptions& options, const ParameterVector
                           keptFits ? &geometries->entries : nullptr);
     for (int n = 0; n < indexCount; ++n) {
       const int index = indices[n];
-      if (index < 1 || index > kParameterCount || firstOf[index] == n) continue;
-      for (int i = 0; i < count; ++i) out[n][i] = out[firstOf[index]][i];
+      if (index < 1 || index > kParameterCount || slot[index] == n) continue;
+      for (int i = 0; i < count; ++i) out[n][i] = out[slot[index]][i];
     }
     return;
   }

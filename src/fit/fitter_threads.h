@@ -3,16 +3,14 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
-#include <exception>
-#include <thread>
 
 #include "eclipse_model.h"
+#include "parts_on_threads.h"
 
 namespace fitter_threads {
 
-// The most threads one step shares out over.
-constexpr int kMaxFitterThreads = 64;
+// The most threads one step shares out over, as many as OnThreads starts.
+constexpr int kMaxFitterThreads = parts_on_threads::kMaxThreads;
 
 // The threads that share out `count` points: at most `threads`, each with at least `perThread`
 // points, at least the caller's own.
@@ -28,27 +26,6 @@ inline DerivativeSupportRange Piece(int count, int part, int parts) {
   return {static_cast<int>(n * part / parts), static_cast<int>(n * (part + 1) / parts)};
 }
 
-// work(part) for part = 0..parts-1, all but the first on threads of their own; a part whose
-// thread cannot be started (a limit on threads or address space) runs on the caller's.
-template <typename Work>
-void OnThreads(int parts, const Work& work) {
-  if (parts <= 1) {
-    work(0);
-    return;
-  }
-  // Parts first..parts-1 started in turn; from the first that cannot be started (no thread, or
-  // no memory for one) the caller runs them.
-  std::array<std::thread, kMaxFitterThreads> pool;
-  int started = 1;
-  try {
-    for (; started < parts && started < kMaxFitterThreads; ++started)
-      pool[started] = std::thread([&work, part = started] { work(part); });
-  } catch (const std::exception&) {
-  }
-  for (int part = started; part < parts; ++part) work(part);
-  work(0);
-  for (int part = 1; part < started; ++part) pool[part].join();
-}
-
+using parts_on_threads::OnThreads;
 
 }  // namespace fitter_threads

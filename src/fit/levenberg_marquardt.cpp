@@ -381,7 +381,6 @@ void BlockedCurvature(const long double* times, const long double* values, const
   auto pass = [&](long double chi2ForWindows) {
     for (int first = 0; first < pointCount; first += kFitterBlockPoints) {
       const int size = std::min(kFitterBlockPoints, pointCount - first);
-      work.subsampleGeometries.valid = false;
       EvaluateOptionsPoints(options, parameters, times + 1 + first, size, work.blockModel.data() + 1,
                             &work.subsampleGeometries);
       for (int i = 1; i <= size; ++i) work.blockWeights[i] = 1 / (errors[first + i] * errors[first + i]);

@@ -2,17 +2,18 @@
 #include "noise_statistics.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstddef>
-#include <exception>
 #include <limits>
-#include <thread>
 #include <utility>
+
+#include "noise_statistics_common.h"
+
+using noise_statistics_common::AllFinite;
+using noise_statistics_common::kNaN;
 
 namespace {
 
-constexpr long double kNaN = std::numeric_limits<long double>::quiet_NaN();
 constexpr long double kEpsilon = std::numeric_limits<long double>::epsilon();
 
 // The impulse response of the covariance filter is run until it is this small against its peak.
@@ -22,12 +23,6 @@ constexpr int kMaxIterations = 200;
 constexpr int kMaxOrderRounds = 4;
 // Far below the statistical error of any autocovariance (about 1/sqrt(N) of gamma(0)).
 constexpr long double kConvergence = 1e-10L;
-
-bool AllFinite(const std::vector<long double>& values) {
-  for (long double v : values)
-    if (!std::isfinite(v)) return false;
-  return true;
-}
 
 // The Yule-Walker model of the order in [minOrder, maxOrder] with the smallest AICc.
 ArEstimate ChooseOrder(const std::vector<long double>& autocovariances, int pointCount, int minOrder,

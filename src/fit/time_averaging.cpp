@@ -4,24 +4,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <exception>
-#include <limits>
-#include <thread>
 #include <vector>
 
 #include "noise_statistics.h"
+#include "noise_statistics_common.h"
+#include "parts_on_threads.h"
 
-namespace {
-
-constexpr long double kNaN = std::numeric_limits<long double>::quiet_NaN();
-
-bool AllFinite(const std::vector<long double>& values) {
-  for (long double v : values)
-    if (!std::isfinite(v)) return false;
-  return true;
-}
-
-}  // namespace
+using noise_statistics_common::AllFinite;
+using noise_statistics_common::kNaN;
 
 namespace {
 
@@ -145,18 +135,10 @@ TimeAveraging TimeAveragingFactor(const std::vector<long double>& normalisedResi
       }
     }
   };
-  const long long helpers = std::min<long long>(std::max(threads, 1), groups) - 1;
-  // Helper t takes the groups t, t + step, ...; the helpers that cannot be started (no thread, or
-  // no memory for one) leave their groups to the caller.
-  std::vector<std::thread> pool;
-  try {
-    pool.reserve(helpers);
-    for (long long t = 1; t <= helpers; ++t) pool.emplace_back(work, t, helpers + 1);
-  } catch (const std::exception&) {
-  }
-  for (long long t = static_cast<long long>(pool.size()) + 1; t <= helpers; ++t) work(t, helpers + 1);
-  work(0, helpers + 1);
-  for (std::thread& thread : pool) thread.join();
+  // Part t takes the groups t, t + parts, ...; the parts whose threads cannot be started fall to
+  // the caller.
+  const int parts = static_cast<int>(std::min<long long>(std::max(threads, 1), groups));
+  parts_on_threads::OnThreads(parts, [&](int part) { work(part, parts); });
   long double sum = 0;
   for (long double beta : result.binBetas) sum += beta;
   result.beta = sum / result.binSizes.size();

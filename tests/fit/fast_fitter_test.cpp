@@ -301,6 +301,43 @@ void ExpectSameCurvature(const WindowData& d, const ParameterVector& parameters,
   }
 }
 
+// `calls` calls of the fast MRQMIN on `threads` threads and of the literal one on the points d from
+// c.start, the last with lambda 0 (fewer where the literal fit fails): the same bits call by call,
+// and the same covariance at the end.
+void ExpectTheLiteralFit(const WindowCase& c, const WindowData& d, int calls, int threads) {
+  const int nf = static_cast<int>(c.free.size());
+  ParameterVector fastParameters = c.start, literalParameters = c.start;
+  ParameterList fastList = ListOf(c.free), literalList = fastList;
+  Matrix fastCovariance{}, fastCurvature{}, literalCovariance{}, literalCurvature{};
+  long double fastChi2 = 0, literalChi2 = 0, fastLambda = -1, literalLambda = -1;
+  bool fastOk = false, literalOk = false;
+  FitterState fastState, literalState;
+  fastState.threads = threads;
+  for (int call = 1; call <= calls; ++call) {
+    SCOPED_TRACE(call);
+    if (call == calls) fastLambda = literalLambda = 0;
+    MRQMIN(d.times.data(), d.values.data(), d.errors.data(), d.n, fastParameters, 8, fastList, nf,
+           fastCovariance, fastCurvature, fastChi2, fastLambda, fastOk, fastState);
+    reference::MRQMIN(d.times.data(), d.values.data(), d.errors.data(), d.n, literalParameters, 8,
+                      literalList, nf, literalCovariance, literalCurvature, literalChi2, literalLambda,
+                      literalOk, literalState);
+    ASSERT_EQ(fastOk, literalOk);
+    ASSERT_TRUE(SameBits(fastChi2, literalChi2));
+    ASSERT_TRUE(SameBits(fastLambda, literalLambda));
+    for (int j = 1; j <= kParameterCount; ++j)
+      ASSERT_TRUE(SameBits(fastParameters[j], literalParameters[j])) << j;
+    for (int j = 1; j <= nf; ++j) {
+      ASSERT_TRUE(SameBits(fastState.gradient[j], literalState.gradient[j])) << j;
+      for (int k = 1; k <= nf; ++k)
+        ASSERT_TRUE(SameBits(fastCurvature[j][k], literalCurvature[j][k])) << j << "," << k;
+    }
+    if (!literalOk) break;
+  }
+  for (int j = 1; j <= kMatrixSize; ++j)
+    for (int k = 1; k <= kMatrixSize; ++k)
+      EXPECT_TRUE(SameBits(fastCovariance[j][k], literalCovariance[j][k])) << j << "," << k;
+}
+
 TEST(DerivativeWindows, LeaveEveryCurvatureSumWithTheLiteralBits) {
   for (const WindowCase& c : WindowCases()) {
     SCOPED_TRACE(c.name);
@@ -321,37 +358,7 @@ TEST(DerivativeWindows, FitsTakeTheLiteralStepsCallByCall) {
     for (std::uint64_t seed = 11; seed <= 13; ++seed) {
       SCOPED_TRACE(seed);
       const WindowData d = MakeWindowData(c, 250, seed);
-      const int nf = static_cast<int>(c.free.size());
-      ParameterVector fastParameters = c.start, literalParameters = c.start;
-      ParameterList fastList{}, literalList{};
-      for (int i = 0; i < nf; ++i) fastList[i + 1] = literalList[i + 1] = c.free[i];
-      Matrix fastCovariance{}, fastCurvature{}, literalCovariance{}, literalCurvature{};
-      long double fastChi2 = 0, literalChi2 = 0, fastLambda = -1, literalLambda = -1;
-      bool fastOk = false, literalOk = false;
-      FitterState fastState, literalState;
-      for (int call = 1; call <= 12; ++call) {
-        SCOPED_TRACE(call);
-        if (call == 12) fastLambda = literalLambda = 0;
-        MRQMIN(d.times.data(), d.values.data(), d.errors.data(), d.n, fastParameters, 8, fastList, nf,
-               fastCovariance, fastCurvature, fastChi2, fastLambda, fastOk, fastState);
-        reference::MRQMIN(d.times.data(), d.values.data(), d.errors.data(), d.n, literalParameters, 8,
-                          literalList, nf, literalCovariance, literalCurvature, literalChi2,
-                          literalLambda, literalOk, literalState);
-        ASSERT_EQ(fastOk, literalOk);
-        ASSERT_TRUE(SameBits(fastChi2, literalChi2));
-        ASSERT_TRUE(SameBits(fastLambda, literalLambda));
-        for (int j = 1; j <= kParameterCount; ++j)
-          ASSERT_TRUE(SameBits(fastParameters[j], literalParameters[j])) << j;
-        for (int j = 1; j <= nf; ++j) {
-          ASSERT_TRUE(SameBits(fastState.gradient[j], literalState.gradient[j])) << j;
-          for (int k = 1; k <= nf; ++k)
-            ASSERT_TRUE(SameBits(fastCurvature[j][k], literalCurvature[j][k])) << j << "," << k;
-        }
-        if (!literalOk) break;
-      }
-      for (int j = 1; j <= kMatrixSize; ++j)
-        for (int k = 1; k <= kMatrixSize; ++k)
-          EXPECT_TRUE(SameBits(fastCovariance[j][k], literalCovariance[j][k])) << j << "," << k;
+      ASSERT_NO_FATAL_FAILURE(ExpectTheLiteralFit(c, d, 12, 1));
     }
   }
 }
@@ -493,38 +500,7 @@ TEST(SharedOutSteps, TakeTheLiteralStepsCallByCallOnAnyThreadCount) {
     const int n = run.threads > 1 ? run.threads * kPointsPerFitterThread + 101 : kBlockedFitPoints + 333;
     WindowData d = MakeWindowData(c, n, 21);
     if (run.fault == 1) d.values[n / 3] = NAN;
-    const int nf = static_cast<int>(c.free.size());
-    ParameterVector fastParameters = c.start, literalParameters = c.start;
-    ParameterList fastList{}, literalList{};
-    for (int i = 0; i < nf; ++i) fastList[i + 1] = literalList[i + 1] = c.free[i];
-    Matrix fastCovariance{}, fastCurvature{}, literalCovariance{}, literalCurvature{};
-    long double fastChi2 = 0, literalChi2 = 0, fastLambda = -1, literalLambda = -1;
-    bool fastOk = false, literalOk = false;
-    FitterState fastState, literalState;
-    fastState.threads = run.threads;
-    for (int call = 1; call <= 6; ++call) {
-      SCOPED_TRACE(call);
-      if (call == 6) fastLambda = literalLambda = 0;
-      MRQMIN(d.times.data(), d.values.data(), d.errors.data(), d.n, fastParameters, 8, fastList, nf,
-             fastCovariance, fastCurvature, fastChi2, fastLambda, fastOk, fastState);
-      reference::MRQMIN(d.times.data(), d.values.data(), d.errors.data(), d.n, literalParameters, 8,
-                        literalList, nf, literalCovariance, literalCurvature, literalChi2, literalLambda,
-                        literalOk, literalState);
-      ASSERT_EQ(fastOk, literalOk);
-      ASSERT_TRUE(SameBits(fastChi2, literalChi2));
-      ASSERT_TRUE(SameBits(fastLambda, literalLambda));
-      for (int j = 1; j <= kParameterCount; ++j)
-        ASSERT_TRUE(SameBits(fastParameters[j], literalParameters[j])) << j;
-      for (int j = 1; j <= nf; ++j) {
-        ASSERT_TRUE(SameBits(fastState.gradient[j], literalState.gradient[j])) << j;
-        for (int k = 1; k <= nf; ++k)
-          ASSERT_TRUE(SameBits(fastCurvature[j][k], literalCurvature[j][k])) << j << "," << k;
-      }
-      if (!literalOk) break;
-    }
-    for (int j = 1; j <= kMatrixSize; ++j)
-      for (int k = 1; k <= kMatrixSize; ++k)
-        EXPECT_TRUE(SameBits(fastCovariance[j][k], literalCovariance[j][k])) << j << "," << k;
+    ASSERT_NO_FATAL_FAILURE(ExpectTheLiteralFit(c, d, 6, run.threads));
   }
 }
 
@@ -614,6 +590,16 @@ long double LiteralOptionsFlux(const ModelOptions& options, const ParameterVecto
   return sum / options.supersample;
 }
 
+// Literal forward differences of the model with options: the whole mean over the exposure again
+// with the parameter moved.
+long double LiteralOptionsDerivative(const ModelOptions& options, const ParameterVector& q, long double time,
+                                     long double value, int index) {
+  ParameterVector moved = q;
+  moved[index] = q[index] + 1e-8L;
+  const long double flux = LiteralOptionsFlux(options, moved, time);
+  return flux == value ? 0.0L : (flux - value) / 1e-8L;
+}
+
 TEST(FastOptionsModel, FluxesAndDerivativesHaveTheBitsOfWholeEvaluations) {
   struct Law {
     long double exposure;
@@ -663,14 +649,10 @@ TEST(FastOptionsModel, FluxesAndDerivativesHaveTheBitsOfWholeEvaluations) {
         const int index = indices[c];
         std::vector<long double> single(n);
         OptionsDerivativeColumn(options, q, times.data(), points.data(), n, index, single.data());
-        ParameterVector moved = q;
-        if (index <= kParameterCount) moved[index] = q[index] + 1e-8L;
         for (int i = 0; i < n; ++i) {
-          long double literal = 0;
-          if (index <= kParameterCount) {
-            const long double value = LiteralOptionsFlux(options, moved, times[i]);
-            literal = value == points[i].value ? 0.0L : (value - points[i].value) / 1e-8L;
-          }
+          const long double literal = index <= kParameterCount
+                                          ? LiteralOptionsDerivative(options, q, times[i], points[i].value, index)
+                                          : 0.0L;
           if ((!SameBits(columns[c][i], literal) || !SameBits(single[i], literal)) && ++mismatches <= 3)
             ADD_FAILURE() << "index " << index << ", time " << static_cast<double>(times[i]);
         }
@@ -701,10 +683,8 @@ TEST(FastOptionsModel, ShortcutsHoldRightAtTheContacts) {
         for (int index = 1; index <= kParameterCount; ++index) {
           long double derivative = 0;
           OptionsDerivativeColumn(options, q, &time, &point, 1, index, &derivative);
-          ParameterVector moved = q;
-          moved[index] = q[index] + 1e-8L;
-          const long double value = LiteralInstantFlux(options, moved, time);
-          const long double literal = value == point.value ? 0.0L : (value - point.value) / 1e-8L;
+          // Limb darkening alone: LiteralOptionsFlux is LiteralInstantFlux.
+          const long double literal = LiteralOptionsDerivative(options, q, time, point.value, index);
           ASSERT_TRUE(SameBits(derivative, literal)) << index << " " << static_cast<double>(time);
         }
       }
@@ -712,19 +692,6 @@ TEST(FastOptionsModel, ShortcutsHoldRightAtTheContacts) {
   }
 }
 
-}  // namespace
-
-namespace {
-
-// Literal forward differences of the model with options: the whole mean over the exposure again
-// with the parameter moved.
-long double LiteralOptionsDerivative(const ModelOptions& options, const ParameterVector& q, long double time,
-                                     long double value, int index) {
-  ParameterVector moved = q;
-  moved[index] = q[index] + 1e-8L;
-  const long double flux = LiteralOptionsFlux(options, moved, time);
-  return flux == value ? 0.0L : (flux - value) / 1e-8L;
-}
 
 // Random eclipses: small, middling and large bodies, radii a step below 1 and 1 itself, negative
 // radii and velocities, central, offset and grazing paths, exposures and counts of every size, and
@@ -1067,8 +1034,7 @@ TEST(FastOptionsModel, WindowedSumsOfTheFitterHaveTheLiteralBits) {
         }
         const int nf = static_cast<int>(c.free.size());
         ParameterVector parameters = c.start;
-        ParameterList lista{};
-        for (int i = 0; i < nf; ++i) lista[i + 1] = c.free[i];
+        ParameterList lista = ListOf(c.free);
         Matrix covariance{}, curvature{};
         long double chi2 = 0, lambda = -1;
         bool ok = false;
