@@ -28,8 +28,6 @@ const ParameterVector kTruth =
 const ParameterVector kStart =
     MakeParameterVector(2.752L, 11.0L, 0.70L, 0.075L, 0.01L, 0.38L, 0.02L, 0);
 
-bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
-
 // The largest long double below x.
 long double Below(long double x) { return std::nextafter(x, 0.0L); }
 

@@ -35,8 +35,6 @@ const long double kNaN = std::numeric_limits<long double>::quiet_NaN();
 const ParameterVector kTruth = MakeParameterVector(2.75L, 11.24L, 0.6L, 0.2L, 0, 0.39L, 0.025L, 0);
 const ParameterVector kStart = MakeParameterVector(2.752L, 12.0L, 0.55L, 0.22L, 0.01L, 0.38L, 0, 0);
 
-bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
-
 // The file index of the point t-th in time (0-based) when the lines are shuffled: 7 t mod n + 1, a
 // permutation for n not divisible by 7, which puts neighbours in time 7 lines apart.
 int ShuffledIndex(int t, int n) { return 7 * t % n + 1; }

@@ -36,8 +36,6 @@ namespace {
 const ParameterVector kTruth = MakeParameterVector(2.75L, 11.24L, 0.6L, 0.2L, 0, 0.39L, 0.025L, 0);
 const ParameterVector kStart = MakeParameterVector(2.752L, 12.0L, 0.55L, 0.22L, 0.01L, 0.38L, 0, 0);
 
-bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
-
 // Draws 0 only: no fit varies the measured fluxes.
 class ZeroRandom : public RandomSource {
  public:

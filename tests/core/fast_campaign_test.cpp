@@ -36,8 +36,6 @@ const ParameterVector kTruth =
 const ParameterVector kStart =
     MakeParameterVector(2.752L, 11.0L, 0.70L, 0.075L, 0.01L, 0.38L, 0.02L, 0);
 
-bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
-
 ::testing::AssertionResult SameVector(const ParameterVector& a, const ParameterVector& b) {
   for (int j = 1; j <= kParameterCount; ++j) {
     if (!SameBits(a[j], b[j]))

@@ -13,10 +13,9 @@
 #include "evaluation.h"
 #include "evaluation_core.h"
 #include "fit_campaign.h"
+#include "long_double_assertions.h"
 
 namespace {
-
-bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
 
 // n points over [t0 - 0.35, t0 + 0.35] h: the model of `truth` plus white noise of sigma, errors
 // sigma; the start at the truth; trends held.

@@ -18,6 +18,7 @@
 #include "arctangent.h"
 #include "arctangent_kernel.h"
 #include "model_kernel.h"
+#include "long_double_assertions.h"
 
 namespace {
 
@@ -47,8 +48,6 @@ long double LiteralArctangent(long double x) {
   const long double sumError = t - (sum - r.high);
   return sign * (sum + (sumError + r.low + t * z * ak::SeriesRest(z)));
 }
-
-bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
 
 std::string Hex(long double x) {
   char text[64];

@@ -16,10 +16,9 @@
 #include "levenberg_marquardt.h"
 #include "model_options.h"
 #include "reference_fitter.h"
+#include "long_double_assertions.h"
 
 namespace {
-
-bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
 
 struct ModelCase {
   const char* name;

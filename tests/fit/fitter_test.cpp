@@ -94,8 +94,6 @@ struct Fit {
   }
 };
 
-bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
-
 // chi² of a parameter vector over a data set, summed here from the model flux alone.
 long double Chi2ByHand(const DataSet& data, const ParameterVector& p) {
   long double sum = 0;

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <iomanip>
+
+// The same 80-bit value: the ten bytes of sign, exponent and significand (the padding is left out).
+inline bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
 
 inline ::testing::AssertionResult Near(long double actual, long double expected,
                                        long double tolerance) {
