@@ -166,6 +166,18 @@ std::vector<long double> LeastSquaresRemainder(const std::vector<std::vector<lon
   return remainder;
 }
 
+// The squared length of the part of v (in time order, in units of the errors) outside the span of
+// the design's columns divided by the points' errors.
+long double SquaredOutsideTheDesign(const FitDesign& design, const ResidualSeries& series,
+                                    const std::vector<long double>& v) {
+  std::vector<std::vector<long double>> normalised = design.columns;
+  for (auto& column : normalised)
+    for (std::size_t t = 0; t < column.size(); ++t) column[t] /= series.errors[t];
+  long double left = 0;
+  for (long double r : LeastSquaresRemainder(normalised, v)) left += r * r;
+  return left;
+}
+
 TEST(PermutationCopies, ModelPlusTheResidualsWithTheAbsorbedPartRestoredRotatedInTimeOrder) {
   // Copy k at the point t-th in time: the model there plus, from the point shifts[k-1] earlier in
   // time, its residual and a part that lies in the span of the fit's normalised derivative columns
@@ -177,9 +189,6 @@ TEST(PermutationCopies, ModelPlusTheResidualsWithTheAbsorbedPartRestoredRotatedI
   const ResidualSeries series = ResidualsInTimeOrder(*data, kStart);
   const FitDesign design = DesignInTimeOrder(inputs, *data, kStart, series);
   ASSERT_EQ(design.columns.size(), 7u);
-  std::vector<std::vector<long double>> normalised = design.columns;
-  for (auto& column : normalised)
-    for (int t = 0; t < kN; ++t) column[t] /= series.errors[t];
   const std::vector<int> shifts = {1, 5, 59};
   const CopyMaker make = PermutationCopies(series, shifts, design);
   MersenneTwisterRandom random;
@@ -202,10 +211,7 @@ TEST(PermutationCopies, ModelPlusTheResidualsWithTheAbsorbedPartRestoredRotatedI
     // Of the order of the noise in 7 of 60 directions, and in their span.
     ASSERT_GT(size, 0.1L);
     ASSERT_LT(size, 100.0L);
-    const std::vector<long double> remainder = LeastSquaresRemainder(normalised, absorbed);
-    long double left = 0;
-    for (long double r : remainder) left += r * r;
-    EXPECT_LT(left, 1e-16L * size);
+    EXPECT_LT(SquaredOutsideTheDesign(design, series, absorbed), 1e-16L * size);
     // Another draw for every copy.
     if (!previous.empty()) {
       EXPECT_FALSE(SameBits(previous[0], absorbed[0]));
@@ -308,9 +314,6 @@ TEST(RunMethodCampaign, PermutationUsesEveryShiftWhenTheCountAllowsElseSpreadShi
     // shift, with a part in the span of the fit's normalised derivative columns restored.
     const ResidualSeries series = ResidualsInTimeOrder(*data, run.direct.parameters);
     const FitDesign design = DesignInTimeOrder(run.inputs, *data, run.direct.parameters, series);
-    std::vector<std::vector<long double>> normalised = design.columns;
-    for (auto& column : normalised)
-      for (int t = 0; t < kN; ++t) column[t] /= series.errors[t];
     std::vector<long double> absorbed(kN);
     long double size = 0;
     for (int t = 0; t < kN; ++t) {
@@ -320,9 +323,7 @@ TEST(RunMethodCampaign, PermutationUsesEveryShiftWhenTheCountAllowsElseSpreadShi
       size += absorbed[from] * absorbed[from];
     }
     EXPECT_GT(size, 0.01L) << c.count;
-    long double left = 0;
-    for (long double r : LeastSquaresRemainder(normalised, absorbed)) left += r * r;
-    EXPECT_LT(left, 1e-12L * size) << c.count;
+    EXPECT_LT(SquaredOutsideTheDesign(design, series, absorbed), 1e-12L * size) << c.count;
   }
 }
 
