@@ -107,7 +107,7 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
                             const EpochContext* epoch) {
   BatchOutputs out = OutputsOf(o, i);
   if (epoch) {
-    for (std::string* name : {&out.picture, &out.figure, &out.corner})
+    for (std::string* name : {&out.picture, &out.figure, &out.corner, &out.samples})
       *name = EpochOutputName(*name, epoch->epochName);
   }
   // The kind's inputs for this file's measurements (the start values found from them); the file is

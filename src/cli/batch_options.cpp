@@ -588,7 +588,8 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
   if (o.figureStart && !o.figure) Refuse("figure-start", Text(Say("cli.only_with_figure")));
   if (o.kind.kind == EventKind::kTransit && o.kind.given[kFs]) Refuse("fs", Text(Say("option.fs_with_transit")));
   if (const auto problem = EpochOptionsProblem(o.epochs, {o.kind.given[kT0], o.kind.builtinStarts, o.timings.has_value(),
-                                                          o.ocFigure.has_value(), o.picture, o.figure, o.corner}))
+                                                          o.ocFigure.has_value(), o.picture, o.figure, o.corner,
+                                                          o.samples}))
     Refuse(problem->first, problem->second);
   return o;
 }

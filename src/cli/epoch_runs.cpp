@@ -174,6 +174,7 @@ std::optional<BatchOptions> SharedShape(const BatchOptions& o, const std::vector
   os.picture.reset();
   os.figure.reset();
   os.corner.reset();
+  os.samples.reset();
   MeasurementReadOptions& read = os.inputs.read;
   read = MeasurementReadOptions{};
   read.timeSystem = system == TimeSystem::kUt ? TimeSystem::kSeconds : system;
