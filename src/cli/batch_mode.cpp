@@ -12,8 +12,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <new>
+#include <utility>
 #include <system_error>
 
 #include "fenster_graf.h"
@@ -320,6 +322,7 @@ int RunEvaluations(const BatchOptions& o) {
   int status = kExitCompleted;
   // Refused measurement files are reported at once and start no evaluation.
   std::vector<std::size_t> accepted;
+  std::map<std::size_t, FilePoints> points;  // an epoch series' points of each accepted file
   for (std::size_t i = 0; i < o.files.size(); ++i) {
     try {
       auto scratch = std::make_unique<DataSet>();
@@ -335,6 +338,7 @@ int RunEvaluations(const BatchOptions& o) {
       for (const std::string& note : NoteTexts(scratch->source))
         std::fprintf(stderr, "eclipsefit: %s\n",
                      Text(Say("cli.file_note", {{"file", Quoted(o.files[i])}, {"note", note}})).c_str());
+      if (o.epochs.series.active) points[i] = PointsOf(*scratch);
       accepted.push_back(i);
     } catch (const MeasurementFileError& error) {
       std::fprintf(stderr, "eclipsefit: %s\n", ErrorText(error).c_str());
@@ -357,7 +361,7 @@ int RunEvaluations(const BatchOptions& o) {
   auto results = std::make_unique<CampaignResults>();
   bool first = true;
   if (o.epochs.series.active) {
-    RunEpochSeries(o, accepted, baseSeed,
+    RunEpochSeries(o, accepted, std::move(points), baseSeed,
                    [&](const BatchOptions& options, std::size_t i, std::uint64_t seed, const EpochContext* epoch,
                        int& runStatus) { EvaluateAndReport(options, i, seed, *data, *results, first, runStatus, epoch); },
                    status);

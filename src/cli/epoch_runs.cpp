@@ -59,28 +59,6 @@ std::string EpochName(const EpochWindow& w) {
   return std::to_string(w.epoch) + (w.kind == EpochKind::kSecondary ? "s" : "");
 }
 
-// One file's points, in its time system.
-struct FilePoints {
-  TimeSystem system = TimeSystem::kHours;
-  std::vector<long double> times, fluxes, errors;
-  bool errorsGiven = false;
-};
-
-FilePoints ReadPoints(const BatchOptions& o, std::size_t i) {
-  auto scratch = std::make_unique<DataSet>();
-  ReadMeasurements(o.files[i], o.inputs.errorMagnificationFactor, *scratch, o.inputs.read);
-  FilePoints p;
-  const MeasurementSource& source = scratch->source;
-  p.system = source.timeSystem;
-  p.errorsGiven = !source.errorsFromScatter;
-  for (int k = 1; k <= scratch->pointCount; ++k) {
-    p.times.push_back(TimeOfHours(source.timeSystem, scratch->times[k], source.dayStart));
-    p.fluxes.push_back(scratch->fluxes[k]);
-    p.errors.push_back(scratch->fluxErrors[k]);
-  }
-  return p;
-}
-
 struct EvaluatedEpoch {
   EpochWindow window;
   TimingTableRow row;
@@ -110,6 +88,19 @@ std::string TickText(long double x, long double step) {
 }
 
 }  // namespace
+
+FilePoints PointsOf(const DataSet& data) {
+  FilePoints p;
+  const MeasurementSource& source = data.source;
+  p.system = source.timeSystem;
+  p.errorsGiven = !source.errorsFromScatter;
+  for (int k = 1; k <= data.pointCount; ++k) {
+    p.times.push_back(TimeOfHours(source.timeSystem, data.times[k], source.dayStart));
+    p.fluxes.push_back(data.fluxes[k]);
+    p.errors.push_back(data.fluxErrors[k]);
+  }
+  return p;
+}
 
 namespace {
 
@@ -225,14 +216,13 @@ std::optional<BatchOptions> SharedShape(const BatchOptions& o, const std::vector
 
 }  // namespace
 
-void RunEpochSeries(const BatchOptions& o, const std::vector<std::size_t>& accepted, std::uint64_t baseSeed,
-                    const FileEvaluator& evaluate, int& status) {
+void RunEpochSeries(const BatchOptions& o, const std::vector<std::size_t>& accepted,
+                    std::map<std::size_t, FilePoints> points, std::uint64_t baseSeed, const FileEvaluator& evaluate,
+                    int& status) {
   // Every file's points: the fold of all of them gives the event's duration.
-  std::map<std::size_t, FilePoints> points;
   std::vector<long double> allTimes, allFluxes, allErrors;
   bool errorsGiven = true;
   for (const std::size_t i : accepted) {
-    points[i] = ReadPoints(o, i);
     const FilePoints& p = points[i];
     allTimes.insert(allTimes.end(), p.times.begin(), p.times.end());
     allFluxes.insert(allFluxes.end(), p.fluxes.begin(), p.fluxes.end());
