@@ -109,42 +109,26 @@ namespace {
 // file's time system (UT stamps as seconds) in a folder of its own, and evaluated as a file,
 // its block headed as the shared shape's in the first file's result file; then the options of
 // the epochs with v, p and Rp held at its means. None when the kind has no usable epoch or the
-// shared fit did not complete (said on standard error).
+// shared fit did not complete (said on standard error). `allTimes` are every accepted file's
+// times, `errorsGiven` whether each of them gave errors.
 std::optional<BatchOptions> SharedShape(const BatchOptions& o, const std::vector<std::size_t>& accepted,
                                         std::map<std::size_t, FilePoints>& points,
                                         std::map<std::size_t, std::vector<EpochWindow>>& windows, EpochKind kind,
+                                        const std::vector<long double>& allTimes, bool errorsGiven,
                                         std::uint64_t& seed, const FileEvaluator& evaluate, int& status) {
-  const EpochSeriesOptions& e = o.epochs.series;
-  std::string csv;
   int epochs = 0;
-  TimeSystem system = TimeSystem::kHours;
-  bool errorsGiven = true;
+  FoldedSeries shifted;
   for (const std::size_t i : accepted) {
     const FilePoints& p = points[i];
-    system = p.system;
-    errorsGiven = errorsGiven && p.errorsGiven;
+    epochs += AppendShiftedWindows(windows[i], kind, o.epochs.series.period, p.times, p.fluxes,
+                                   errorsGiven ? p.errors : std::vector<long double>(), shifted);
   }
-  std::vector<long double> t, f, err, all;
-  for (const std::size_t i : accepted) {
-    const FilePoints& p = points[i];
-    all.insert(all.end(), p.times.begin(), p.times.end());
-    for (const EpochWindow& w : windows[i]) {
-      if (w.kind != kind || w.verdict != EpochVerdict::kUsable) continue;
-      ++epochs;
-      const long double shift = static_cast<long double>(w.epoch) * e.period;
-      for (std::size_t k = 0; k < p.times.size(); ++k)
-        if (InWindow(w, p.times[k])) {
-          t.push_back(p.times[k] - shift);
-          f.push_back(p.fluxes[k]);
-          if (errorsGiven) err.push_back(p.errors[k]);
-        }
-    }
-  }
-  const FoldedSeries fold = MergedFold(t, f, err, MedianSpacing(all));
+  if (epochs == 0) return std::nullopt;
+  const FoldedSeries fold = MergedFold(shifted.times, shifted.fluxes, shifted.errors, MedianSpacing(allTimes));
+  std::string csv;
   for (std::size_t k = 0; k < fold.times.size(); ++k)
     csv += TimingNumberText(fold.times[k]) + "," + TimingNumberText(fold.fluxes[k]) +
            (errorsGiven ? "," + TimingNumberText(fold.errors[k]) : std::string()) + "\n";
-  if (epochs == 0) return std::nullopt;
   // In the working directory, where the chi² log is written too, under a name that says what it
   // holds; it is removed after its evaluation and never replaces a file of that name.
   const std::string& firstFile = o.files[accepted.front()];
@@ -168,6 +152,7 @@ std::optional<BatchOptions> SharedShape(const BatchOptions& o, const std::vector
   os.samples.reset();
   MeasurementReadOptions& read = os.inputs.read;
   read = MeasurementReadOptions{};
+  const TimeSystem system = points[accepted.back()].system;
   read.timeSystem = system == TimeSystem::kUt ? TimeSystem::kSeconds : system;
   read.timeSystemGiven = true;
   os.inputs.errorMagnificationText = "1";
@@ -254,7 +239,7 @@ void RunEpochSeries(const BatchOptions& o, const std::vector<std::size_t>& accep
   if (e.sharedShape) {
     for (const EpochKind kind : {EpochKind::kPrimary, EpochKind::kSecondary}) {
       const std::optional<BatchOptions> shaped =
-          SharedShape(o, accepted, points, windows, kind, seed, evaluate, status);
+          SharedShape(o, accepted, points, windows, kind, allTimes, errorsGiven, seed, evaluate, status);
       if (shaped) held.emplace(kind, *shaped);
     }
   }
