@@ -25,19 +25,8 @@
 #include "time_system.h"
 #include "windows1252.h"
 
-std::string Quoted(const std::string& text) { return "\"" + ShownName(text) + "\""; }
-
 [[noreturn]] void Refuse(const std::string& option, const std::string& problem) {
   throw BatchOptionError("--" + option + ": " + problem);
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-bool EndsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 namespace {

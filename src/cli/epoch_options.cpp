@@ -9,8 +9,6 @@
 
 namespace {
 
-std::string Quoted(const std::string& text) { return "\"" + ShownName(text) + "\""; }
-
 bool RealOf(const std::string& text, long double& value) {
   return ParseReal(text, value) == 0 && std::isfinite(value);
 }
