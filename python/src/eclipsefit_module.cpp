@@ -487,7 +487,7 @@ py::dict Fit(const py::array& timeArray, const py::array& fluxArray, const std::
   // The kind's member, where batch mode writes it: before the closing brace, unless the run is
   // an eclipse from the built-in starts.
   if (kind.kind != EventKind::kEclipse || !kind.builtinStarts)
-    json.insert(json.size() - 1, KindJson(kind, starts, inputs, *data, r));
+    InsertJsonMember(json, KindJson(kind, starts, inputs, *data, r));
   out["json"] = Text(json);
   out["messages"] = messageList;
   switch (result.outcome) {

@@ -33,6 +33,7 @@
 #include "posterior_options.h"
 #include "report_layout.h"
 #include "system_error_text.h"
+#include "results_export.h"
 #include "results_report.h"
 #include "text_file.h"
 
@@ -244,7 +245,7 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
     // The kind's member goes in before the object's closing brace (only when a kind or start values
     // other than the built-in ones were asked for, so that the JSON of today's runs stays as it was).
     if (o.kind.kind != EventKind::kEclipse || !o.kind.builtinStarts)
-      done.standardOutput.insert(done.standardOutput.size() - 1, KindJson(o.kind, starts, inputs, data, results));
+      InsertJsonMember(done.standardOutput, KindJson(o.kind, starts, inputs, data, results));
     done.standardOutput += "\n";
   } else {
     if (epoch) done.standardOutput += epoch->heading + "\n";

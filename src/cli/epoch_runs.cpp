@@ -2,7 +2,6 @@
 #include "epoch_runs.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -20,21 +19,13 @@
 #include "message_catalogue.h"
 #include "oc_figure_geometry.h"
 #include "process_guard.h"
+#include "results_export.h"
 #include "spread_text.h"
 #include "text_file.h"
 #include "time_system.h"
 #include "timing_table.h"
 
 namespace {
-
-// A JSON number as the program's JSON writes them: 17 significant digits of the double; null.
-std::string Json(long double x) {
-  const double d = static_cast<double>(x);
-  if (!std::isfinite(d)) return "null";
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::general, 17);
-  return std::string(buffer, result.ptr);
-}
 
 // Decimals of a time in the file's system in the epochs' lines: a second's resolution or better.
 int TimeDecimals(TimeSystem system) {
@@ -168,8 +159,7 @@ std::optional<BatchOptions> SharedShape(const BatchOptions& o, const std::vector
     if (!o.json) return;
     const std::string member = ",\"sharedShape\":{\"kind\":\"" + std::string(EpochKindName(kind)) +
                                "\",\"epochs\":" + std::to_string(epochs) + "}";
-    const std::size_t brace = done.standardOutput.rfind('}');
-    if (brace != std::string::npos) done.standardOutput.insert(brace, member);
+    InsertJsonMember(done.standardOutput, member);
   };
   try {
     ReplaceFileContents(path, csv);
@@ -282,10 +272,10 @@ void RunEpochSeries(const BatchOptions& o, const std::vector<std::size_t>& accep
         // The epoch's member goes in before the object's closing brace.
         const std::string member =
             ",\"epoch\":{\"number\":" + std::to_string(w.epoch) + ",\"kind\":\"" + EpochKindName(w.kind) +
-            "\",\"expected\":" + Json(w.expectedMid) + ",\"window\":[" + Json(from) + "," + Json(to) +
-            "],\"t0\":" + Json(row.t0) + ",\"t0Spread\":" + Json(row.spread) + ",\"ocSeconds\":" + Json(row.ocSeconds) + "}";
-        const std::size_t brace = done.standardOutput.rfind('}');
-        if (brace != std::string::npos) done.standardOutput.insert(brace, member);
+            "\",\"expected\":" + JsonNumber(w.expectedMid) + ",\"window\":[" + JsonNumber(from) + "," +
+            JsonNumber(to) + "],\"t0\":" + JsonNumber(row.t0) + ",\"t0Spread\":" + JsonNumber(row.spread) +
+            ",\"ocSeconds\":" + JsonNumber(row.ocSeconds) + "}";
+        InsertJsonMember(done.standardOutput, member);
       };
       evaluate(oe, i, seed++, &context, status);
     }
@@ -332,10 +322,10 @@ void RunEpochSeries(const BatchOptions& o, const std::vector<std::size_t>& accep
   if (o.json) {
     const bool fitted = refit.status == RefitStatus::kFitted;
     out = "{\"ephemerisRefit\":{\"fitted\":" + std::string(fitted ? "true" : "false") + ",\"epochs\":" + count +
-          ",\"system\":\"" + TimeSystemKey(system) + "\",\"t0\":" + Json(refit.t0) +
-          ",\"t0Error\":" + Json(refit.t0Error) + ",\"period\":" + Json(refit.period) +
-          ",\"periodError\":" + Json(refit.periodError) + ",\"covariance\":" + Json(refit.covariance) +
-          ",\"degreesOfFreedom\":" + std::to_string(refit.degreesOfFreedom) + ",\"chi2nu\":" + Json(refit.chi2nu) + "}}\n";
+          ",\"system\":\"" + TimeSystemKey(system) + "\",\"t0\":" + JsonNumber(refit.t0) +
+          ",\"t0Error\":" + JsonNumber(refit.t0Error) + ",\"period\":" + JsonNumber(refit.period) +
+          ",\"periodError\":" + JsonNumber(refit.periodError) + ",\"covariance\":" + JsonNumber(refit.covariance) +
+          ",\"degreesOfFreedom\":" + std::to_string(refit.degreesOfFreedom) + ",\"chi2nu\":" + JsonNumber(refit.chi2nu) + "}}\n";
   } else {
     out = "\n" + refitLine + "\n";
   }
