@@ -122,10 +122,8 @@ std::optional<BatchOptions> SharedShape(const BatchOptions& o, const std::vector
            (errorsGiven ? "," + TimingNumberText(fold.errors[k]) : std::string()) + "\n";
   // In the working directory, where the chi² log is written too, under a name that says what it
   // holds; it is removed after its evaluation and never replaces a file of that name.
-  const std::string& firstFile = o.files[accepted.front()];
-  const std::string bare = firstFile.substr(firstFile.rfind('/') + 1);
-  const std::string path = "." + (EndsWith(Lower(bare), ".csv") ? bare.substr(0, bare.size() - 4) : bare) + "_" +
-                           EpochKindName(kind) + "_shared.csv";
+  const std::string path =
+      "." + OutputBaseName(o.files[accepted.front()]) + "_" + EpochKindName(kind) + "_shared.csv";
   std::error_code exists;
   if (std::filesystem::symlink_status(path, exists).type() != std::filesystem::file_type::not_found) {
     const std::string there = Text(Say("epoch.shared_file_exists", {{"file", Quoted(path)}}));
