@@ -517,6 +517,40 @@ def _integer(name, value):
         raise TypeError(_say("integer.wrong_type", name=name, type=type(value).__name__)) from None
 
 
+def _method(options):
+    """The error method of fit()'s and timings()' options, default "mc"."""
+    method = options.get("method", "mc")
+    if not isinstance(method, str):
+        raise TypeError(_say("method.wrong_type", type=type(method).__name__))
+    if method not in METHODS:
+        raise ValueError(_say("method.unknown", value=repr(method), known=", ".join(METHODS)))
+    return method
+
+
+def _seed(options):
+    """The seed of fit()'s and timings()' options, default one from the clock."""
+    seed = options.get("seed")
+    if seed is None:
+        seed = _clock.time_ns() % 2**64
+    seed = _integer("seed", seed)
+    if not 0 <= seed < 2**64:
+        raise ValueError(_say("seed.range", seed=seed))
+    return seed
+
+
+def _threads(options):
+    """The threads of fit()'s and timings()' options: 0 without, as batch mode without --threads."""
+    threads = options.get("threads")
+    if threads is None:
+        return 0
+    threads = _integer("threads", threads)
+    if threads < 1:
+        raise ValueError(_say("integer.below_one", name="threads", count=threads))
+    if threads >= 2**31:
+        raise ValueError(_say("integer.too_large", name="threads", count=threads))
+    return threads
+
+
 def _flag(name, value):
     if not isinstance(value, (bool, np.bool_)):
         raise TypeError(_say("flag.wrong_type", name=name, type=type(value).__name__))
@@ -781,27 +815,10 @@ def fit(time, flux, error=None, **options):
                 raise ValueError(_say("ld.count", count=len(parts)))
         ld = np.array([_option_real("ld[0] (u1)", parts[0]), _option_real("ld[1] (u2)", parts[1])],
                       dtype=np.longdouble)
-    method = options.get("method", "mc")
-    if not isinstance(method, str):
-        raise TypeError(_say("method.wrong_type", type=type(method).__name__))
-    if method not in METHODS:
-        raise ValueError(_say("method.unknown", value=repr(method), known=", ".join(METHODS)))
+    method = _method(options)
     scale_errors = _flag("scale_errors", options.get("scale_errors", False))
-    seed = options.get("seed")
-    if seed is None:
-        seed = _clock.time_ns() % 2**64
-    seed = _integer("seed", seed)
-    if not 0 <= seed < 2**64:
-        raise ValueError(_say("seed.range", seed=seed))
-    threads = options.get("threads")
-    if threads is None:
-        threads = 0  # as batch mode without --threads
-    else:
-        threads = _integer("threads", threads)
-        if threads < 1:
-            raise ValueError(_say("integer.below_one", name="threads", count=threads))
-        if threads >= 2**31:
-            raise ValueError(_say("integer.too_large", name="threads", count=threads))
+    seed = _seed(options)
+    threads = _threads(options)
 
     noise = options.get("noise")
     if noise is not None:

@@ -1,13 +1,9 @@
 """Every epoch of a periodic event timed on its own: the Python side of batch mode's
 --ephemeris and --timings, over the core's epoch series (one call, without the GIL)."""
-import time as _clock
-
 import numpy as np
 
 from . import _eclipsefit
 from ._texts import say as _say
-
-KINDS = ("eclipse", "transit", "occultation", "mutual")
 
 
 def timings(time, flux, error=None, ephemeris=None, **options):
@@ -45,7 +41,7 @@ def timings(time, flux, error=None, ephemeris=None, **options):
         "left_out": (epoch, kind, reason) of the epochs not in the table; "duration": the event's
         duration found from the folded series (None: no event); "shared": the shared fits.
     """
-    from . import _points, _time_system, _option_real, _integer, _flag, METHODS
+    from . import _points, _time_system, _option_real, _integer, _flag, _method, _seed, _threads, KINDS
 
     allowed = ("kind", "secondary", "secondary_phase", "epoch_window", "shared_shape", "count", "method",
                "seed", "threads", "time_system")
@@ -65,20 +61,12 @@ def timings(time, flux, error=None, ephemeris=None, **options):
     kind = options.get("kind", "eclipse")
     if kind not in KINDS:
         raise ValueError(_say("kind.unknown", value=repr(kind), known=", ".join(KINDS)))
-    method = options.get("method", "mc")
-    if method not in METHODS:
-        raise ValueError(_say("method.unknown", value=repr(method), known=", ".join(METHODS)))
+    method = _method(options)
     count = _integer("count", options.get("count", 100))
     if not 1 <= count <= 1000:
         raise ValueError(_say("count.range", count=count))
-    seed = options.get("seed")
-    seed = _clock.time_ns() % 2**64 if seed is None else _integer("seed", seed)
-    if not 0 <= seed < 2**64:
-        raise ValueError(_say("seed.range", seed=seed))
-    threads = options.get("threads")
-    threads = 0 if threads is None else _integer("threads", threads)
-    if threads < 0:
-        raise ValueError(_say("integer.below_one", name="threads", count=threads))
+    seed = _seed(options)
+    threads = _threads(options)
     real = lambda name, value: np.array([_option_real(name, value)], dtype=np.longdouble)
     ephemeris_values = np.concatenate([real("ephemeris[0] (T0)", t0), real("ephemeris[1] (P)", period)])
     if not ephemeris_values[1] > 0:

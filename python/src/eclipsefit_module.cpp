@@ -40,6 +40,7 @@
 #include "message_catalogue.h"
 #include "model_options.h"
 #include "module_texts.h"
+#include "module_values.h"
 #include "number_text.h"
 #include "parameter_names.h"
 #include "posterior_options.h"
@@ -57,14 +58,6 @@ PyObject* errorClass = nullptr;
 PyObject* measurementFileErrorClass = nullptr;
 PyObject* refusedInputClass = nullptr;
 PyObject* fitFailedClass = nullptr;
-
-// The program's texts are UTF-8, but a file name or a quoted field may hold other bytes: those
-// become U+FFFD rather than failing the conversion.
-py::str Text(const std::string& bytes) {
-  PyObject* text = PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), "replace");
-  if (text == nullptr) throw py::error_already_set();
-  return py::reinterpret_steal<py::str>(text);
-}
 
 // The program's language for the texts made while it lives. The language is one process-wide
 // setting, also read below the catalogue (the text file layer's and the time stamps' sentences,
@@ -111,13 +104,6 @@ py::array_t<double> ToDoubleArray(const std::vector<long double>& values, std::v
   py::array_t<double> out(shape);
   double* to = out.mutable_data();
   for (std::size_t i = 0; i < values.size(); ++i) to[i] = static_cast<double>(values[i]);
-  return out;
-}
-
-py::array_t<long double> LongDoubleArray(const std::vector<long double>& values) {
-  py::array_t<long double> out(static_cast<py::ssize_t>(values.size()));
-  long double* to = out.mutable_data();
-  for (std::size_t i = 0; i < values.size(); ++i) to[i] = values[i];
   return out;
 }
 
@@ -501,7 +487,7 @@ py::dict Fit(const py::array& timeArray, const py::array& fluxArray, const std::
   // The kind's member, where batch mode writes it: before the closing brace, unless the run is
   // an eclipse from the built-in starts.
   if (kind.kind != EventKind::kEclipse || !kind.builtinStarts)
-    json.insert(json.size() - 1, KindJson(kind, starts, inputs, *data, r));
+    InsertJsonMember(json, KindJson(kind, starts, inputs, *data, r));
   out["json"] = Text(json);
   out["messages"] = messageList;
   switch (result.outcome) {

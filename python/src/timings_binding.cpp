@@ -13,8 +13,10 @@
 #include "epoch_series.h"
 #include "error_methods.h"
 #include "event_geometry.h"
+#include "event_starts.h"
 #include "message_catalogue.h"
 #include "module_texts.h"
+#include "module_values.h"
 #include "time_system.h"
 
 namespace py = pybind11;
@@ -27,34 +29,13 @@ std::vector<long double> Values(const py::array& array, const char* name) {
   return std::vector<long double>(a.data(), a.data() + a.shape(0));
 }
 
-py::array_t<long double> LongDoubles(const std::vector<long double>& values) {
-  py::array_t<long double> out(static_cast<py::ssize_t>(values.size()));
-  for (std::size_t i = 0; i < values.size(); ++i) out.mutable_data()[i] = values[i];
-  return out;
-}
-
-// The kinds as batch mode's --kind names them.
-std::optional<EventKind> ModelEventKindNamed(const std::string& name) {
-  if (name == "eclipse") return EventKind::kEclipse;
-  if (name == "transit") return EventKind::kTransit;
-  if (name == "occultation") return EventKind::kOccultation;
-  if (name == "mutual") return EventKind::kMutual;
-  return std::nullopt;
-}
-
-py::str Utf8(const std::string& bytes) {
-  PyObject* text = PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), "replace");
-  if (text == nullptr) throw py::error_already_set();
-  return py::reinterpret_steal<py::str>(text);
-}
-
 py::dict Timings(const py::array& timeArray, const py::array& fluxArray, const std::optional<py::array>& errorArray,
                  const std::string& systemName, const std::string& kindName, const py::array& ephemeris,
                  bool secondary, const py::array& phase, const py::array& windowDurations, bool sharedShape,
                  std::int32_t count, const std::string& methodName, std::uint64_t seed, int threads) {
   const std::optional<TimeSystem> system = TimeSystemNamed(systemName);
   if (!system) throw py::value_error(ModuleText("code.time_system", {{"name", "time_system"}}));
-  const std::optional<EventKind> kind = ModelEventKindNamed(kindName);
+  const std::optional<EventKind> kind = EventKindNamed(kindName);
   if (!kind) throw py::value_error(ModuleText("code.kind"));
   const std::optional<ErrorMethod> method = ErrorMethodNamed(methodName);
   if (!method) throw py::value_error(ModuleText("code.method"));
@@ -102,15 +83,15 @@ py::dict Timings(const py::array& timeArray, const py::array& fluxArray, const s
   py::dict table;
   table["epoch"] = py::array(py::cast(std::vector<long long>(epoch.begin(), epoch.end())));
   table["kind"] = kinds;
-  table["t0"] = LongDoubles(t0);
-  table["t0_spread"] = LongDoubles(spread);
-  table["t0_p16"] = LongDoubles(p16);
-  table["t0_p84"] = LongDoubles(p84);
-  table["oc_s"] = LongDoubles(oc);
+  table["t0"] = LongDoubleArray(t0);
+  table["t0_spread"] = LongDoubleArray(spread);
+  table["t0_p16"] = LongDoubleArray(p16);
+  table["t0_p84"] = LongDoubleArray(p84);
+  table["oc_s"] = LongDoubleArray(oc);
   table["points"] = py::array(py::cast(std::vector<long long>(points.begin(), points.end())));
   table["completed_fits"] = py::array(py::cast(std::vector<long long>(fits.begin(), fits.end())));
-  table["chi2nu"] = LongDoubles(chi2nu);
-  table["beta"] = LongDoubles(beta);
+  table["chi2nu"] = LongDoubleArray(chi2nu);
+  table["beta"] = LongDoubleArray(beta);
   table["method"] = methods;
   out["table"] = table;
   // The epochs of the windows that were left out or did not complete, with why.
@@ -126,7 +107,7 @@ py::dict Timings(const py::array& timeArray, const py::array& fluxArray, const s
     if (e.outcome == EpochEvaluationOutcome::kNoEvent)
       leftOut.append(py::make_tuple(w.epoch, EpochKindName(w.kind), "no_event"));
     else if (e.outcome == EpochEvaluationOutcome::kRefused)
-      leftOut.append(py::make_tuple(w.epoch, EpochKindName(w.kind), Utf8(Text(e.problem))));
+      leftOut.append(py::make_tuple(w.epoch, EpochKindName(w.kind), Text(Text(e.problem))));
     else if (!e.result.Usable())
       leftOut.append(py::make_tuple(w.epoch, EpochKindName(w.kind), "campaign_failed"));
   }
@@ -141,7 +122,7 @@ py::dict Timings(const py::array& timeArray, const py::array& fluxArray, const s
   refit["covariance"] = static_cast<double>(r.covariance);
   refit["chi2nu"] = static_cast<double>(r.chi2nu);
   refit["degrees_of_freedom"] = r.degreesOfFreedom;
-  refit["oc_s"] = LongDoubles(r.ocSeconds);
+  refit["oc_s"] = LongDoubleArray(r.ocSeconds);
   out["refit"] = refit;
   py::list shared;
   for (const EpochEvaluation& e : series.sharedFits) {

@@ -12,8 +12,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <new>
+#include <utility>
 #include <system_error>
 
 #include "fenster_graf.h"
@@ -31,6 +33,7 @@
 #include "posterior_options.h"
 #include "report_layout.h"
 #include "system_error_text.h"
+#include "results_export.h"
 #include "results_report.h"
 #include "text_file.h"
 
@@ -107,7 +110,7 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
                             const EpochContext* epoch) {
   BatchOutputs out = OutputsOf(o, i);
   if (epoch) {
-    for (std::string* name : {&out.picture, &out.figure, &out.corner})
+    for (std::string* name : {&out.picture, &out.figure, &out.corner, &out.samples})
       *name = EpochOutputName(*name, epoch->epochName);
   }
   // The kind's inputs for this file's measurements (the start values found from them); the file is
@@ -242,7 +245,7 @@ FileEvaluation EvaluateFile(const BatchOptions& o, std::size_t i, std::uint64_t 
     // The kind's member goes in before the object's closing brace (only when a kind or start values
     // other than the built-in ones were asked for, so that the JSON of today's runs stays as it was).
     if (o.kind.kind != EventKind::kEclipse || !o.kind.builtinStarts)
-      done.standardOutput.insert(done.standardOutput.size() - 1, KindJson(o.kind, starts, inputs, data, results));
+      InsertJsonMember(done.standardOutput, KindJson(o.kind, starts, inputs, data, results));
     done.standardOutput += "\n";
   } else {
     if (epoch) done.standardOutput += epoch->heading + "\n";
@@ -320,6 +323,7 @@ int RunEvaluations(const BatchOptions& o) {
   int status = kExitCompleted;
   // Refused measurement files are reported at once and start no evaluation.
   std::vector<std::size_t> accepted;
+  std::map<std::size_t, FilePoints> points;  // an epoch series' points of each accepted file
   for (std::size_t i = 0; i < o.files.size(); ++i) {
     try {
       auto scratch = std::make_unique<DataSet>();
@@ -335,6 +339,7 @@ int RunEvaluations(const BatchOptions& o) {
       for (const std::string& note : NoteTexts(scratch->source))
         std::fprintf(stderr, "eclipsefit: %s\n",
                      Text(Say("cli.file_note", {{"file", Quoted(o.files[i])}, {"note", note}})).c_str());
+      if (o.epochs.series.active) points[i] = PointsOf(*scratch);
       accepted.push_back(i);
     } catch (const MeasurementFileError& error) {
       std::fprintf(stderr, "eclipsefit: %s\n", ErrorText(error).c_str());
@@ -357,7 +362,7 @@ int RunEvaluations(const BatchOptions& o) {
   auto results = std::make_unique<CampaignResults>();
   bool first = true;
   if (o.epochs.series.active) {
-    RunEpochSeries(o, accepted, baseSeed,
+    RunEpochSeries(o, accepted, std::move(points), baseSeed,
                    [&](const BatchOptions& options, std::size_t i, std::uint64_t seed, const EpochContext* epoch,
                        int& runStatus) { EvaluateAndReport(options, i, seed, *data, *results, first, runStatus, epoch); },
                    status);

@@ -25,19 +25,8 @@
 #include "time_system.h"
 #include "windows1252.h"
 
-std::string Quoted(const std::string& text) { return "\"" + ShownName(text) + "\""; }
-
 [[noreturn]] void Refuse(const std::string& option, const std::string& problem) {
   throw BatchOptionError("--" + option + ": " + problem);
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-bool EndsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 namespace {
@@ -588,7 +577,8 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
   if (o.figureStart && !o.figure) Refuse("figure-start", Text(Say("cli.only_with_figure")));
   if (o.kind.kind == EventKind::kTransit && o.kind.given[kFs]) Refuse("fs", Text(Say("option.fs_with_transit")));
   if (const auto problem = EpochOptionsProblem(o.epochs, {o.kind.given[kT0], o.kind.builtinStarts, o.timings.has_value(),
-                                                          o.ocFigure.has_value(), o.picture, o.figure, o.corner}))
+                                                          o.ocFigure.has_value(), o.picture, o.figure, o.corner,
+                                                          o.samples}))
     Refuse(problem->first, problem->second);
   return o;
 }

@@ -13,6 +13,7 @@
 #include "event_kinds.h"
 #include "inputs_and_data.h"
 #include "posterior_options.h"
+#include "text_file.h"
 
 // A command line that cannot be used; the message names the option or file and the problem.
 class BatchOptionError : public std::runtime_error {
@@ -63,9 +64,6 @@ std::string ChooseLanguage(const std::vector<std::string>& arguments);
 // The help text of --help.
 std::string BatchHelpText();
 
-// The pieces of the options' messages, shared with the output checks: the text in double quotes;
-// a refusal of an option ("--option: problem"); lower case; whether text ends with `end`.
-std::string Quoted(const std::string& text);
+// A refusal of an option ("--option: problem"), shared with the output checks; the messages' other
+// pieces (Quoted, Lower, EndsWith) are text_file.h's.
 [[noreturn]] void Refuse(const std::string& option, const std::string& problem);
-std::string Lower(std::string text);
-bool EndsWith(const std::string& text, const std::string& end);

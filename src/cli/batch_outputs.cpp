@@ -58,10 +58,14 @@ std::string Normal(const std::string& path) {
 
 }  // namespace
 
+std::string OutputBaseName(const std::string& file) {
+  const std::string bare = file.substr(file.rfind('/') + 1);
+  return EndsWith(Lower(bare), ".csv") ? bare.substr(0, bare.size() - 4) : bare;
+}
+
 BatchOutputs OutputsOf(const BatchOptions& options, std::size_t i) {
   const std::string& file = options.files[i];
-  const std::string bare = file.substr(file.rfind('/') + 1);
-  const std::string name = EndsWith(Lower(bare), ".csv") ? bare.substr(0, bare.size() - 4) : bare;
+  const std::string name = OutputBaseName(file);
   auto expand = [&](const std::string& pattern) { return ExpandOutputName(pattern, name, i); };
   BatchOutputs out;
   out.result = options.result ? expand(*options.result)

@@ -15,6 +15,10 @@ struct BatchOutputs {
 };
 BatchOutputs OutputsOf(const BatchOptions& options, std::size_t i);
 
+// What {name} stands for: a measurement file's name without its folder and without an ending
+// ".csv" in any case.
+std::string OutputBaseName(const std::string& file);
+
 // Why a file cannot be written at `path` (a folder that does not exist, a directory or device, no
 // write permission, no room for the temporary file beside it), or "" when it can: appended to in
 // place (the result file) or replaced whole (the others). Writes nothing.

@@ -9,8 +9,6 @@
 
 namespace {
 
-std::string Quoted(const std::string& text) { return "\"" + ShownName(text) + "\""; }
-
 bool RealOf(const std::string& text, long double& value) {
   return ParseReal(text, value) == 0 && std::isfinite(value);
 }
@@ -81,11 +79,15 @@ std::optional<std::pair<std::string, std::string>> EpochOptionsProblem(const Epo
   const struct {
     const char* name;
     const std::optional<std::string>& value;
-  } pictures[] = {{"picture", c.picture}, {"figure", c.figure}, {"corner", c.corner}};
-  for (const auto& picture : pictures)
-    if (picture.value && picture.value->find("{epoch}") == std::string::npos)
-      return std::make_pair(std::string(picture.name),
-                            Text(Say("cli.epoch_placeholder", {{"value", Quoted(*picture.value)}, {"epoch", "{epoch}"}})));
+  } outputs[] = {{"picture", c.picture}, {"figure", c.figure}, {"corner", c.corner}, {"samples", c.samples}};
+  for (const auto& output : outputs) {
+    if (!output.value || output.value->find("{epoch}") != std::string::npos) continue;
+    const std::string value = Quoted(*output.value);
+    return std::make_pair(std::string(output.name),
+                          Text(&output.value == &c.samples
+                                   ? Say("cli.epoch_samples_placeholder", {{"value", value}, {"epoch", "{epoch}"}})
+                                   : Say("cli.epoch_placeholder", {{"value", value}, {"epoch", "{epoch}"}})));
+  }
   return std::nullopt;
 }
 

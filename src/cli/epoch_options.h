@@ -21,13 +21,13 @@ std::string TakeEpochValue(const std::string& option, const std::string& value, 
 // What the check below needs of the rest of the command line.
 struct EpochOptionContext {
   bool t0Given = false, builtinStarts = false, timings = false, ocFigure = false;
-  std::optional<std::string> picture, figure, corner;
+  std::optional<std::string> picture, figure, corner, samples;
 };
 
 // After every option is taken: the epoch options and the timing outputs need --ephemeris; with it,
 // no --t0 and no --starts builtin (each epoch's start values come from its points), and names of
-// pictures and figures hold {epoch}. The refused option (without "--") and the problem; none when
-// the options can be used.
+// pictures, figures and the posterior's samples hold {epoch}. The refused option (without "--") and
+// the problem; none when the options can be used.
 std::optional<std::pair<std::string, std::string>> EpochOptionsProblem(const EpochCommandLine& epochs,
                                                                        const EpochOptionContext& context);
 

@@ -2,7 +2,6 @@
 #include "epoch_runs.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -20,21 +19,13 @@
 #include "message_catalogue.h"
 #include "oc_figure_geometry.h"
 #include "process_guard.h"
+#include "results_export.h"
 #include "spread_text.h"
 #include "text_file.h"
 #include "time_system.h"
 #include "timing_table.h"
 
 namespace {
-
-// A JSON number as the program's JSON writes them: 17 significant digits of the double; null.
-std::string Json(long double x) {
-  const double d = static_cast<double>(x);
-  if (!std::isfinite(d)) return "null";
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::general, 17);
-  return std::string(buffer, result.ptr);
-}
 
 // Decimals of a time in the file's system in the epochs' lines: a second's resolution or better.
 int TimeDecimals(TimeSystem system) {
@@ -57,28 +48,6 @@ std::string KindWord(EpochKind kind) {
 
 std::string EpochName(const EpochWindow& w) {
   return std::to_string(w.epoch) + (w.kind == EpochKind::kSecondary ? "s" : "");
-}
-
-// One file's points, in its time system.
-struct FilePoints {
-  TimeSystem system = TimeSystem::kHours;
-  std::vector<long double> times, fluxes, errors;
-  bool errorsGiven = false;
-};
-
-FilePoints ReadPoints(const BatchOptions& o, std::size_t i) {
-  auto scratch = std::make_unique<DataSet>();
-  ReadMeasurements(o.files[i], o.inputs.errorMagnificationFactor, *scratch, o.inputs.read);
-  FilePoints p;
-  const MeasurementSource& source = scratch->source;
-  p.system = source.timeSystem;
-  p.errorsGiven = !source.errorsFromScatter;
-  for (int k = 1; k <= scratch->pointCount; ++k) {
-    p.times.push_back(TimeOfHours(source.timeSystem, scratch->times[k], source.dayStart));
-    p.fluxes.push_back(scratch->fluxes[k]);
-    p.errors.push_back(scratch->fluxErrors[k]);
-  }
-  return p;
 }
 
 struct EvaluatedEpoch {
@@ -111,6 +80,19 @@ std::string TickText(long double x, long double step) {
 
 }  // namespace
 
+FilePoints PointsOf(const DataSet& data) {
+  FilePoints p;
+  const MeasurementSource& source = data.source;
+  p.system = source.timeSystem;
+  p.errorsGiven = !source.errorsFromScatter;
+  for (int k = 1; k <= data.pointCount; ++k) {
+    p.times.push_back(TimeOfHours(source.timeSystem, data.times[k], source.dayStart));
+    p.fluxes.push_back(data.fluxes[k]);
+    p.errors.push_back(data.fluxErrors[k]);
+  }
+  return p;
+}
+
 namespace {
 
 // The shared fit of one kind's usable epochs: their windows' points shifted by E P onto epoch 0
@@ -118,48 +100,30 @@ namespace {
 // file's time system (UT stamps as seconds) in a folder of its own, and evaluated as a file,
 // its block headed as the shared shape's in the first file's result file; then the options of
 // the epochs with v, p and Rp held at its means. None when the kind has no usable epoch or the
-// shared fit did not complete (said on standard error).
+// shared fit did not complete (said on standard error). `allTimes` are every accepted file's
+// times, `errorsGiven` whether each of them gave errors.
 std::optional<BatchOptions> SharedShape(const BatchOptions& o, const std::vector<std::size_t>& accepted,
                                         std::map<std::size_t, FilePoints>& points,
                                         std::map<std::size_t, std::vector<EpochWindow>>& windows, EpochKind kind,
+                                        const std::vector<long double>& allTimes, bool errorsGiven,
                                         std::uint64_t& seed, const FileEvaluator& evaluate, int& status) {
-  const EpochSeriesOptions& e = o.epochs.series;
-  std::string csv;
   int epochs = 0;
-  TimeSystem system = TimeSystem::kHours;
-  bool errorsGiven = true;
+  FoldedSeries shifted;
   for (const std::size_t i : accepted) {
     const FilePoints& p = points[i];
-    system = p.system;
-    errorsGiven = errorsGiven && p.errorsGiven;
+    epochs += AppendShiftedWindows(windows[i], kind, o.epochs.series.period, p.times, p.fluxes,
+                                   errorsGiven ? p.errors : std::vector<long double>(), shifted);
   }
-  std::vector<long double> t, f, err, all;
-  for (const std::size_t i : accepted) {
-    const FilePoints& p = points[i];
-    all.insert(all.end(), p.times.begin(), p.times.end());
-    for (const EpochWindow& w : windows[i]) {
-      if (w.kind != kind || w.verdict != EpochVerdict::kUsable) continue;
-      ++epochs;
-      const long double shift = static_cast<long double>(w.epoch) * e.period;
-      for (std::size_t k = 0; k < p.times.size(); ++k)
-        if (InWindow(w, p.times[k])) {
-          t.push_back(p.times[k] - shift);
-          f.push_back(p.fluxes[k]);
-          if (errorsGiven) err.push_back(p.errors[k]);
-        }
-    }
-  }
-  const FoldedSeries fold = MergedFold(t, f, err, MedianSpacing(all));
+  if (epochs == 0) return std::nullopt;
+  const FoldedSeries fold = MergedFold(shifted.times, shifted.fluxes, shifted.errors, MedianSpacing(allTimes));
+  std::string csv;
   for (std::size_t k = 0; k < fold.times.size(); ++k)
     csv += TimingNumberText(fold.times[k]) + "," + TimingNumberText(fold.fluxes[k]) +
            (errorsGiven ? "," + TimingNumberText(fold.errors[k]) : std::string()) + "\n";
-  if (epochs == 0) return std::nullopt;
   // In the working directory, where the chi² log is written too, under a name that says what it
   // holds; it is removed after its evaluation and never replaces a file of that name.
-  const std::string& firstFile = o.files[accepted.front()];
-  const std::string bare = firstFile.substr(firstFile.rfind('/') + 1);
-  const std::string path = "." + (EndsWith(Lower(bare), ".csv") ? bare.substr(0, bare.size() - 4) : bare) + "_" +
-                           EpochKindName(kind) + "_shared.csv";
+  const std::string path =
+      "." + OutputBaseName(o.files[accepted.front()]) + "_" + EpochKindName(kind) + "_shared.csv";
   std::error_code exists;
   if (std::filesystem::symlink_status(path, exists).type() != std::filesystem::file_type::not_found) {
     const std::string there = Text(Say("epoch.shared_file_exists", {{"file", Quoted(path)}}));
@@ -174,8 +138,10 @@ std::optional<BatchOptions> SharedShape(const BatchOptions& o, const std::vector
   os.picture.reset();
   os.figure.reset();
   os.corner.reset();
+  os.samples.reset();
   MeasurementReadOptions& read = os.inputs.read;
   read = MeasurementReadOptions{};
+  const TimeSystem system = points[accepted.back()].system;
   read.timeSystem = system == TimeSystem::kUt ? TimeSystem::kSeconds : system;
   read.timeSystemGiven = true;
   os.inputs.errorMagnificationText = "1";
@@ -191,8 +157,7 @@ std::optional<BatchOptions> SharedShape(const BatchOptions& o, const std::vector
     if (!o.json) return;
     const std::string member = ",\"sharedShape\":{\"kind\":\"" + std::string(EpochKindName(kind)) +
                                "\",\"epochs\":" + std::to_string(epochs) + "}";
-    const std::size_t brace = done.standardOutput.rfind('}');
-    if (brace != std::string::npos) done.standardOutput.insert(brace, member);
+    InsertJsonMember(done.standardOutput, member);
   };
   try {
     ReplaceFileContents(path, csv);
@@ -224,14 +189,13 @@ std::optional<BatchOptions> SharedShape(const BatchOptions& o, const std::vector
 
 }  // namespace
 
-void RunEpochSeries(const BatchOptions& o, const std::vector<std::size_t>& accepted, std::uint64_t baseSeed,
-                    const FileEvaluator& evaluate, int& status) {
+void RunEpochSeries(const BatchOptions& o, const std::vector<std::size_t>& accepted,
+                    std::map<std::size_t, FilePoints> points, std::uint64_t baseSeed, const FileEvaluator& evaluate,
+                    int& status) {
   // Every file's points: the fold of all of them gives the event's duration.
-  std::map<std::size_t, FilePoints> points;
   std::vector<long double> allTimes, allFluxes, allErrors;
   bool errorsGiven = true;
   for (const std::size_t i : accepted) {
-    points[i] = ReadPoints(o, i);
     const FilePoints& p = points[i];
     allTimes.insert(allTimes.end(), p.times.begin(), p.times.end());
     allFluxes.insert(allFluxes.end(), p.fluxes.begin(), p.fluxes.end());
@@ -263,7 +227,7 @@ void RunEpochSeries(const BatchOptions& o, const std::vector<std::size_t>& accep
   if (e.sharedShape) {
     for (const EpochKind kind : {EpochKind::kPrimary, EpochKind::kSecondary}) {
       const std::optional<BatchOptions> shaped =
-          SharedShape(o, accepted, points, windows, kind, seed, evaluate, status);
+          SharedShape(o, accepted, points, windows, kind, allTimes, errorsGiven, seed, evaluate, status);
       if (shaped) held.emplace(kind, *shaped);
     }
   }
@@ -306,10 +270,10 @@ void RunEpochSeries(const BatchOptions& o, const std::vector<std::size_t>& accep
         // The epoch's member goes in before the object's closing brace.
         const std::string member =
             ",\"epoch\":{\"number\":" + std::to_string(w.epoch) + ",\"kind\":\"" + EpochKindName(w.kind) +
-            "\",\"expected\":" + Json(w.expectedMid) + ",\"window\":[" + Json(from) + "," + Json(to) +
-            "],\"t0\":" + Json(row.t0) + ",\"t0Spread\":" + Json(row.spread) + ",\"ocSeconds\":" + Json(row.ocSeconds) + "}";
-        const std::size_t brace = done.standardOutput.rfind('}');
-        if (brace != std::string::npos) done.standardOutput.insert(brace, member);
+            "\",\"expected\":" + JsonNumber(w.expectedMid) + ",\"window\":[" + JsonNumber(from) + "," +
+            JsonNumber(to) + "],\"t0\":" + JsonNumber(row.t0) + ",\"t0Spread\":" + JsonNumber(row.spread) +
+            ",\"ocSeconds\":" + JsonNumber(row.ocSeconds) + "}";
+        InsertJsonMember(done.standardOutput, member);
       };
       evaluate(oe, i, seed++, &context, status);
     }
@@ -356,10 +320,10 @@ void RunEpochSeries(const BatchOptions& o, const std::vector<std::size_t>& accep
   if (o.json) {
     const bool fitted = refit.status == RefitStatus::kFitted;
     out = "{\"ephemerisRefit\":{\"fitted\":" + std::string(fitted ? "true" : "false") + ",\"epochs\":" + count +
-          ",\"system\":\"" + TimeSystemKey(system) + "\",\"t0\":" + Json(refit.t0) +
-          ",\"t0Error\":" + Json(refit.t0Error) + ",\"period\":" + Json(refit.period) +
-          ",\"periodError\":" + Json(refit.periodError) + ",\"covariance\":" + Json(refit.covariance) +
-          ",\"degreesOfFreedom\":" + std::to_string(refit.degreesOfFreedom) + ",\"chi2nu\":" + Json(refit.chi2nu) + "}}\n";
+          ",\"system\":\"" + TimeSystemKey(system) + "\",\"t0\":" + JsonNumber(refit.t0) +
+          ",\"t0Error\":" + JsonNumber(refit.t0Error) + ",\"period\":" + JsonNumber(refit.period) +
+          ",\"periodError\":" + JsonNumber(refit.periodError) + ",\"covariance\":" + JsonNumber(refit.covariance) +
+          ",\"degreesOfFreedom\":" + std::to_string(refit.degreesOfFreedom) + ",\"chi2nu\":" + JsonNumber(refit.chi2nu) + "}}\n";
   } else {
     out = "\n" + refitLine + "\n";
   }

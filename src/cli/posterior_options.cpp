@@ -13,14 +13,6 @@
 
 namespace {
 
-std::string Quoted(const std::string& text) { return "\"" + ShownName(text) + "\""; }
-
-std::string Lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
 bool PriorNumber(const std::string& text, long double& value) {
   return !text.empty() && ParseReal(text, value) == 0 && std::isfinite(value) &&
          std::fabs(value) <= std::numeric_limits<double>::max();
@@ -97,7 +89,7 @@ std::string CheckPosteriorOptions(const PosteriorOptionsGiven& given, const Eval
   if (!given.priorTexts.empty() && !posterior) return problem("prior", Text(Say("cli.only_with_posterior")));
   if (given.samples && !posterior) return problem("samples", Text(Say("cli.only_with_posterior")));
   const std::string lower = given.samples ? Lower(*given.samples) : ".csv";
-  if (lower.size() < 4 || lower.compare(lower.size() - 4, 4, ".csv") != 0)
+  if (!EndsWith(lower, ".csv"))
     return problem("samples", Text(Say("cli.samples_ending", {{"value", Quoted(*given.samples)}})));
   if (posterior && method.scaleErrors) return problem("scale-errors", Text(Say("cli.scale_errors_posterior")));
   EvaluationInputs free = inputs;

@@ -221,6 +221,24 @@ EpochEvaluation EvaluateEpoch(const EpochWindow& window, const std::vector<long 
   return out;
 }
 
+int AppendShiftedWindows(const std::vector<EpochWindow>& windows, EpochKind kind, long double period,
+                         const std::vector<long double>& times, const std::vector<long double>& fluxes,
+                         const std::vector<long double>& errors, FoldedSeries& folded) {
+  int taken = 0;
+  for (const EpochWindow& w : windows) {
+    if (w.kind != kind || w.verdict != EpochVerdict::kUsable) continue;
+    ++taken;
+    const long double shift = static_cast<long double>(w.epoch) * period;
+    for (std::size_t i = 0; i < times.size(); ++i)
+      if (InWindow(w, times[i])) {
+        folded.times.push_back(times[i] - shift);
+        folded.fluxes.push_back(fluxes[i]);
+        if (!errors.empty()) folded.errors.push_back(errors[i]);
+      }
+  }
+  return taken;
+}
+
 EpochSeriesResult EvaluateEpochSeries(const std::vector<long double>& times, const std::vector<long double>& fluxes,
                                       const std::vector<long double>& errors, const EpochSeriesOptions& o,
                                       const EpochEvaluationSettings& settings, std::uint64_t seed) {
@@ -231,17 +249,11 @@ EpochSeriesResult EvaluateEpochSeries(const std::vector<long double>& times, con
   for (const EpochKind kind : {EpochKind::kPrimary, EpochKind::kSecondary}) {
     perKind[kind] = settings;
     if (!o.sharedShape) continue;
-    std::vector<long double> t, f, e;
-    for (const EpochWindow& w : series.plan.windows) {
-      if (w.kind != kind || w.verdict != EpochVerdict::kUsable) continue;
-      const long double shift = static_cast<long double>(w.epoch) * o.period;
-      for (std::size_t i = 0; i < times.size(); ++i)
-        if (InWindow(w, times[i])) {
-          t.push_back(times[i] - shift);
-          f.push_back(fluxes[i]);
-          if (!errors.empty()) e.push_back(errors[i]);
-        }
-    }
+    FoldedSeries shifted;
+    AppendShiftedWindows(series.plan.windows, kind, o.period, times, fluxes, errors, shifted);
+    const std::vector<long double>& t = shifted.times;
+    const std::vector<long double>& f = shifted.fluxes;
+    const std::vector<long double>& e = shifted.errors;
     if (t.empty()) continue;
     const FoldedSeries merged = MergedFold(t, f, e, series.plan.spacing);
     EpochWindow folded;

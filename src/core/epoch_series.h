@@ -57,6 +57,13 @@ struct FoldedSeries {
 FoldedSeries MergedFold(const std::vector<long double>& times, const std::vector<long double>& fluxes,
                         const std::vector<long double>& errors, long double spacing);
 
+// Appends the points of the usable windows of `kind` among `windows` (over `times`), each shifted by
+// its epoch's E P onto epoch 0, to `folded` in the windows' order, errors only when `errors` is not
+// empty: the points a shared shape is fitted on, before MergedFold. The number of windows taken.
+int AppendShiftedWindows(const std::vector<EpochWindow>& windows, EpochKind kind, long double period,
+                         const std::vector<long double>& times, const std::vector<long double>& fluxes,
+                         const std::vector<long double>& errors, FoldedSeries& folded);
+
 // The windows' options for a found duration.
 EpochWindowOptions WindowOptionsOf(const EpochSeriesOptions& options, long double duration);
 

@@ -19,9 +19,10 @@ namespace {
 // "key": for a key of the JSON.
 std::string Key(const char* name) { return "\"" + std::string(name) + "\":"; }
 
+}  // namespace
+
 // ---------------------------------------------------------------- numbers as text
 
-// A JSON number: 17 significant digits of the value as a double; null when not finite.
 std::string JsonNumber(long double x) {
   const double d = static_cast<double>(x);
   if (!std::isfinite(d)) return "null";
@@ -29,6 +30,13 @@ std::string JsonNumber(long double x) {
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::general, 17);
   return std::string(buffer, result.ptr);
 }
+
+void InsertJsonMember(std::string& object, const std::string& member) {
+  const std::size_t brace = object.rfind('}');
+  if (brace != std::string::npos) object.insert(brace, member);
+}
+
+namespace {
 
 // The shortest text that reads back as the same long double; empty when not finite.
 std::string CsvNumber(long double x) {

@@ -23,6 +23,13 @@ inline constexpr const char* kDurationNames[] = {"tE", "tD", "FWHM"};
 inline constexpr const char* kStatisticNames[] = {"mean", "spread", "median", "p16", "p84"};
 }  // namespace json_key
 
+// A JSON number: 17 significant digits of the value as a double; null when not finite.
+std::string JsonNumber(long double x);
+
+// Puts `member` (its text with the comma in front) into the JSON object `object` (one line, with
+// or without its line end) before the object's closing brace.
+void InsertJsonMember(std::string& object, const std::string& member);
+
 // Per-fit results as CSV: the header, then one line per completed fit. Times in a system other
 // than hours add t0 in that system and the day start (columns t0_jd, dayStart_jd and the like).
 std::string FitsCsv(const CampaignResults& results, const MeasurementSource& source = {});

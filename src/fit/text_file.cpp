@@ -471,6 +471,18 @@ std::string ShownName(const std::string& bytes) {
   return shown;
 }
 
+std::string Quoted(const std::string& text) { return "\"" + ShownName(text) + "\""; }
+
+std::string Lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 std::string AppendingProblem(const std::string& fileName) {
   if (fileName.empty()) return InLanguage("kein Dateiname", "no file name");
   struct stat info {};

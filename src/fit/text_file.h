@@ -161,6 +161,15 @@ std::optional<std::string> ReadSmallFile(const std::string& fileName, std::size_
 // line of its own. Every other byte stays as it is.
 std::string ShownName(const std::string& bytes);
 
+// A name or value for a message: its ShownName between double quotes.
+std::string Quoted(const std::string& text);
+
+// The text with A-Z lowered, every other byte as it is (names and endings compared in any case).
+std::string Lower(std::string text);
+
+// Whether text ends with `end`.
+bool EndsWith(const std::string& text, const std::string& end);
+
 // A field of a file for a message: its Windows-1252 bytes as UTF-8 between double quotes, cut after
 // kMaxQuotedCharacters characters (marked by "…"), each control character written visibly as
 // \xNN (so a NUL byte shows as \x00 instead of ending the message).

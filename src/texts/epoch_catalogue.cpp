@@ -33,6 +33,8 @@ const std::vector<CatalogueEntry> kEntries = {
     {"cli.builtin_with_ephemeris",
      "builtin nicht zusammen mit --ephemeris: die Startwerte jeder Epoche kommen aus ihren Messdaten"},
     {"cli.epoch_placeholder", "{value}: mit --ephemeris gibt es ein Bild je Epoche, der Name braucht {epoch}"},
+    {"cli.epoch_samples_placeholder",
+     "{value}: mit --ephemeris gibt es eine Stichprobendatei je Epoche, der Name braucht {epoch}"},
     {"epoch.kind_primary", "primär"},
     {"epoch.kind_secondary", "sekundär"},
     {"epoch.heading", "Epoche {epoch} ({kind}): erwartet bei {mid} {system}, Fenster {from} bis {to}"},

@@ -31,6 +31,8 @@ const std::vector<CatalogueEntry> kEntries = {
     {"cli.builtin_with_ephemeris",
      "builtin not together with --ephemeris: the start values of each epoch come from its points"},
     {"cli.epoch_placeholder", "{value}: with --ephemeris there is one picture per epoch, the name needs {epoch}"},
+    {"cli.epoch_samples_placeholder",
+     "{value}: with --ephemeris there is one samples file per epoch, the name needs {epoch}"},
     {"epoch.kind_primary", "primary"},
     {"epoch.kind_secondary", "secondary"},
     {"epoch.heading", "Epoch {epoch} ({kind}): expected at {mid} {system}, window {from} to {to}"},

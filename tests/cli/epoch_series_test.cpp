@@ -408,3 +408,41 @@ TEST(EpochSeries, SharedShapeNeverReplacesAFileOfItsName) {
   EXPECT_EQ(ReadFile(".sector_primary_shared.csv"), "somebody's own\n");
   EXPECT_TRUE(Lines(run.out).empty()) << run.out.substr(0, 200);
 }
+
+// The posterior's draws are an output of each epoch like its figures: with --samples naming
+// {epoch}, every epoch writes its own file (and none goes to the name as written); a name without
+// {epoch} is refused as a figure's is, since every epoch would replace the one before.
+TEST(EpochSeries, PosteriorSamplesAreWrittenPerEpoch) {
+  TemporaryDirectory dir;
+  // Three transits of the sector's geometry, 2 minutes apart, a day before the first one.
+  std::mt19937_64 engine(5);
+  std::vector<Event> events;
+  for (int e = 0; e < 3; ++e) events.push_back({kT0 + e * kPeriod, 0.1, 0.3, 0.1, 1});
+  std::vector<double> times;
+  for (double t = kT0 - 0.8; t < kT0 + 2 * kPeriod + 0.8; t += 1 / 720.0) times.push_back(t);
+  WriteSeries("three.csv", times, events, 1e-3, engine);
+  const std::vector<std::string> base = {"--batch", "three.csv", "--time", "btjd", "--kind", "transit",
+                                         "--ephemeris", Real(kT0, 6) + "," + Real(kPeriod, 6), "--method",
+                                         "posterior", "--noise", "white", "--seed", "3", "--json", "--threads", "2"};
+  std::vector<std::string> arguments = base;
+  arguments.insert(arguments.end(), {"--samples", "s{epoch}.csv"});
+  const ProgramResult run = RunEclipsefit(arguments);
+  ASSERT_LE(run.status, 1) << run.err;
+  std::vector<std::string> draws;
+  for (const std::string epoch : {"0", "1", "2"}) {
+    draws.push_back(ReadFile("s" + epoch + ".csv"));
+    EXPECT_EQ(draws.back().compare(0, 5, "k,t0,"), 0) << epoch << ": " << draws.back().substr(0, 40);
+  }
+  EXPECT_NE(draws[0], draws[1]);
+  EXPECT_NE(draws[1], draws[2]);
+  EXPECT_FALSE(std::ifstream("s{epoch}.csv").good());
+
+  arguments = base;
+  arguments.insert(arguments.end(), {"--samples", "s.csv"});
+  const ProgramResult refused = RunEclipsefit(arguments);
+  EXPECT_EQ(refused.status, 2) << refused.err;
+  EXPECT_TRUE(Contains(refused.err, "--samples: \"s.csv\": mit --ephemeris gibt es eine Stichprobendatei je Epoche, "
+                                    "der Name braucht {epoch}"))
+      << refused.err;
+  EXPECT_FALSE(std::ifstream("s.csv").good());
+}

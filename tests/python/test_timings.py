@@ -121,3 +121,22 @@ def test_refusals(options, error):
     t = np.linspace(0, 1, 50)
     with pytest.raises(error):
         eclipsefit.timings(t, np.ones(50), None, **options)
+
+
+# The options timings() shares with fit() are refused as fit() refuses them, with its texts.
+@pytest.mark.parametrize("options, error, message", [
+    ({"threads": 0}, ValueError, "threads: 0 ist kleiner als 1"),
+    ({"threads": -3}, ValueError, "threads: -3 ist kleiner als 1"),
+    ({"threads": 2**31}, ValueError, "threads: 2147483648 ist zu groß"),
+    ({"seed": -1}, ValueError, "seed: -1 liegt nicht zwischen 0 und 18446744073709551615"),
+    ({"method": "bootstrap"}, ValueError, "method: 'bootstrap' ist keines der Verfahren"),
+    ({"method": 3}, TypeError, "method: ein Verfahren als str erwartet, nicht int"),
+])
+def test_shared_options_refused_as_fit_refuses_them(options, error, message):
+    t = np.linspace(0, 1, 50)
+    with pytest.raises(error) as timed:
+        eclipsefit.timings(t, np.ones(50), None, ephemeris=(0.5, 2.0), **options)
+    with pytest.raises(error) as fitted:
+        eclipsefit.fit(t, np.ones(50), None, **options)
+    assert message in str(timed.value)
+    assert str(timed.value) == str(fitted.value)
