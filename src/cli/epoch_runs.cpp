@@ -100,12 +100,12 @@ namespace {
 // file's time system (UT stamps as seconds) in a folder of its own, and evaluated as a file,
 // its block headed as the shared shape's in the first file's result file; then the options of
 // the epochs with v, p and Rp held at its means. None when the kind has no usable epoch or the
-// shared fit did not complete (said on standard error). `allTimes` are every accepted file's
-// times, `errorsGiven` whether each of them gave errors.
+// shared fit did not complete (said on standard error). `spacing` is the median spacing of every
+// accepted file's times (the plan's), `errorsGiven` whether each of them gave errors.
 std::optional<BatchOptions> SharedShape(const BatchOptions& o, const std::vector<std::size_t>& accepted,
                                         std::map<std::size_t, FilePoints>& points,
                                         std::map<std::size_t, std::vector<EpochWindow>>& windows, EpochKind kind,
-                                        const std::vector<long double>& allTimes, bool errorsGiven,
+                                        long double spacing, bool errorsGiven,
                                         std::uint64_t& seed, const FileEvaluator& evaluate, int& status) {
   int epochs = 0;
   FoldedSeries shifted;
@@ -115,7 +115,7 @@ std::optional<BatchOptions> SharedShape(const BatchOptions& o, const std::vector
                                    errorsGiven ? p.errors : std::vector<long double>(), shifted);
   }
   if (epochs == 0) return std::nullopt;
-  const FoldedSeries fold = MergedFold(shifted.times, shifted.fluxes, shifted.errors, MedianSpacing(allTimes));
+  const FoldedSeries fold = MergedFold(shifted.times, shifted.fluxes, shifted.errors, spacing);
   std::string csv;
   for (std::size_t k = 0; k < fold.times.size(); ++k)
     csv += TimingNumberText(fold.times[k]) + "," + TimingNumberText(fold.fluxes[k]) +
@@ -227,7 +227,7 @@ void RunEpochSeries(const BatchOptions& o, const std::vector<std::size_t>& accep
   if (e.sharedShape) {
     for (const EpochKind kind : {EpochKind::kPrimary, EpochKind::kSecondary}) {
       const std::optional<BatchOptions> shaped =
-          SharedShape(o, accepted, points, windows, kind, allTimes, errorsGiven, seed, evaluate, status);
+          SharedShape(o, accepted, points, windows, kind, plan.spacing, errorsGiven, seed, evaluate, status);
       if (shaped) held.emplace(kind, *shaped);
     }
   }
